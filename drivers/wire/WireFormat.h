@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace zkwire {
+
+// A Trelbus-2 frame: address, command, parameter, D1..D5.
+inline constexpr std::size_t kFrameSize = 8;
+using Frame = std::array<std::uint8_t, kFrameSize>;
+
+// Serial line, both directions: the 8 frame bytes and their CRC-16/MODBUS, low
+// byte first.
+inline constexpr std::size_t kSerialFrameSize = kFrameSize + 2;
+std::array<std::uint8_t, kSerialFrameSize> EncodeSerialFrame(const Frame& frame);
+// Empty when the size or the CRC is wrong.
+std::optional<Frame> DecodeSerialFrame(std::span<const std::uint8_t> bytes);
+
+// Datagram (UDP and the virtual cards' local sockets), both directions: a
+// 16-bit sequence number, low byte first, then the 8 frame bytes.
+inline constexpr std::size_t kDatagramSize = 2 + kFrameSize;
+struct Datagram {
+    std::uint16_t sequence = 0;
+    Frame frame{};
+};
+std::array<std::uint8_t, kDatagramSize> EncodeDatagram(const Datagram& datagram);
+std::optional<Datagram> DecodeDatagram(std::span<const std::uint8_t> bytes);
+
+// Modbus RTU with Trelbus-2 frames tunnelled in user function 69:
+//   request/reply: slave, 69, 0, 8, frame[8], CRC lo, CRC hi  (14 bytes)
+//   exception:     slave, 69 | 0x80, exception code, CRC lo, CRC hi (5 bytes)
+inline constexpr std::uint8_t kModbusFunction = 69;
+inline constexpr std::uint8_t kModbusExceptionFlag = 0x80;
+inline constexpr std::size_t kModbusFrameSize = 4 + kFrameSize + 2;
+inline constexpr std::size_t kModbusExceptionSize = 5;
+// Appends the CRC to a PDU that starts with the slave address.
+std::vector<std::uint8_t> AppendCrc(std::span<const std::uint8_t> pdu);
+// True when the last two bytes are the CRC of the others.
+bool CrcMatches(std::span<const std::uint8_t> adu);
+
+}  // namespace zkwire

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test.
+#   scripts/test.sh          default preset (warnings are errors)
+#   scripts/test.sh --asan   also builds and runs the tests under ASan+UBSan
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+presets=(default)
+[ "${1:-}" = "--asan" ] && presets+=(asan)
+for preset in "${presets[@]}"; do
+  echo "=== preset: $preset"
+  cmake --preset "$preset" -G Ninja -DZK_WERROR=ON
+  cmake --build --preset "$preset" -j "$(nproc)"
+  ctest --preset "$preset"
+done

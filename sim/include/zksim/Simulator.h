@@ -1,0 +1,98 @@
+#pragma once
+
+// The module simulator as a library: plays one or more ZK-4410/4411/4412
+// modules on every bus (pseudo-terminals, UDP over IPv4 and IPv6, the virtual
+// card endpoints), so the tool and the tests run without hardware.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zksim {
+
+enum class Model { ZK4410, ZK4411, ZK4412 };
+
+enum class SignalShape { Constant, Sine, Noise };
+
+// One analog input's signal in its range's unit (V or mA), and the input's
+// own gain and offset error that the calibration corrects.
+struct AnalogSignal {
+    SignalShape shape = SignalShape::Constant;
+    double level = 0.0;        // constant value, or sine/noise centre
+    double amplitude = 0.0;    // sine amplitude or noise peak
+    double periodSeconds = 10.0;
+    double gainError = 1.0;    // raw = true * gainError + offsetError (in counts)
+    double offsetError = 0.0;
+};
+
+struct ModuleSpec {
+    std::uint8_t address = 1;
+    Model model = Model::ZK4411;
+    std::string version = "1.03";        // four characters of identification part 2
+    std::uint8_t baudCode = 4;            // 9600 Bd
+    std::vector<AnalogSignal> analog;     // up to 12; missing inputs get a default signal
+    std::optional<std::uint32_t> digitalInputs;  // fixed pattern; unset = loop back the outputs
+};
+
+// What goes wrong, and when. Probabilities are per exchange, drawn from a
+// generator seeded with `seed`; schedules count exchanges from 1.
+enum class Fault {
+    NoReply,
+    DelayedReply,       // replies after `delayMs`
+    BadCrc,
+    TruncatedFrame,
+    Garbage,
+    WrongAddress,       // reply claims another module address
+    LateDuplicate,      // the previous reply again, before the real one
+    RefuseConfigWrite,  // a config write is acknowledged but not stored
+    ModbusException,    // Modbus only; other buses treat it as NoReply
+};
+
+struct FaultRule {
+    Fault fault = Fault::NoReply;
+    double probability = 0.0;         // 0..1
+    std::uint64_t atExchange = 0;     // the k-th exchange (0 = unused)
+    std::uint64_t everyNth = 0;       // every n-th exchange (0 = unused)
+};
+
+struct FaultPlan {
+    std::uint64_t seed = 1;
+    unsigned delayMs = 3000;
+    std::vector<FaultRule> rules;
+};
+
+struct SimulatorOptions {
+    std::vector<ModuleSpec> modules{ModuleSpec{}};  // default: one ZK-4411 at address 1
+    std::vector<unsigned> comPorts{1};               // pty published as com<n>; both protocols
+    bool udp = true;
+    std::string udpHost4 = "127.0.0.1";
+    std::string udpHost6 = "::1";                    // empty = no IPv6
+    std::uint16_t udpPort = 5000;                    // 0 = any free port (see UdpPort())
+    bool cards = true;                               // the virtual card endpoints
+    std::vector<unsigned> isaBases{0x300};
+    std::string stateFile;                           // empty = nothing kept
+    FaultPlan faults;
+};
+
+class Simulator {
+public:
+    virtual ~Simulator() = default;
+
+    // Starts serving in background threads. Null and a reason on failure.
+    static std::unique_ptr<Simulator> Start(const SimulatorOptions& options, std::string& error);
+
+    virtual void Stop() = 0;
+    virtual std::uint16_t UdpPort() const = 0;
+    // Where each endpoint listens, one line each, for printing.
+    virtual std::vector<std::string> Endpoints() const = 0;
+    // Replaces the fault plan while running (tests).
+    virtual void SetFaults(const FaultPlan& plan) = 0;
+    // Number of exchanges answered or refused so far, all buses.
+    virtual std::uint64_t ExchangeCount() const = 0;
+    // A module's configuration cell, for test assertions.
+    virtual std::optional<std::uint8_t> ConfigByte(std::uint8_t module, std::uint16_t address) const = 0;
+};
+
+}  // namespace zksim

@@ -1,0 +1,54 @@
+#include "comm/CommandSet.h"
+
+#include <cmath>
+
+#include "core/ValueCodecs.h"
+
+namespace zk {
+
+namespace {
+constexpr std::uint8_t ByteOf(std::uint32_t value, unsigned index) {
+    return static_cast<std::uint8_t>(value >> (8 * index));
+}
+}  // namespace
+
+double ScaledValueOf(const FrameData& data) {
+    return DecodeScaledValue(data.D2, data.D3, data.D4, data.D5);
+}
+
+FrameData ScaledValueData(double value, unsigned decimals) {
+    constexpr double kMaxMagnitude = 8388607.0;  // 2^23 - 1
+    decimals &= 0x7F;
+    double scaled = std::fabs(value) * std::pow(10.0, decimals);
+    if (!(scaled < kMaxMagnitude)) scaled = kMaxMagnitude;  // also NaN
+    const auto magnitude = static_cast<std::uint32_t>(std::lround(scaled));
+    FrameData data;
+    data.D2 = ByteOf(magnitude, 0);
+    data.D3 = ByteOf(magnitude, 1);
+    data.D4 = static_cast<std::uint8_t>(ByteOf(magnitude, 2) & 0x7F);
+    if (value < 0 && magnitude != 0) data.D4 |= 0x80;
+    data.D5 = static_cast<std::uint8_t>(decimals);
+    return data;
+}
+
+std::uint32_t BitMap32Of(const FrameData& data) { return PackLong(data.D2, data.D3, data.D4, data.D5); }
+
+FrameData BitMap32Data(std::uint32_t bits) { return Unsigned32Data(bits); }
+
+std::uint32_t Unsigned32Of(const FrameData& data) { return PackLong(data.D2, data.D3, data.D4, data.D5); }
+
+FrameData Unsigned32Data(std::uint32_t value) {
+    return FrameData{0, ByteOf(value, 0), ByteOf(value, 1), ByteOf(value, 2), ByteOf(value, 3)};
+}
+
+FrameData ReadConfigData(std::uint16_t address) {
+    const auto low = static_cast<std::uint8_t>(address & 0xFF);
+    return FrameData{0, low, low, 0, 0};
+}
+
+FrameData WriteConfigData(std::uint16_t address, std::uint8_t value) {
+    const auto low = static_cast<std::uint8_t>(address & 0xFF);
+    return FrameData{0, low, low, value, value};
+}
+
+}  // namespace zk

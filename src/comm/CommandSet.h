@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+
+#include "comm/FrameData.h"
+
+namespace zk {
+
+// Command codes.
+inline constexpr std::uint8_t cmdRead = 0;
+inline constexpr std::uint8_t cmdWrite = 1;
+inline constexpr std::uint8_t cmdReadStatus = 100;
+inline constexpr std::uint8_t cmdClearStatus = 101;
+inline constexpr std::uint8_t cmdReadConfig = 102;
+inline constexpr std::uint8_t cmdWriteConfig = 103;
+inline constexpr std::uint8_t cmdIdentify = 200;
+
+// Registers of cmdRead / cmdWrite. The analog registers are the first of twelve.
+inline constexpr std::uint8_t regAinValue = 0;               // 0..11, ScaledValue
+inline constexpr std::uint8_t regAinPairValue = 17;          // 17..28, ScaledValue
+inline constexpr std::uint8_t regDigitalIo = 64;             // BitMap32
+inline constexpr std::uint8_t regCounter0 = 80;              // unsigned 32-bit
+inline constexpr std::uint8_t regCounter1 = 81;              // unsigned 32-bit
+inline constexpr std::uint8_t regCounterRun = 112;           // D2 bits 0-1
+inline constexpr std::uint8_t regCounterClear = 113;         // D2 bits 0-1
+inline constexpr std::uint8_t regAinUncalibratedValue = 208; // 208..219, ScaledValue
+
+inline constexpr unsigned kAnalogInputCount = 12;
+inline constexpr unsigned kIdentifyPartCount = 3;
+
+// The pair that register regAinPairValue + row combines ("0-1", "1-2", "2-0", ...).
+struct AinPair {
+    unsigned first;
+    unsigned second;
+};
+constexpr AinPair AinPairOfRow(unsigned row) {
+    const unsigned base = row / 3 * 3;
+    return {row, base + (row % 3 + 1) % 3};
+}
+
+// ScaledValue: D2..D4 magnitude (bit 7 of D4 = sign), D5 bits 0-6 decimals.
+double ScaledValueOf(const FrameData& data);
+// Encodes round(value * 10^decimals), magnitude clamped to 2^23-1.
+FrameData ScaledValueData(double value, unsigned decimals);
+
+// BitMap32: D2 bit b = channel b, ..., D5 bit b = channel 24+b.
+std::uint32_t BitMap32Of(const FrameData& data);
+FrameData BitMap32Data(std::uint32_t bits);
+
+// Unsigned 32-bit value, D2 the lowest byte.
+std::uint32_t Unsigned32Of(const FrameData& data);
+FrameData Unsigned32Data(std::uint32_t value);
+
+// Configuration memory: page = high byte of the address (the command's
+// parameter), the low byte goes in D2 and D3; a written byte in D4 and D5.
+constexpr std::uint8_t ConfigPage(std::uint16_t address) {
+    return static_cast<std::uint8_t>(address >> 8);
+}
+FrameData ReadConfigData(std::uint16_t address);
+FrameData WriteConfigData(std::uint16_t address, std::uint8_t value);
+constexpr std::uint8_t ConfigValueOf(const FrameData& reply) { return reply.D4; }
+
+}  // namespace zk

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "comm/FrameData.h"
+#include "core/CodeText.h"
+
+namespace zk {
+
+// The tool's thin layer over the one loaded interface driver library.
+// Every operation returns a code: 0 success, 1..99 the library's own codes,
+// 10 entry point absent, 100..106 library cannot be loaded, 110..116 library
+// lacks an entry point.
+
+using DriverParamBlock = std::array<std::uint32_t, 16>;
+
+inline constexpr std::uint32_t kCodeEntryAbsent = 10;
+inline constexpr std::uint32_t kCodeLoadFailedBase = 100;
+inline constexpr std::uint32_t kCodeBadLibraryBase = 110;
+inline constexpr std::uint32_t kModbusMaxReplySlots = 1016;
+
+// File name of the library of an interface ("ZKCOM.DLL", ...); empty above 6.
+std::string_view DriverFileName(unsigned kind);
+
+// Folder searched before the platform's usual library search. Empty (the
+// default) means the folder of the running executable. Never the current
+// working directory.
+void SetDriverSearchFolder(std::string folder);
+std::string DriverSearchFolder();
+
+// Loads the interface's library, resolves its seven entry points and calls its
+// Init. `ipAddress` (UTF-8) is used by the LAN converter only; the layer keeps
+// its Windows-1250 copy while the library is loaded.
+std::uint32_t DriverOpen(unsigned kind, std::uint32_t& handle, const DriverParamBlock& block,
+                         std::string_view ipAddress = {});
+
+std::uint32_t DriverConfigure(unsigned kind, std::uint32_t handle, std::uint32_t baud,
+                              std::uint32_t parityCode, std::uint32_t two,
+                              std::uint32_t replyTimeoutMs);
+
+std::uint32_t DriverTransfer(unsigned kind, std::uint32_t handle, const SlotBuffer& request,
+                             SlotBuffer& reply, std::uint32_t& d1, std::uint32_t& status);
+
+std::uint32_t DriverClose(unsigned kind, std::uint32_t& handle);
+
+std::uint32_t DriverErrorText(unsigned kind, std::uint32_t code, CodeText& text);
+
+// The text of a code as a UTF-8 string (DriverErrorText + CodesToText).
+std::string DriverErrorString(unsigned kind, std::uint32_t code);
+
+// True while a library is loaded (open or loaded but not initialised).
+bool DriverLoaded();
+
+}  // namespace zk
