@@ -1,1 +1,69 @@
-// being written
+#include "core/NumberText.h"
+
+#include <cstdio>
+#include <limits>
+
+namespace zk {
+namespace {
+
+int DigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ParseInteger(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+    int base = 10;
+    if (pos < text.size() && text[pos] == '$') {
+        base = 16;
+        ++pos;
+    } else if (pos + 1 < text.size() && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
+        base = 16;
+        pos += 2;
+    }
+    if (pos == text.size()) return std::nullopt;
+    std::int64_t value = 0;
+    for (; pos < text.size(); ++pos) {
+        const int digit = DigitValue(text[pos]);
+        if (digit < 0 || digit >= base) return std::nullopt;
+        value = value * base + digit;
+        if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return std::nullopt;
+    }
+    if (negative) value = -value;
+    if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+std::int32_t IntegerOr(std::string_view text, std::int32_t fallback) {
+    return ParseInteger(text).value_or(fallback);
+}
+
+std::uint8_t LowByteOf(std::int32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+
+std::uint16_t LowWordOf(std::int32_t value) { return static_cast<std::uint16_t>(value & 0xFFFF); }
+
+std::uint16_t IsaBaseFromText(std::string_view text) {
+    if (text.size() != 4) return kDefaultIsaBase;
+    unsigned value = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const int digit = DigitValue(text[i]);
+        if (digit < 0) return kDefaultIsaBase;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+std::string IsaBaseText(std::uint16_t base) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%03Xh", static_cast<unsigned>(base));
+    return text;
+}
+
+}  // namespace zk

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace zk {
+
+// Folder of the running executable, without a trailing slash; empty when it
+// cannot be told.
+std::string ExecutableFolder();
+
+}  // namespace zk

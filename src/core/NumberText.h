@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zk {
+
+// Text-to-number rules of the input fields. A text is an integer when, after
+// optional blanks, it holds an optional sign and decimal digits (or "$"/"0x"
+// and hexadecimal digits) and the value fits a signed 32-bit integer.
+std::optional<std::int32_t> ParseInteger(std::string_view text);
+
+// The integer, or `fallback` when the text is not one.
+std::int32_t IntegerOr(std::string_view text, std::int32_t fallback);
+
+// Low 8 / 16 bits of the integer (two's complement): "300" -> 44, "-1" -> 255.
+std::uint8_t LowByteOf(std::int32_t value);
+std::uint16_t LowWordOf(std::int32_t value);
+
+// ISA base address field: exactly four characters whose first three are
+// hexadecimal digits ("2a0h" -> 0x2A0); anything else gives 0x300.
+inline constexpr std::uint16_t kDefaultIsaBase = 0x300;
+std::uint16_t IsaBaseFromText(std::string_view text);
+// Three upper-case hexadecimal digits and "h": 0x2A0 -> "2A0h".
+std::string IsaBaseText(std::uint16_t base);
+
+}  // namespace zk

@@ -1,0 +1,17 @@
+#include "ui/WindowLogic.h"
+
+namespace zk {
+
+bool WindowLogic::RequestClose() {
+    if (running_ == 0) return true;
+    closePending_ = true;
+    return false;
+}
+
+WindowLogic::HandlerGuard::~HandlerGuard() {
+    if (--logic_.running_ > 0 || !logic_.closePending_) return;
+    logic_.closePending_ = false;
+    logic_.host_.CloseWindow();
+}
+
+}  // namespace zk

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/SettingsFile.h"
+#include "core/Win1250.h"
+
+namespace zk {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "zksettings-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        SetSettingsFolder(folder_);
+        SetDefaults(&data_);
+    }
+    void TearDown() override {
+        chmod(folder_.c_str(), 0700);
+        SetSettingsFolder({});
+        fs::remove_all(folder_);
+    }
+
+    // Writes the file from UTF-8 text, stored as Windows-1250 like the real one.
+    void WriteFile(const std::string& utf8) { WriteRaw(Utf8ToWin1250(utf8)); }
+    void WriteRaw(const std::string& bytes) {
+        std::ofstream(SettingsFilePath(), std::ios::binary) << bytes;
+    }
+    std::string ReadFile() const {
+        std::ifstream in(SettingsFilePath(), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return Win1250ToUtf8(s.str());
+    }
+
+    std::string folder_;
+    TData data_;
+};
+
+TEST_F(SettingsFileTest, NoFileKeepsDefaults) {
+    EXPECT_FALSE(ReadSettings(&data_));
+    TData defaults;
+    SetDefaults(&defaults);
+    EXPECT_EQ(data_.InterfaceType, defaults.InterfaceType);
+    EXPECT_EQ(data_.ModuleAddress, defaults.ModuleAddress);
+    EXPECT_EQ(data_.IpAddress, defaults.IpAddress);
+    EXPECT_FALSE(ReadSettings(nullptr));
+    EXPECT_FALSE(WriteSettings(nullptr));
+}
+
+TEST_F(SettingsFileTest, OnlyInterfaceKey) {
+    WriteFile("[Připojení]\nRozhraní=ZK-9020\n");
+    EXPECT_TRUE(ReadSettings(&data_));
+    EXPECT_EQ(data_.InterfaceType, 3);
+    EXPECT_EQ(data_.ModuleAddress, 1);
+    EXPECT_EQ(data_.BaudRate, 9600u);
+    EXPECT_EQ(data_.UdpPort, 5000u);
+}
+
+TEST_F(SettingsFileTest, InterfaceValueJklMeansNoInterface) {
+    WriteFile("[Připojení]\nRozhraní=jkl\nAdresa=9\n");
+    EXPECT_FALSE(ReadSettings(&data_));
+    EXPECT_EQ(data_.ModuleAddress, 1);
+}
+
+TEST_F(SettingsFileTest, InterfaceNameMatchesExactlyButOtherKeysAreRead) {
+    WriteFile("[Připojení]\nRozhraní=zk-9020\nAdresa=7\n");
+    EXPECT_TRUE(ReadSettings(&data_));
+    EXPECT_EQ(data_.InterfaceType, 0);
+    EXPECT_EQ(data_.ModuleAddress, 7);
+}
+
+TEST_F(SettingsFileTest, ValuesAreCutOrDefaulted) {
+    WriteFile(
+        "[Připojení]\nRozhraní=Modbus COMx\nAdresa=300\nRychlost=abc\nParita=2\n"
+        "[COMx]\nČíslo portu=259\n"
+        "[ZK-9040]\nBázová adresa=70000\n"
+        "[ZK-9010]\nIP adresa=plc-hala.local\nUDP port=\nUDP timeout=2500\n"
+        "[ZK-9050U]\nŘadič EUART=3\n");
+    data_.IpVersion = 5;
+    EXPECT_TRUE(ReadSettings(&data_));
+    EXPECT_EQ(data_.InterfaceType, 5);
+    EXPECT_EQ(data_.ModuleAddress, 44);
+    EXPECT_EQ(data_.BaudRate, 9600u);  // not a number: the current value
+    EXPECT_EQ(data_.Parity, 2);
+    EXPECT_EQ(data_.ComPort, 3);
+    EXPECT_EQ(data_.IsaBaseAddress, 70000 - 65536);
+    EXPECT_EQ(data_.IpAddress, "plc-hala.local");
+    EXPECT_EQ(data_.UdpPort, 5000u);  // empty: the current value
+    EXPECT_EQ(data_.UdpTimeout, 2500u);
+    EXPECT_EQ(data_.EuartController, 3);
+    EXPECT_EQ(data_.IpVersion, 4);
+}
+
+TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
+    WriteFile(
+        "; nastavení dílny\n"
+        "[Připojení]\nRozhraní=COMx\nAdresa=3\nRychlost=1200\nParita=1\nPoznámka=nechat\n"
+        "[COMx]\nČíslo portu=4\n"
+        "[ZK-9040]\nBázová adresa=672\n"
+        "; LAN\n[ZK-9010]\nIP adresa=10.0.0.9\nUDP port=6000\nUDP timeout=3000\n"
+        "[ZK-9050U]\nŘadič EUART=2\n"
+        "[Cizí]\nklíč=hodnota\n");
+    data_.InterfaceType = 2;
+    data_.ModuleAddress = 5;
+    data_.BaudRate = 19200;
+    data_.ComPort = 9;
+    data_.IsaBaseAddress = 0x100;
+    ASSERT_TRUE(WriteSettings(&data_));
+
+    TData back;
+    SetDefaults(&back);
+    ASSERT_TRUE(ReadSettings(&back));
+    EXPECT_EQ(back.InterfaceType, 2);
+    EXPECT_EQ(back.ModuleAddress, 5);
+    EXPECT_EQ(back.BaudRate, 19200u);
+    EXPECT_EQ(back.Parity, 1);          // not written for this kind
+    EXPECT_EQ(back.ComPort, 4);         // kept
+    EXPECT_EQ(back.IsaBaseAddress, 672);
+    EXPECT_EQ(back.IpAddress, "10.0.0.9");
+    EXPECT_EQ(back.UdpPort, 6000u);
+    EXPECT_EQ(back.EuartController, 2);
+
+    const std::string text = ReadFile();
+    EXPECT_NE(text.find("; nastavení dílny"), std::string::npos);
+    EXPECT_NE(text.find("; LAN"), std::string::npos);
+    EXPECT_NE(text.find("Poznámka=nechat"), std::string::npos);
+    EXPECT_NE(text.find("[Cizí]"), std::string::npos);
+    EXPECT_NE(text.find("klíč=hodnota"), std::string::npos);
+    EXPECT_NE(text.find("Rozhraní=ZK-9030"), std::string::npos);
+}
+
+TEST_F(SettingsFileTest, FileIsWindows1250) {
+    data_.InterfaceType = 6;
+    data_.EuartController = 1;
+    ASSERT_TRUE(WriteSettings(&data_));
+    std::ifstream in(SettingsFilePath(), std::ios::binary);
+    std::stringstream raw;
+    raw << in.rdbuf();
+    EXPECT_NE(raw.str().find(Utf8ToWin1250("[Připojení]")), std::string::npos);
+    EXPECT_NE(raw.str().find(Utf8ToWin1250("Řadič EUART=1")), std::string::npos);
+    EXPECT_EQ(raw.str().find("Připojení"), std::string::npos);  // no UTF-8 in the file
+}
+
+TEST_F(SettingsFileTest, PerKindKeysRoundTrip) {
+    struct Case {
+        std::uint8_t kind;
+        const char* name;
+    };
+    const Case cases[] = {{0, "COMx"},    {1, "ZK-9040"},     {2, "ZK-9030"},  {3, "ZK-9020"},
+                          {4, "ZK-9010"}, {5, "Modbus COMx"}, {6, "ZK-9050U"}, {9, "COMx"}};
+    for (const auto& c : cases) {
+        fs::remove(SettingsFilePath());
+        TData out;
+        SetDefaults(&out);
+        out.InterfaceType = c.kind;
+        out.ComPort = 7;
+        out.IsaBaseAddress = 0x2A0;
+        out.IpAddress = "192.0.2.1";
+        out.UdpPort = 7000;
+        out.UdpTimeout = 1500;
+        out.EuartController = 2;
+        out.Parity = 2;
+        ASSERT_TRUE(WriteSettings(&out));
+        const std::string text = ReadFile();
+        EXPECT_NE(text.find(std::string("Rozhraní=") + c.name + "\n"), std::string::npos) << c.name;
+        TData back;
+        SetDefaults(&back);
+        ASSERT_TRUE(ReadSettings(&back));
+        const bool com = c.kind == 0 || c.kind == 5 || c.kind > 6;
+        EXPECT_EQ(back.ComPort, com ? 7 : 1) << c.name;
+        EXPECT_EQ(back.IsaBaseAddress, c.kind == 1 ? 0x2A0 : 0x300) << c.name;
+        EXPECT_EQ(back.IpAddress, c.kind == 4 ? "192.0.2.1" : kDefaultIpAddress) << c.name;
+        EXPECT_EQ(back.UdpTimeout, c.kind == 4 ? 1500u : 2000u) << c.name;
+        EXPECT_EQ(back.EuartController, c.kind == 6 ? 2 : 0) << c.name;
+        EXPECT_EQ(back.Parity, c.kind == 5 ? 2 : 0) << c.name;
+    }
+}
+
+TEST_F(SettingsFileTest, ParityFromEarlierModbusSaveSurvivesComSave) {
+    data_.InterfaceType = 5;
+    data_.Parity = 2;
+    ASSERT_TRUE(WriteSettings(&data_));
+    data_.InterfaceType = 0;
+    data_.Parity = 0;
+    ASSERT_TRUE(WriteSettings(&data_));
+    TData back;
+    SetDefaults(&back);
+    ASSERT_TRUE(ReadSettings(&back));
+    EXPECT_EQ(back.InterfaceType, 0);
+    EXPECT_EQ(back.Parity, 2);
+}
+
+TEST_F(SettingsFileTest, LineBreakInIpAddressCannotAddKeys) {
+    data_.InterfaceType = 4;
+    data_.IpAddress = "10.0.0.1\n[Připojení]\nAdresa=99";
+    ASSERT_TRUE(WriteSettings(&data_));
+    TData back;
+    SetDefaults(&back);
+    ASSERT_TRUE(ReadSettings(&back));
+    EXPECT_EQ(back.ModuleAddress, 1);
+}
+
+TEST_F(SettingsFileTest, CorruptAndBinaryFilesNeverCrash) {
+    const std::string files[] = {
+        std::string("\0\1\2\3[Připojení]\nRozhraní=ZK-9020\n", 30),
+        "[Připojení\nRozhraní=ZK-9020\n===\n[]\n=x\n",
+        "[Připojení]\nRozhraní=ZK-9020\n" + std::string(5000, '\xFF') + "\n[\n",
+        std::string(200000, '['),
+    };
+    for (const auto& bytes : files) {
+        WriteRaw(bytes);
+        TData read;
+        SetDefaults(&read);
+        ReadSettings(&read);  // whatever it finds; it must not crash
+        EXPECT_TRUE(WriteSettings(&read));
+        TData back;
+        SetDefaults(&back);
+        EXPECT_TRUE(ReadSettings(&back));
+    }
+}
+
+TEST_F(SettingsFileTest, HugeFileIsReadButNeverOverwritten) {
+    std::string bytes = Utf8ToWin1250("[Připojení]\nRozhraní=ZK-9010\nAdresa=12\n");
+    bytes += "[Výplň]\n";
+    while (bytes.size() < (6u << 20)) bytes += "klíč=" + std::string(100, 'x') + "\n";
+    WriteRaw(bytes);
+    EXPECT_TRUE(ReadSettings(&data_));
+    EXPECT_EQ(data_.InterfaceType, 4);
+    EXPECT_EQ(data_.ModuleAddress, 12);
+    EXPECT_FALSE(WriteSettings(&data_));
+    EXPECT_EQ(fs::file_size(SettingsFilePath()), bytes.size());
+}
+
+TEST_F(SettingsFileTest, UnwritableFolderReportsFalseAndKeepsTheFile) {
+    WriteFile("[Připojení]\nRozhraní=ZK-9020\n");
+    if (geteuid() != 0) {
+        chmod(folder_.c_str(), 0500);
+        EXPECT_FALSE(WriteSettings(&data_));
+        chmod(folder_.c_str(), 0700);
+        EXPECT_NE(ReadFile().find("ZK-9020"), std::string::npos);
+    }
+    // Even root cannot create files in /proc.
+    SetSettingsFolder("/proc");
+    EXPECT_FALSE(WriteSettings(&data_));
+    SetSettingsFolder(folder_);
+}
+
+TEST_F(SettingsFileTest, SaveLeavesNoTemporaryFiles) {
+    ASSERT_TRUE(WriteSettings(&data_));
+    ASSERT_TRUE(WriteSettings(&data_));
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+        EXPECT_EQ(entry.path().filename(), "zksetup.ini");
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(SettingsFileTest, SaveKeepsFilePermissions) {
+    WriteFile("[Připojení]\nRozhraní=COMx\n");
+    chmod(SettingsFilePath().c_str(), 0640);
+    ASSERT_TRUE(WriteSettings(&data_));
+    struct stat st {};
+    ASSERT_EQ(stat(SettingsFilePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+}  // namespace
+}  // namespace zk
