@@ -7,6 +7,7 @@
 
 #include "comm/FrameData.h"
 #include "core/CodeText.h"
+#include "core/InterfaceKind.h"
 
 namespace zk {
 

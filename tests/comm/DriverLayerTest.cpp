@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RecordingDriver.h"
+#include "comm/DriverLayer.h"
+
+namespace zk {
+namespace {
+
+using zktest::RecordingDriver;
+
+class DriverLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetDriverSearchFolder(zktest::kRecordingFolder); }
+    void TearDown() override {
+        std::uint32_t handle = 0;
+        DriverClose(ikCom, handle);  // whatever kind: unloads what is loaded
+        for (unsigned kind = 0; kind < 7; ++kind) DriverClose(kind, handle);
+        SetDriverSearchFolder({});
+    }
+
+    DriverParamBlock block_{};
+    std::uint32_t handle_ = 0;
+};
+
+TEST_F(DriverLayerTest, KindAboveSixTouchesNoLibrary) {
+    EXPECT_EQ(DriverOpen(7, handle_, block_), 10u);
+    EXPECT_FALSE(DriverLoaded());
+    EXPECT_EQ(DriverConfigure(7, handle_, 9600, 1, 2, 500), 10u);
+    EXPECT_EQ(DriverClose(7, handle_), 10u);
+}
+
+TEST_F(DriverLayerTest, MissingLibraryGivesLoadCodeAndItsText) {
+    SetDriverSearchFolder(zktest::kEmptyFolder);
+    for (unsigned kind = 0; kind < 7; ++kind) {
+        EXPECT_EQ(DriverOpen(kind, handle_, block_), 100 + kind);
+        EXPECT_FALSE(DriverLoaded());
+        EXPECT_EQ(DriverErrorString(kind, 100 + kind),
+                  "chyba inicializace knihovny " + std::string(DriverFileName(kind)));
+    }
+}
+
+TEST_F(DriverLayerTest, FileThatIsNotALibrary) {
+    SetDriverSearchFolder(zktest::kNotALibraryFolder);
+    EXPECT_EQ(DriverOpen(ikPciCard, handle_, block_), 102u);
+    EXPECT_FALSE(DriverLoaded());
+}
+
+TEST_F(DriverLayerTest, LibraryWithoutGetConfigIsUnloaded) {
+    SetDriverSearchFolder(zktest::kNoGetConfigFolder);
+    EXPECT_EQ(DriverOpen(ikUsbConverter, handle_, block_), 113u);
+    EXPECT_FALSE(DriverLoaded());
+    EXPECT_EQ(DriverErrorString(ikUsbConverter, 113), "chybná knihovna ZK9020.DLL");
+    std::uint32_t d1 = 0, status = 0;
+    SlotBuffer request{}, reply{};
+    EXPECT_EQ(DriverTransfer(ikUsbConverter, 1, request, reply, d1, status), 10u);
+}
+
+TEST_F(DriverLayerTest, ErrorTextsOfTheLayersOwnCodes) {
+    struct Case {
+        unsigned kind;
+        std::uint32_t code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 108, "neznámý chybový kód"},         {3, 117, "neznámý chybový kód"},
+        {9, 107, "neznámý chybový kód"},         {0, 109, "neznámý chybový kód"},
+        {0, 0xFFFFFFFF, "neznámý chybový kód"},  {5, 110, "chybná knihovna ZKCOM.DLL"},
+        {0, 116, "chybná knihovna ZK9050U.DLL"}, {2, 104, "chyba inicializace knihovny ZK9010.DLL"},
+    };
+    for (const auto& c : cases) {
+        CodeText text{};
+        EXPECT_EQ(DriverErrorText(c.kind, c.code, text), 0u) << c.code;
+        EXPECT_EQ(CodesToText(text), c.text) << c.code;
+    }
+}
+
+TEST_F(DriverLayerTest, LibraryCodeWithoutLibraryHasNoText) {
+    CodeText text{};
+    text.fill('x');
+    EXPECT_EQ(DriverErrorText(ikCom, 5, text), 10u);
+    EXPECT_EQ(CodesToText(text), "");
+}
+
+TEST_F(DriverLayerTest, InitFormsPerKind) {
+    block_ = {9, 5000, 1500, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 77};
+    struct Case {
+        unsigned kind;
+        std::uint32_t argCount;
+    };
+    for (const Case c : {Case{0, 2}, Case{1, 2}, Case{2, 1}, Case{3, 1}, Case{4, 3}, Case{5, 2}, Case{6, 2}}) {
+        RecordingDriver recorder(std::string(DriverFileName(c.kind)));
+        handle_ = 0;
+        ASSERT_EQ(DriverOpen(c.kind, handle_, block_, "plc-Žďár"), 0u) << c.kind;
+        EXPECT_EQ(handle_, 0x1234u);
+        const auto inits = recorder.CallsOf("Init");
+        ASSERT_EQ(inits.size(), 1u);
+        EXPECT_EQ(inits[0].argCount, c.argCount) << c.kind;
+        if (c.argCount == 2 && !inits[0].hasBlock) {
+            EXPECT_EQ(inits[0].args[1], 9u) << c.kind;
+        }
+        if (c.kind == 4) {
+            EXPECT_EQ(inits[0].block[0], 0u);  // the address is its own argument
+            EXPECT_EQ(inits[0].block[1], 5000u);
+            EXPECT_EQ(inits[0].block[2], 1500u);
+            EXPECT_EQ(inits[0].block[3], 4u);
+            EXPECT_EQ(std::string(inits[0].ipAddress), "plc-\x8E\xEF\xE1r");  // Windows-1250
+        }
+        if (c.kind == 6) {
+            EXPECT_EQ(inits[0].block[0], 9u);
+            EXPECT_EQ(inits[0].block[15], 77u);
+        }
+        EXPECT_EQ(DriverClose(c.kind, handle_), 0u);
+    }
+}
+
+TEST_F(DriverLayerTest, ConfigurePassesTimeoutOnlyToModbus) {
+    for (const unsigned kind : {0u, 5u}) {
+        RecordingDriver recorder(std::string(DriverFileName(kind)));
+        ASSERT_EQ(DriverOpen(kind, handle_, block_), 0u);
+        EXPECT_EQ(DriverConfigure(kind, handle_, 600, 0, 2, 1000), 0u);
+        const auto calls = recorder.CallsOf("SetConfig");
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].argCount, kind == 5 ? 5u : 4u);
+        EXPECT_EQ(calls[0].args[0], 0x1234u);
+        EXPECT_EQ(calls[0].args[1], 600u);
+        EXPECT_EQ(calls[0].args[2], 0u);
+        EXPECT_EQ(calls[0].args[3], 2u);
+        if (kind == 5) {
+            EXPECT_EQ(calls[0].args[4], 1000u);
+        }
+        DriverClose(kind, handle_);
+    }
+}
+
+TEST_F(DriverLayerTest, FailedInitKeepsLibraryForItsErrorText) {
+    RecordingDriver recorder("ZK9010.DLL");
+    recorder.SetResult("Init", 7);
+    EXPECT_EQ(DriverOpen(ikLanConverter, handle_, block_, "10.0.0.1"), 7u);
+    EXPECT_TRUE(DriverLoaded());
+    EXPECT_EQ(DriverErrorString(ikLanConverter, 7), "rec 7");
+}
+
+TEST_F(DriverLayerTest, CloseCallsDoneKeepsItsHandleAndUnloads) {
+    RecordingDriver recorder("ZKCOM.DLL");
+    recorder.SetHandles(0x55, 0x66);
+    ASSERT_EQ(DriverOpen(ikCom, handle_, block_), 0u);
+    ASSERT_EQ(handle_, 0x55u);
+    EXPECT_EQ(DriverClose(ikCom, handle_), 0u);
+    EXPECT_EQ(handle_, 0x66u);  // what Done left
+    EXPECT_FALSE(DriverLoaded());
+    EXPECT_EQ(recorder.Sequence(), (std::vector<std::string>{"Init", "Done"}));
+
+    std::uint32_t d1 = 0, status = 0;
+    SlotBuffer request{}, reply{};
+    EXPECT_EQ(DriverTransfer(ikCom, 0x55, request, reply, d1, status), 10u);
+    EXPECT_EQ(DriverConfigure(ikCom, 0x55, 9600, 1, 2, 500), 10u);
+    EXPECT_EQ(DriverClose(ikCom, handle_), 10u);
+    EXPECT_EQ(recorder.Sequence(), (std::vector<std::string>{"Init", "Done"}));
+}
+
+TEST_F(DriverLayerTest, ModbusReplyCopyFollowsTheCount) {
+    RecordingDriver recorder("ZKMCOM.DLL");
+    ASSERT_EQ(DriverOpen(ikModbusCom, handle_, block_), 0u);
+    std::vector<std::uint32_t> receive = {5, 69, 0, 8, 5, 102, 0, 0xA7, 63, 63, 17, 0, 91, 92, 93, 94, 95};
+    recorder.SetSend(0, 0, receive, 14);
+    SlotBuffer request{}, reply{};
+    reply.fill(0xEE);
+    std::uint32_t d1 = 9, status = 9;
+    EXPECT_EQ(DriverTransfer(ikModbusCom, handle_, request, reply, d1, status), 0u);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(d1, 0xA7u);
+    const std::vector<std::uint32_t> copied(reply.begin(), reply.begin() + 9);
+    EXPECT_EQ(copied, (std::vector<std::uint32_t>{63, 63, 17, 0, 91, 92, 93, 94, 0xEE}));
+    const auto sends = recorder.CallsOf("Send");
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].args[2], 12u);
+}
+
+TEST_F(DriverLayerTest, ModbusCountFromTheWireNeverOverrunsBuffers) {
+    RecordingDriver recorder("ZKMCOM.DLL");
+    ASSERT_EQ(DriverOpen(ikModbusCom, handle_, block_), 0u);
+    std::vector<std::uint32_t> receive(1024, 0x42);
+    receive[2] = 0xFFFF;  // slots carry 32 bits; only the low byte counts
+    receive[3] = 0xFF;
+    recorder.SetSend(0, 0, receive, 1024);
+    SlotBuffer request{}, reply{};
+    reply.fill(0xEE);
+    std::uint32_t d1 = 0, status = 0;
+    EXPECT_EQ(DriverTransfer(ikModbusCom, handle_, request, reply, d1, status), 0u);
+    EXPECT_EQ(reply[1015], 0x42u);
+    EXPECT_EQ(reply[1016], 0xEEu);
+}
+
+TEST_F(DriverLayerTest, ModbusErrorCopiesNothing) {
+    RecordingDriver recorder("ZKMCOM.DLL");
+    ASSERT_EQ(DriverOpen(ikModbusCom, handle_, block_), 0u);
+    recorder.SetSend(4, 0, std::vector<std::uint32_t>(16, 0x42), 16);
+    SlotBuffer request{}, reply{};
+    std::uint32_t d1 = 9, status = 0;
+    EXPECT_EQ(DriverTransfer(ikModbusCom, handle_, request, reply, d1, status), 0u);
+    EXPECT_EQ(status, 4u);
+    EXPECT_EQ(d1, 0u);
+    EXPECT_EQ(reply[0], 0u);
+}
+
+}  // namespace
+}  // namespace zk

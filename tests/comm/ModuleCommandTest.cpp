@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RecordingDriver.h"
+#include "comm/CommandSet.h"
+#include "comm/DriverLayer.h"
+#include "comm/ModuleCommand.h"
+
+namespace zk {
+namespace {
+
+using zktest::RecordingDriver;
+
+std::vector<std::uint32_t> FirstSlots(const std::uint32_t* slots, std::size_t n) {
+    return std::vector<std::uint32_t>(slots, slots + n);
+}
+
+class ModuleCommandTest : public ::testing::Test {
+protected:
+    void Open(unsigned kind) {
+        kind_ = kind;
+        recorder_ = std::make_unique<RecordingDriver>(std::string(DriverFileName(kind)));
+        DriverParamBlock block{};
+        ASSERT_EQ(DriverOpen(kind, handle_, block), 0u);
+    }
+    void SetUp() override { SetDriverSearchFolder(zktest::kRecordingFolder); }
+    void TearDown() override {
+        if (kind_ < 7) DriverClose(kind_, handle_);
+        SetDriverSearchFolder({});
+    }
+
+    unsigned kind_ = 99;
+    std::uint32_t handle_ = 0;
+    std::unique_ptr<RecordingDriver> recorder_;
+    SlotBuffer reply_{};
+    std::uint8_t status_ = 0;
+};
+
+TEST_F(ModuleCommandTest, TrelbusRequestSlots) {
+    Open(ikCom);
+    FrameData data = ReadConfigData(63);
+    ModuleCommand(kind_, handle_, 5, cmdReadConfig, ConfigPage(63), data, status_, reply_);
+    const auto sends = recorder_->CallsOf("Send");
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(FirstSlots(sends[0].request, 9),
+              (std::vector<std::uint32_t>{5, 102, 0, 0, 63, 63, 0, 0, 0}));
+}
+
+TEST_F(ModuleCommandTest, ModbusRequestSlots) {
+    Open(ikModbusCom);
+    FrameData data = ReadConfigData(63);
+    ModuleCommand(kind_, handle_, 5, cmdReadConfig, 0, data, status_, reply_);
+    const auto sends = recorder_->CallsOf("Send");
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(FirstSlots(sends[0].request, 13),
+              (std::vector<std::uint32_t>{5, 69, 0, 8, 5, 102, 0, 0, 63, 63, 0, 0, 0}));
+}
+
+TEST_F(ModuleCommandTest, ModbusReplyGivesDataBytes) {
+    Open(ikModbusCom);
+    recorder_->SetSend(0, 0, {5, 69, 0, 8, 5, 102, 0, 0, 63, 63, 17, 0}, 12);
+    FrameData data = ReadConfigData(63);
+    status_ = 99;
+    ModuleCommand(kind_, handle_, 5, cmdReadConfig, 0, data, status_, reply_);
+    EXPECT_EQ(status_, 0);
+    EXPECT_EQ(data, (FrameData{0, 63, 63, 17, 0}));
+}
+
+TEST_F(ModuleCommandTest, TrelbusReplyTakesLowBytes) {
+    Open(ikLanConverter);
+    recorder_->SetSend(0, 0x1FF, {0x139, 0x30, 0x80, 0x103});
+    FrameData data;
+    ModuleCommand(kind_, handle_, 1, cmdRead, regAinValue, data, status_, reply_);
+    EXPECT_EQ(status_, 0);
+    EXPECT_EQ(data, (FrameData{0xFF, 0x39, 0x30, 0x80, 0x03}));
+    EXPECT_DOUBLE_EQ(ScaledValueOf(data), -12.345);
+}
+
+TEST_F(ModuleCommandTest, FailuresZeroTheDataBytes) {
+    struct Case {
+        std::uint32_t result;
+        std::uint32_t status;
+        std::uint8_t expected;
+    };
+    for (const Case c : {Case{3, 0, 3}, Case{0, 7, 7}, Case{3, 7, 3}}) {
+        Open(ikCom);
+        recorder_->SetResult("Send", c.result);
+        recorder_->SetSend(c.status, 0x11, {1, 2, 3, 4});
+        FrameData data{0, 9, 9, 9, 9};
+        ModuleCommand(kind_, handle_, 1, cmdRead, 0, data, status_, reply_);
+        EXPECT_EQ(status_, c.expected);
+        EXPECT_EQ(data, FrameData{});
+        DriverClose(kind_, handle_);
+    }
+}
+
+TEST_F(ModuleCommandTest, HandleZeroChangesNothing) {
+    Open(ikCom);
+    FrameData data{1, 2, 3, 4, 5};
+    status_ = 42;
+    reply_.fill(0x77);
+    ModuleCommand(kind_, 0, 1, cmdRead, 0, data, status_, reply_);
+    EXPECT_EQ(data, (FrameData{1, 2, 3, 4, 5}));
+    EXPECT_EQ(status_, 42);
+    EXPECT_EQ(reply_[0], 0x77u);
+    EXPECT_TRUE(recorder_->CallsOf("Send").empty());
+}
+
+TEST_F(ModuleCommandTest, NoLibraryGivesStatusTen) {
+    FrameData data{1, 2, 3, 4, 5};
+    ModuleCommand(ikCom, 0x1234, 1, cmdRead, 0, data, status_, reply_);
+    EXPECT_EQ(status_, 10);
+    EXPECT_EQ(data, FrameData{});
+}
+
+}  // namespace
+}  // namespace zk
