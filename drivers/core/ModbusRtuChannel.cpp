@@ -1,0 +1,112 @@
+#include "ModbusRtuChannel.h"
+
+#include <algorithm>
+#include <array>
+#include <thread>
+#include <vector>
+
+#include "LibraryCodes.h"
+#include "WireFormat.h"
+
+namespace zkdrv {
+namespace {
+
+constexpr std::size_t kHeaderSize = 4;  // slave, function, count hi, count lo
+constexpr std::size_t kCrcSize = 2;
+constexpr std::size_t kLargestReply = kHeaderSize + kModbusMaxCount + kCrcSize;
+constexpr std::size_t kTunnelledCommand = kHeaderSize + 1;
+
+struct ReplyShape {
+    std::size_t size = 0;  // whole reply with CRC; 0 = not known yet
+    std::uint32_t code = kOk;
+};
+
+// How long the reply is, as far as its first bytes tell.
+ReplyShape ShapeOf(std::span<const std::uint8_t> bytes, std::uint8_t function) {
+    if (bytes.size() < 2) return {};
+    if (bytes[1] == (function | zkwire::kModbusExceptionFlag)) return {zkwire::kModbusExceptionSize, kOk};
+    if (bytes[1] != function) return {0, kGarbledReply};
+    if (bytes.size() < kHeaderSize) return {};
+    const std::size_t count = std::size_t{bytes[2]} << 8 | bytes[3];
+    if (count > kModbusMaxCount) return {0, kGarbledReply};
+    return {kHeaderSize + count + kCrcSize, kOk};
+}
+
+}  // namespace
+
+ModbusRtuChannel::ModbusRtuChannel(std::unique_ptr<SerialPort> port)
+    : port_(std::move(port)), replyTimeout_(LineConfig{}.replyTimeoutMs) {}
+
+std::uint32_t ModbusRtuChannel::Configure(const LineConfig& config) {
+    if (config.replyTimeoutMs == 0 || config.replyTimeoutMs > kMaxModbusReplyTimeoutMs) return kInvalidParameter;
+    if (const std::uint32_t code = port_->Configure(config); code != kOk) return code;
+    replyTimeout_ = std::chrono::milliseconds(config.replyTimeoutMs);
+    return kOk;
+}
+
+std::chrono::nanoseconds ModbusRtuChannel::InterFrameSilence() const {
+    if (port_->Config().baud > 19200) return std::chrono::microseconds(1750);
+    return port_->CharacterTime() * 7 / 2;
+}
+
+void ModbusRtuChannel::KeepSilence() const {
+    std::this_thread::sleep_until(lastActivity_ + InterFrameSilence());
+}
+
+std::uint32_t ModbusRtuChannel::Exchange(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
+                                         std::size_t& received) {
+    received = 0;
+    if (request.size() != kModbusRequestSize || reply.size() < kHeaderSize + zkwire::kFrameSize)
+        return kInvalidParameter;
+
+    KeepSilence();
+    port_->DiscardInput();
+    const std::vector<std::uint8_t> adu = zkwire::AppendCrc(request);
+    const auto sendDeadline = Clock::now() + replyTimeout_ + std::int64_t(adu.size()) * port_->CharacterTime();
+    const std::uint32_t sent = port_->Write(adu, sendDeadline);
+    port_->Drain();
+    lastActivity_ = Clock::now();
+    if (sent != kOk) return sent;
+
+    const auto deadline = lastActivity_ + replyTimeout_;
+    std::array<std::uint8_t, kLargestReply + 8> bytes{};
+    std::size_t got = 0;
+    std::size_t wanted = 2;
+    ReplyShape shape;
+    for (;;) {
+        bool failed = false;
+        got += port_->Read(std::span(bytes).subspan(got), wanted - std::min(wanted, got), deadline, failed);
+        if (got > 0) lastActivity_ = Clock::now();
+        if (failed) return kReceiveFailed;
+        shape = ShapeOf(std::span(bytes).first(got), request[1]);
+        if (shape.code != kOk) return shape.code;
+        const std::size_t next = shape.size != 0 ? shape.size : kHeaderSize;
+        if (got < wanted || next <= wanted) break;  // timed out, or the whole reply is known
+        wanted = next;
+    }
+    if (got == 0) return kReplyTimeout;
+    if (shape.size == 0 || got < shape.size) return kShortReply;
+
+    const auto answer = std::span<const std::uint8_t>(bytes).first(shape.size);
+    if (!zkwire::CrcMatches(answer)) return kChecksumError;
+    if (got > shape.size) return kGarbledReply;
+    if (answer[0] != request[0]) return kForeignReply;
+    if (answer[1] != request[1]) return kExceptionReply;
+    const std::size_t length = shape.size - kCrcSize;
+    if (length < kHeaderSize + zkwire::kFrameSize) return kShortReply;
+    if (answer[kTunnelledCommand] != request[kTunnelledCommand]) return kForeignReply;
+    if (length > reply.size()) return kGarbledReply;
+
+    std::copy_n(answer.begin(), length, reply.begin());
+    received = length;
+    return kOk;
+}
+
+std::uint32_t OpenModbusRtu(unsigned port, std::unique_ptr<Channel>& channel) {
+    std::unique_ptr<SerialPort> serial;
+    if (const std::uint32_t code = SerialPort::Open(port, serial); code != kOk) return code;
+    channel = std::make_unique<ModbusRtuChannel>(std::move(serial));
+    return kOk;
+}
+
+}  // namespace zkdrv

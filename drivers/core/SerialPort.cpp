@@ -1,0 +1,132 @@
+#include "SerialPort.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "ComPortPath.h"
+#include "LibraryCodes.h"
+
+namespace zkdrv {
+namespace {
+
+constexpr std::array<std::pair<std::uint32_t, speed_t>, 9> kSpeeds = {{
+    {600, B600},
+    {1200, B1200},
+    {2400, B2400},
+    {4800, B4800},
+    {9600, B9600},
+    {19200, B19200},
+    {38400, B38400},
+    {57600, B57600},
+    {115200, B115200},
+}};
+
+bool SpeedOf(std::uint32_t baud, speed_t& speed) {
+    for (const auto& [rate, constant] : kSpeeds) {
+        if (rate == baud) {
+            speed = constant;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::uint32_t SerialPort::Open(unsigned port, std::unique_ptr<SerialPort>& opened) {
+    std::string path;
+    if (const std::uint32_t code = ResolveComPort(port, path); code != kOk) return code;
+
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return kPortOpenFailed;
+    if (isatty(fd) == 0) {
+        close(fd);
+        return kPortOpenFailed;
+    }
+    std::unique_ptr<SerialPort> serial(new SerialPort(fd));
+    if (const std::uint32_t code = serial->Configure(LineConfig{}); code != kOk) return code;
+    opened = std::move(serial);
+    return kOk;
+}
+
+SerialPort::~SerialPort() { close(fd_); }
+
+std::uint32_t SerialPort::Configure(const LineConfig& config) {
+    speed_t speed = B0;
+    if (!SpeedOf(config.baud, speed) || config.parity > 2 || config.stopBits < 1 || config.stopBits > 2)
+        return kInvalidParameter;
+
+    termios tio{};
+    if (tcgetattr(fd_, &tio) != 0) return kPortSetupFailed;
+    cfmakeraw(&tio);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    if (config.parity != 0) {
+        tio.c_cflag |= PARENB;
+        tio.c_iflag |= INPCK;  // a byte with a parity error reads as 0 and fails the CRC
+    }
+    if (config.parity == 2) tio.c_cflag |= PARODD;
+    if (config.stopBits == 2) tio.c_cflag |= CSTOPB;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0) return kPortSetupFailed;
+    if (tcsetattr(fd_, TCSANOW, &tio) != 0) return kPortSetupFailed;
+    config_ = config;
+    return kOk;
+}
+
+std::chrono::nanoseconds SerialPort::CharacterTime() const {
+    const std::uint32_t bits = 1 + 8 + (config_.parity != 0 ? 1 : 0) + config_.stopBits;
+    return std::chrono::nanoseconds(std::int64_t{1'000'000'000} * bits / config_.baud);
+}
+
+void SerialPort::DiscardInput() { tcflush(fd_, TCIFLUSH); }
+
+void SerialPort::Drain() { tcdrain(fd_); }
+
+std::uint32_t SerialPort::Write(std::span<const std::uint8_t> bytes, Clock::time_point deadline) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return kSendFailed;
+        if (WaitWritable(fd_, deadline) != WaitResult::Ready) return kSendFailed;
+    }
+    return kOk;
+}
+
+std::size_t SerialPort::Read(std::span<std::uint8_t> buffer, std::size_t wanted, Clock::time_point deadline,
+                             bool& failed) {
+    failed = false;
+    std::size_t got = 0;
+    while (got < wanted && got < buffer.size()) {
+        const WaitResult wait = WaitReadable(fd_, deadline);
+        if (wait == WaitResult::TimedOut) break;
+        if (wait == WaitResult::Failed) {
+            failed = true;
+            break;
+        }
+        const ssize_t n = read(fd_, buffer.data() + got, buffer.size() - got);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        // poll reported input, yet there is none: the line hung up or failed.
+        failed = true;
+        break;
+    }
+    return got;
+}
+
+}  // namespace zkdrv

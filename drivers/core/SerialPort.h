@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "Channel.h"
+#include "Deadline.h"
+
+namespace zkdrv {
+
+// A tty in raw mode, 8 data bits, non-blocking, waited on with poll.
+class SerialPort {
+public:
+    // Opens COM port `port` (see ResolveComPort) at 9600 Bd, even parity,
+    // 1 stop bit until Configure.
+    static std::uint32_t Open(unsigned port, std::unique_ptr<SerialPort>& opened);
+
+    ~SerialPort();
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    // Speed 600..115200 Bd (the standard rates), parity 0 none / 1 even /
+    // 2 odd, 1 or 2 stop bits. Anything else: kInvalidParameter, and the line
+    // keeps its settings.
+    std::uint32_t Configure(const LineConfig& config);
+    const LineConfig& Config() const { return config_; }
+
+    // One character on the line: start bit, 8 data bits, parity, stop bits.
+    std::chrono::nanoseconds CharacterTime() const;
+
+    void DiscardInput();
+    // Waits until everything written has left the port.
+    void Drain();
+
+    std::uint32_t Write(std::span<const std::uint8_t> bytes, Clock::time_point deadline);
+
+    // Reads into `buffer` until at least `wanted` bytes have arrived or the
+    // deadline passes; whatever else has already arrived is read as well, up
+    // to the buffer's size. Returns the count; `failed` on a line error.
+    std::size_t Read(std::span<std::uint8_t> buffer, std::size_t wanted, Clock::time_point deadline,
+                     bool& failed);
+
+private:
+    explicit SerialPort(int fd) : fd_(fd) {}
+    int fd_;
+    LineConfig config_{};
+};
+
+}  // namespace zkdrv

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+#include "Channel.h"
+#include "SerialPort.h"
+
+namespace zkdrv {
+
+// Trelbus-2 on a serial line: 10 bytes each way (8 frame bytes and their
+// CRC-16/MODBUS, low byte first).
+class TrelbusSerialChannel final : public Channel {
+public:
+    explicit TrelbusSerialChannel(std::unique_ptr<SerialPort> port) : port_(std::move(port)) {}
+
+    std::uint32_t Configure(const LineConfig& config) override;
+    std::uint32_t Exchange(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
+                           std::size_t& received) override;
+
+private:
+    std::unique_ptr<SerialPort> port_;
+};
+
+// Opens COM port `port` for Trelbus-2.
+std::uint32_t OpenTrelbusSerial(unsigned port, std::unique_ptr<Channel>& channel);
+
+}  // namespace zkdrv

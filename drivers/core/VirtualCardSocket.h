@@ -1,0 +1,21 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Channel.h"
+
+namespace zkdrv {
+
+// How long a virtual card waits for the module's reply.
+inline constexpr std::chrono::milliseconds kCardReplyTimeout{1000};
+
+// Connects to the card's local datagram endpoint `endpointName` in the
+// runtime folder. kCardNotFound when the folder or the endpoint is absent or
+// nobody serves it; kRuntimeFolderUnsafe / kEndpointUnsafe when the folder or
+// the socket belongs to another user or others may write to it.
+std::uint32_t OpenVirtualCard(const std::string& endpointName, std::unique_ptr<Channel>& channel);
+
+}  // namespace zkdrv
