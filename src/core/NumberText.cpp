@@ -66,4 +66,10 @@ std::string IsaBaseText(std::uint16_t base) {
     return text;
 }
 
+std::optional<std::uint16_t> ParseUdpField(std::string_view text) {
+    const auto value = ParseInteger(text);
+    if (!value || *value < 0 || *value > 0xFFFF) return std::nullopt;
+    return static_cast<std::uint16_t>(*value);
+}
+
 }  // namespace zk

@@ -26,4 +26,9 @@ std::uint16_t IsaBaseFromText(std::string_view text);
 // Three upper-case hexadecimal digits and "h": 0x2A0 -> "2A0h".
 std::string IsaBaseText(std::uint16_t base);
 
+// UDP port and time-out fields: an integer 0..65535, else nothing.
+std::optional<std::uint16_t> ParseUdpField(std::string_view text);
+// A shorter UDP time-out is raised to this.
+inline constexpr std::uint32_t kMinUdpTimeoutMs = 1000;
+
 }  // namespace zk
