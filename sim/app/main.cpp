@@ -1,0 +1,50 @@
+// zkmodsim: plays ZK-4410/4411/4412 modules until SIGINT or SIGTERM.
+
+#include <signal.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "CommandLine.h"
+
+int main(int argc, char** argv) {
+    zksim::CommandLine commandLine;
+    std::string error;
+    if (!zksim::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), commandLine, error)) {
+        std::cerr << "zkmodsim: " << error << "\n(--help lists the options)\n";
+        return 2;
+    }
+    if (commandLine.help) {
+        std::cout << zksim::UsageText();
+        return 0;
+    }
+
+    // Blocked before any thread starts, so only sigwait below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    auto simulator = zksim::Simulator::Start(commandLine.options, error);
+    if (!simulator) {
+        std::cerr << "zkmodsim: " << error << "\n";
+        return 1;
+    }
+    for (const auto& warning : simulator->Warnings()) std::cerr << "zkmodsim: " << warning << "\n";
+    for (const auto& module : commandLine.options.modules)
+        std::cout << "module ZK-" << (module.model == zksim::Model::ZK4410   ? "4410"
+                                      : module.model == zksim::Model::ZK4411 ? "4411"
+                                                                             : "4412")
+                  << " at address " << unsigned{module.address} << "\n";
+    for (const auto& endpoint : simulator->Endpoints()) std::cout << "listening: " << endpoint << "\n";
+    std::cout << "ready" << std::endl;
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    simulator->Stop();
+    for (const auto& warning : simulator->Warnings()) std::cerr << "zkmodsim: " << warning << "\n";
+    std::cout << "stopped" << std::endl;
+    return 0;
+}

@@ -1,0 +1,61 @@
+#include "DatagramEndpoint.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <span>
+
+namespace zksim {
+
+DatagramEndpoint::DatagramEndpoint(int fd, std::string description, std::string socketPath, SharedBus& bus)
+    : fd_(fd), description_(std::move(description)), socketPath_(std::move(socketPath)), bus_(bus) {}
+
+DatagramEndpoint::~DatagramEndpoint() {
+    if (!socketPath_.empty()) unlink(socketPath_.c_str());
+    if (fd_ >= 0) close(fd_);
+}
+
+void DatagramEndpoint::Serve(const StopSignal& stop) {
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {stop.Fd(), POLLIN, 0}};
+    for (;;) {
+        const int timeout = delayed_.TimeoutMs(SimClock::now(), -1);
+        if (poll(fds, 2, timeout) < 0 && errno != EINTR) return;
+        if ((fds[1].revents & POLLIN) != 0) return;
+        for (const auto& reply : delayed_.TakeDue(SimClock::now())) Send(reply.packets, reply.peer, reply.peerLength);
+        if ((fds[0].revents & POLLIN) == 0) continue;
+        // Drain what is queued; a bounded batch keeps the stop signal responsive.
+        for (int batch = 0; batch < 64; ++batch) {
+            std::uint8_t buffer[64];
+            sockaddr_storage peer{};
+            socklen_t peerLength = sizeof peer;
+            const ssize_t size =
+                recvfrom(fd_, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&peer), &peerLength);
+            if (size < 0) break;
+            Handle(buffer, static_cast<std::size_t>(size), peer, peerLength);
+        }
+    }
+}
+
+void DatagramEndpoint::Handle(const std::uint8_t* data, std::size_t size, const sockaddr_storage& peer,
+                              socklen_t peerLength) {
+    const auto request = zkwire::DecodeDatagram(std::span(data, size));
+    if (!request) return;
+    const auto outcome = bus_.Exchange(request->frame, std::nullopt);
+    if (!outcome) return;
+    WireReply wire = ShapeReply(Protocol::Datagram, *outcome, request->sequence, previousReply_, ++noiseSeed_);
+    previousReply_ = EncodeReply(Protocol::Datagram, outcome->reply, request->sequence);
+    if (wire.delayed)
+        delayed_.Add({SimClock::now() + std::chrono::milliseconds(outcome->delayMs), std::move(wire.packets), peer,
+                      peerLength});
+    else
+        Send(wire.packets, peer, peerLength);
+    if (outcome->configStored) bus_.ConfigStored();
+}
+
+void DatagramEndpoint::Send(const std::vector<Bytes>& packets, const sockaddr_storage& peer, socklen_t peerLength) {
+    for (const Bytes& packet : packets)
+        sendto(fd_, packet.data(), packet.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+               reinterpret_cast<const sockaddr*>(&peer), peerLength);
+}
+
+}  // namespace zksim

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <vector>
+
+#include "Counters.h"
+#include "ReplyShaping.h"
+
+namespace zksim {
+
+// Replies held back by a DelayedReply fault. The endpoint goes on serving
+// other requests meanwhile and sends each when it is due.
+class DelayedReplies {
+public:
+    struct Reply {
+        SimClock::time_point due;
+        std::vector<Bytes> packets;
+        sockaddr_storage peer{};  // datagram endpoints only
+        socklen_t peerLength = 0;
+    };
+
+    void Add(Reply reply);
+    // Poll time-out in ms: at most `otherMs` (-1 = none), less when a reply falls due sooner.
+    int TimeoutMs(SimClock::time_point now, int otherMs) const;
+    std::vector<Reply> TakeDue(SimClock::time_point now);
+
+private:
+    static constexpr std::size_t kMaxHeld = 64;
+    std::vector<Reply> held_;
+};
+
+}  // namespace zksim

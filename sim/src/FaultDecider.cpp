@@ -1,0 +1,36 @@
+#include "FaultDecider.h"
+
+#include <utility>
+
+namespace zksim {
+
+FaultDecider::FaultDecider(FaultPlan plan) : plan_(std::move(plan)), rngState_(plan_.seed) {}
+
+double FaultDecider::NextUniform() {
+    // splitmix64: the same sequence for a seed on every platform.
+    std::uint64_t z = (rngState_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    return static_cast<double>(z >> 11) * 0x1.0p-53;
+}
+
+std::optional<Fault> FaultDecider::Decide(bool configWrite) {
+    ++exchanges_;
+    if (configWrite) ++configWrites_;
+    std::optional<Fault> chosen;
+    for (const FaultRule& rule : plan_.rules) {
+        const bool countsWrites = rule.fault == Fault::RefuseConfigWrite;
+        if (countsWrites && !configWrite) continue;
+        const std::uint64_t n = countsWrites ? configWrites_ : exchanges_;
+        bool match = (rule.atExchange != 0 && n == rule.atExchange) ||
+                     (rule.everyNth != 0 && n % rule.everyNth == 0);
+        // Draw even after a match so that one rule's schedule does not shift
+        // another rule's random sequence.
+        if (rule.probability > 0.0 && NextUniform() < rule.probability) match = true;
+        if (match && !chosen) chosen = rule.fault;
+    }
+    return chosen;
+}
+
+}  // namespace zksim

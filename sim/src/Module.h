@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "AnalogInputs.h"
+#include "ConfigMemory.h"
+#include "Counters.h"
+#include "DigitalIo.h"
+#include "WireFormat.h"
+#include "comm/FrameData.h"
+#include "zksim/Simulator.h"
+
+namespace zksim {
+
+// Status register bits set at power-up.
+inline constexpr std::uint32_t kStatusPwr = 1u << 4;
+inline constexpr std::uint32_t kStatusRst = 1u << 5;
+
+// One module: answers a request frame as its firmware would. Bus address and
+// speed are those of cells 63/62 at power-on; writing the cells changes them
+// only for the next power-on.
+class Module {
+public:
+    Module(const ModuleSpec& spec, const ConfigMemory& config, SimClock::time_point powerOn);
+
+    // The reply: same address, command and parameter, D1 = 0. Commands and
+    // registers the firmware does not know are answered with D2-D5 = 0; writes
+    // to read-only or unknown registers change nothing. When
+    // `refuseConfigWrite` is set, a configuration write is acknowledged but
+    // not stored.
+    zkwire::Frame Handle(const zkwire::Frame& request, SimClock::time_point now, bool refuseConfigWrite = false);
+
+    std::uint8_t BusAddress() const { return busAddress_; }
+    std::uint8_t BusBaudCode() const { return busBaudCode_; }
+    std::uint8_t SpecAddress() const { return spec_.address; }
+    Model GetModel() const { return spec_.model; }
+    const ConfigMemory& Config() const { return config_; }
+    // The type text's first eight characters and the four of the version.
+    std::string TypeText() const;
+
+private:
+    zk::FrameData ReadRegister(std::uint8_t reg, SimClock::time_point now);
+    void WriteRegister(std::uint8_t reg, const zk::FrameData& data, SimClock::time_point now);
+    zk::FrameData Identify(std::uint8_t part) const;
+    ScaledReading CalibratedInput(unsigned input, double seconds);
+
+    ModuleSpec spec_;
+    ConfigMemory config_;
+    std::uint8_t busAddress_;
+    std::uint8_t busBaudCode_;
+    SimClock::time_point powerOn_;
+    AnalogInputs analog_;
+    DigitalIo digital_;
+    Counters counters_;
+    std::uint32_t status_ = kStatusPwr | kStatusRst;
+};
+
+}  // namespace zksim

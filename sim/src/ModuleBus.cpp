@@ -1,0 +1,41 @@
+#include "ModuleBus.h"
+
+#include <utility>
+
+#include "ModelInfo.h"
+#include "comm/CommandSet.h"
+
+namespace zksim {
+
+ModuleBus::ModuleBus(std::vector<Module> modules, FaultPlan plan)
+    : modules_(std::move(modules)), faults_(std::move(plan)) {}
+
+const Module* ModuleBus::FindByBusAddress(std::uint8_t address) const {
+    for (const Module& module : modules_)
+        if (module.BusAddress() == address) return &module;
+    return nullptr;
+}
+
+Module* ModuleBus::FindByBusAddress(std::uint8_t address) {
+    for (Module& module : modules_)
+        if (module.BusAddress() == address) return &module;
+    return nullptr;
+}
+
+std::optional<ExchangeOutcome> ModuleBus::Exchange(const zkwire::Frame& request, std::optional<unsigned> lineBaud,
+                                                   SimClock::time_point now) {
+    Module* module = FindByBusAddress(request[0]);
+    if (module == nullptr) return std::nullopt;
+    if (lineBaud && *lineBaud != BaudOfCode(module->BusBaudCode())) return std::nullopt;
+    ++exchanges_;
+    const bool configWrite = request[1] == zk::cmdWriteConfig;
+    ExchangeOutcome outcome;
+    outcome.fault = faults_.Decide(configWrite);
+    const bool refuse = outcome.fault == Fault::RefuseConfigWrite;
+    outcome.reply = module->Handle(request, now, refuse);
+    outcome.configStored = configWrite && !refuse;
+    if (outcome.fault == Fault::DelayedReply) outcome.delayMs = faults_.Plan().delayMs;
+    return outcome;
+}
+
+}  // namespace zksim

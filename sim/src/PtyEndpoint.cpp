@@ -1,0 +1,164 @@
+#include "PtyEndpoint.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace zksim {
+
+namespace {
+
+struct SpeedPair {
+    unsigned baud;
+    speed_t speed;
+};
+constexpr std::array<SpeedPair, 9> kSpeeds{{{600, B600}, {1200, B1200}, {2400, B2400}, {4800, B4800},
+                                             {9600, B9600}, {19200, B19200}, {38400, B38400},
+                                             {57600, B57600}, {115200, B115200}}};
+
+speed_t SpeedOfBaud(unsigned baud) {
+    for (const auto& pair : kSpeeds)
+        if (pair.baud == baud) return pair.speed;
+    return B9600;
+}
+
+unsigned BaudOfSpeed(speed_t speed) {
+    for (const auto& pair : kSpeeds)
+        if (pair.speed == speed) return pair.baud;
+    return 0;
+}
+
+std::string ReadLink(const std::string& path) {
+    char target[256];
+    const ssize_t size = readlink(path.c_str(), target, sizeof target - 1);
+    return size > 0 ? std::string(target, static_cast<std::size_t>(size)) : std::string();
+}
+
+}  // namespace
+
+std::unique_ptr<PtyEndpoint> PtyEndpoint::Open(const std::string& linkPath, unsigned initialBaud, SharedBus& bus,
+                                               std::string& reason) {
+    const auto fail = [&](const std::string& what, int master, int slave) {
+        reason = what + ": " + std::strerror(errno);
+        if (slave >= 0) close(slave);
+        if (master >= 0) close(master);
+        return nullptr;
+    };
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) return fail("posix_openpt", -1, -1);
+    char name[128];
+    if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0)
+        return fail("pseudo-terminal", master, -1);
+    const int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) return fail(name, master, -1);
+    termios tio{};
+    if (tcgetattr(slave, &tio) != 0) return fail("tcgetattr", master, slave);
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    cfsetispeed(&tio, SpeedOfBaud(initialBaud));
+    cfsetospeed(&tio, SpeedOfBaud(initialBaud));
+    if (tcsetattr(slave, TCSANOW, &tio) != 0) return fail("tcsetattr", master, slave);
+    if (fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0) return fail("fcntl", master, slave);
+
+    std::unique_ptr<PtyEndpoint> endpoint(new PtyEndpoint(master, slave, name, linkPath, bus));
+    struct stat st {};
+    if (lstat(linkPath.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+        reason = linkPath + ": exists and is not a link";
+        return nullptr;
+    }
+    // Published atomically: a client never sees the link missing or half made.
+    const std::string temporary = linkPath + ".new" + std::to_string(getpid());
+    unlink(temporary.c_str());
+    if (symlink(name, temporary.c_str()) != 0 || rename(temporary.c_str(), linkPath.c_str()) != 0) {
+        reason = linkPath + ": " + std::strerror(errno);
+        unlink(temporary.c_str());
+        return nullptr;
+    }
+    endpoint->linkPublished_ = true;
+    return endpoint;
+}
+
+PtyEndpoint::PtyEndpoint(int master, int slave, std::string slavePath, std::string linkPath, SharedBus& bus)
+    : master_(master), slave_(slave), slavePath_(std::move(slavePath)), linkPath_(std::move(linkPath)), bus_(bus) {}
+
+PtyEndpoint::~PtyEndpoint() {
+    // Only our own link: another simulator may have taken the name over.
+    if (linkPublished_ && ReadLink(linkPath_) == slavePath_) unlink(linkPath_.c_str());
+    close(slave_);
+    close(master_);
+}
+
+std::string PtyEndpoint::Description() const {
+    return "serial " + linkPath_ + " -> " + slavePath_ + " (Trelbus-2, Modbus RTU)";
+}
+
+std::optional<unsigned> PtyEndpoint::LineBaud() const {
+    // On a pseudo-terminal the master reports the slave's settings.
+    termios tio{};
+    if (tcgetattr(master_, &tio) != 0) return std::nullopt;
+    return BaudOfSpeed(cfgetospeed(&tio));
+}
+
+std::chrono::milliseconds PtyEndpoint::SilenceGap() const {
+    // 3.5 characters of 11 bits, at least a few ms.
+    const unsigned baud = LineBaud().value_or(9600);
+    const long ms = baud > 0 ? static_cast<long>(3.5 * 11 * 1000 / baud) + 1 : 5;
+    return std::chrono::milliseconds(std::max(5L, ms));
+}
+
+void PtyEndpoint::Serve(const StopSignal& stop) {
+    pollfd fds[2] = {{master_, POLLIN, 0}, {stop.Fd(), POLLIN, 0}};
+    SimClock::time_point lastByte{};
+    for (;;) {
+        auto now = SimClock::now();
+        int silenceMs = -1;
+        if (framer_.HasPartial()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(lastByte + SilenceGap() - now).count();
+            silenceMs = static_cast<int>(std::max<long long>(left, 0));
+        }
+        if (poll(fds, 2, delayed_.TimeoutMs(now, silenceMs)) < 0 && errno != EINTR) return;
+        if ((fds[1].revents & POLLIN) != 0) return;
+        now = SimClock::now();
+        for (const auto& reply : delayed_.TakeDue(now)) Write(reply.packets);
+        if ((fds[0].revents & POLLIN) == 0) {
+            if (framer_.HasPartial() && now - lastByte >= SilenceGap()) framer_.Silence();
+            continue;
+        }
+        std::uint8_t buffer[256];
+        const ssize_t size = read(master_, buffer, sizeof buffer);
+        if (size <= 0) continue;
+        lastByte = now;
+        framer_.Feed(std::span(buffer, static_cast<std::size_t>(size)));
+        while (const auto request = framer_.Next()) Handle(*request);
+    }
+}
+
+void PtyEndpoint::Handle(const SerialRequest& request) {
+    const auto outcome = bus_.Exchange(request.frame, LineBaud());
+    if (!outcome) return;
+    const Protocol protocol = request.modbus ? Protocol::Modbus : Protocol::Trelbus;
+    WireReply wire = ShapeReply(protocol, *outcome, 0, previousReply_, ++noiseSeed_);
+    previousReply_ = EncodeReply(protocol, outcome->reply, 0);
+    if (wire.delayed)
+        delayed_.Add({SimClock::now() + std::chrono::milliseconds(outcome->delayMs), std::move(wire.packets), {}, 0});
+    else
+        Write(wire.packets);
+    if (outcome->configStored) bus_.ConfigStored();
+}
+
+void PtyEndpoint::Write(const std::vector<Bytes>& packets) {
+    Bytes stream;
+    for (const Bytes& packet : packets) stream.insert(stream.end(), packet.begin(), packet.end());
+    // A client that does not read fills the line's buffer; the rest is lost as on a real line.
+    [[maybe_unused]] const ssize_t written = write(master_, stream.data(), stream.size());
+}
+
+}  // namespace zksim

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "DelayedReplies.h"
+#include "Endpoint.h"
+#include "SerialFramer.h"
+#include "SharedBus.h"
+
+namespace zksim {
+
+// A pseudo-terminal playing a serial line on which both Trelbus-2 and Modbus
+// RTU requests arrive, published as a link to its slave side. The simulator
+// keeps the slave open itself, so the master never sees a hang-up when a
+// client closes the line. A request is answered only when the speed the
+// client set on the line is the module's.
+class PtyEndpoint final : public Endpoint {
+public:
+    static std::unique_ptr<PtyEndpoint> Open(const std::string& linkPath, unsigned initialBaud, SharedBus& bus,
+                                             std::string& reason);
+    ~PtyEndpoint() override;
+    PtyEndpoint(const PtyEndpoint&) = delete;
+    PtyEndpoint& operator=(const PtyEndpoint&) = delete;
+
+    void Serve(const StopSignal& stop) override;
+    std::string Description() const override;
+    const std::string& SlavePath() const { return slavePath_; }
+
+private:
+    PtyEndpoint(int master, int slave, std::string slavePath, std::string linkPath, SharedBus& bus);
+    std::optional<unsigned> LineBaud() const;
+    std::chrono::milliseconds SilenceGap() const;
+    void Handle(const SerialRequest& request);
+    void Write(const std::vector<Bytes>& packets);
+
+    int master_;
+    int slave_;
+    std::string slavePath_;
+    std::string linkPath_;
+    bool linkPublished_ = false;
+    SharedBus& bus_;
+    SerialFramer framer_;
+    Bytes previousReply_;
+    DelayedReplies delayed_;
+    std::uint64_t noiseSeed_ = 0;
+};
+
+}  // namespace zksim

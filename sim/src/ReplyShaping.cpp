@@ -1,0 +1,101 @@
+#include "ReplyShaping.h"
+
+#include "WireFormat.h"
+
+namespace zksim {
+
+namespace {
+
+constexpr std::size_t kWrongDatagramSize = 7;
+
+Bytes RandomBytes(std::size_t count, std::uint64_t seed) {
+    Bytes bytes(count);
+    std::uint64_t state = seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL;
+    for (auto& b : bytes) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        b = static_cast<std::uint8_t>(state >> 24);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+Bytes EncodeReply(Protocol protocol, const zkwire::Frame& reply, std::uint16_t sequence) {
+    switch (protocol) {
+        case Protocol::Trelbus: {
+            const auto serial = zkwire::EncodeSerialFrame(reply);
+            return Bytes(serial.begin(), serial.end());
+        }
+        case Protocol::Modbus: {
+            Bytes pdu{reply[0], zkwire::kModbusFunction, 0, static_cast<std::uint8_t>(zkwire::kFrameSize)};
+            pdu.insert(pdu.end(), reply.begin(), reply.end());
+            return zkwire::AppendCrc(pdu);
+        }
+        case Protocol::Datagram: {
+            const auto datagram = zkwire::EncodeDatagram({sequence, reply});
+            return Bytes(datagram.begin(), datagram.end());
+        }
+    }
+    return {};
+}
+
+WireReply ShapeReply(Protocol protocol, const ExchangeOutcome& outcome, std::uint16_t sequence,
+                     const Bytes& previousReply, std::uint64_t noiseSeed) {
+    const bool datagram = protocol == Protocol::Datagram;
+    Bytes reply = EncodeReply(protocol, outcome.reply, sequence);
+    WireReply wire;
+    if (!outcome.fault) {
+        wire.packets.push_back(std::move(reply));
+        return wire;
+    }
+    switch (*outcome.fault) {
+        case Fault::NoReply: break;
+        case Fault::DelayedReply:
+            wire.packets.push_back(std::move(reply));
+            wire.delayed = true;
+            break;
+        case Fault::BadCrc:
+            if (datagram) {
+                wire.packets.push_back(RandomBytes(kWrongDatagramSize, noiseSeed));
+            } else {
+                reply[reply.size() - 2] ^= 0xFF;
+                reply[reply.size() - 1] ^= 0xFF;
+                wire.packets.push_back(std::move(reply));
+            }
+            break;
+        case Fault::TruncatedFrame:
+            reply.resize(reply.size() / 2);
+            wire.packets.push_back(std::move(reply));
+            break;
+        case Fault::Garbage: {
+            Bytes garbage = RandomBytes(datagram ? kWrongDatagramSize : reply.size(), noiseSeed);
+            if (!datagram && zkwire::CrcMatches(garbage)) garbage.back() ^= 0xFF;
+            wire.packets.push_back(std::move(garbage));
+            break;
+        }
+        case Fault::WrongAddress: {
+            zkwire::Frame other = outcome.reply;
+            other[0] = static_cast<std::uint8_t>(other[0] + 1);
+            wire.packets.push_back(EncodeReply(protocol, other, sequence));
+            break;
+        }
+        case Fault::LateDuplicate:
+            wire.packets.push_back(previousReply.empty() ? reply : previousReply);
+            wire.packets.push_back(std::move(reply));
+            break;
+        case Fault::ModbusException:
+            if (protocol == Protocol::Modbus) {
+                const Bytes pdu{outcome.reply[0],
+                                static_cast<std::uint8_t>(zkwire::kModbusFunction | zkwire::kModbusExceptionFlag),
+                                kInjectedExceptionCode};
+                wire.packets.push_back(zkwire::AppendCrc(pdu));
+            }
+            break;
+        case Fault::RefuseConfigWrite: wire.packets.push_back(std::move(reply)); break;
+    }
+    return wire;
+}
+
+}  // namespace zksim

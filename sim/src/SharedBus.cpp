@@ -1,0 +1,58 @@
+#include "SharedBus.h"
+
+#include "StateFile.h"
+
+namespace zksim {
+
+std::optional<ExchangeOutcome> SharedBus::Exchange(const zkwire::Frame& request, std::optional<unsigned> lineBaud) {
+    const auto now = SimClock::now();
+    std::lock_guard lock(mutex_);
+    return bus_.Exchange(request, lineBaud, now);
+}
+
+void SharedBus::ConfigStored() {
+    std::string reason;
+    if (!Save(reason)) {
+        std::lock_guard lock(mutex_);
+        lastSaveError_ = reason;
+    }
+}
+
+bool SharedBus::Save(std::string& reason) {
+    if (stateFile_.empty()) return true;
+    std::lock_guard saving(saveMutex_);
+    std::vector<StoredModule> snapshot;
+    {
+        std::lock_guard lock(mutex_);
+        for (const Module& module : bus_.Modules())
+            snapshot.push_back({module.SpecAddress(), module.GetModel(), module.Config()});
+    }
+    return SaveStateFile(stateFile_, snapshot, reason);
+}
+
+void SharedBus::SetFaults(const FaultPlan& plan) {
+    std::lock_guard lock(mutex_);
+    bus_.SetFaults(plan);
+}
+
+std::uint64_t SharedBus::ExchangeCount() const {
+    std::lock_guard lock(mutex_);
+    return bus_.ExchangeCount();
+}
+
+std::optional<std::uint8_t> SharedBus::ConfigByte(std::uint8_t module, std::uint16_t address) const {
+    std::lock_guard lock(mutex_);
+    const Module* found = bus_.FindByBusAddress(module);
+    if (found == nullptr)
+        for (const Module& m : bus_.Modules())
+            if (m.SpecAddress() == module) found = &m;
+    if (found == nullptr) return std::nullopt;
+    return found->Config().Read(address);
+}
+
+std::string SharedBus::LastSaveError() const {
+    std::lock_guard lock(mutex_);
+    return lastSaveError_;
+}
+
+}  // namespace zksim

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "ModuleBus.h"
+
+namespace zksim {
+
+// The module bus shared by all serving threads, and the state file that
+// keeps the modules' configuration memories.
+class SharedBus {
+public:
+    SharedBus(ModuleBus bus, std::string stateFile) : bus_(std::move(bus)), stateFile_(std::move(stateFile)) {}
+
+    std::optional<ExchangeOutcome> Exchange(const zkwire::Frame& request, std::optional<unsigned> lineBaud);
+    // After a stored configuration write, once the reply is on its way: keeps
+    // the state file up to date.
+    void ConfigStored();
+    // Saves the state file now (no-op without one). False with a reason.
+    bool Save(std::string& reason);
+
+    void SetFaults(const FaultPlan& plan);
+    std::uint64_t ExchangeCount() const;
+    // `module` is the address the module answers at, else its declared one.
+    std::optional<std::uint8_t> ConfigByte(std::uint8_t module, std::uint16_t address) const;
+    std::string LastSaveError() const;
+
+private:
+    mutable std::mutex mutex_;
+    ModuleBus bus_;
+    const std::string stateFile_;
+    std::mutex saveMutex_;  // orders snapshots and writes
+    std::string lastSaveError_;
+};
+
+}  // namespace zksim

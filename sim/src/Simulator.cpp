@@ -1,0 +1,229 @@
+#include "zksim/Simulator.h"
+
+#include <set>
+#include <thread>
+
+#include "DatagramEndpoint.h"
+#include "ModelInfo.h"
+#include "PtyEndpoint.h"
+#include "RuntimeFolder.h"
+#include "SharedBus.h"
+#include "Sockets.h"
+#include "StateFile.h"
+
+namespace zksim {
+
+namespace {
+
+constexpr unsigned kEuartControllers = 4;
+constexpr int kUdpPortAttempts = 8;
+
+std::string HexText(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
+class SimulatorImpl final : public Simulator {
+public:
+    SimulatorImpl(std::unique_ptr<SharedBus> bus, std::vector<std::string> warnings)
+        : bus_(std::move(bus)), warnings_(std::move(warnings)) {}
+    ~SimulatorImpl() override { Stop(); }
+
+    bool OpenEndpoints(const SimulatorOptions& options, unsigned firstBaud, std::string& error);
+    void Run();
+
+    void Stop() override {
+        if (stopped_) return;
+        stopped_ = true;
+        stop_.Raise();
+        for (auto& thread : threads_) thread.join();
+        threads_.clear();
+        endpoints_.clear();
+        std::string reason;
+        if (!bus_->Save(reason)) warnings_.push_back("state file not saved: " + reason);
+    }
+    std::uint16_t UdpPort() const override { return udpPort_; }
+    std::vector<std::string> Endpoints() const override { return descriptions_; }
+    void SetFaults(const FaultPlan& plan) override { bus_->SetFaults(plan); }
+    std::uint64_t ExchangeCount() const override { return bus_->ExchangeCount(); }
+    std::optional<std::uint8_t> ConfigByte(std::uint8_t module, std::uint16_t address) const override {
+        return bus_->ConfigByte(module, address);
+    }
+    std::vector<std::string> Warnings() const override {
+        std::vector<std::string> all = warnings_;
+        const std::string saveError = bus_->LastSaveError();
+        if (!saveError.empty()) all.push_back("state file not saved: " + saveError);
+        return all;
+    }
+
+private:
+    bool OpenUdp(const SimulatorOptions& options, std::string& error);
+    bool AddCard(const std::string& folder, const std::string& name, const std::string& what, std::string& error);
+
+    std::unique_ptr<SharedBus> bus_;
+    StopSignal stop_;
+    std::vector<std::unique_ptr<Endpoint>> endpoints_;
+    std::vector<std::string> descriptions_;
+    std::vector<std::thread> threads_;
+    std::vector<std::string> warnings_;
+    std::uint16_t udpPort_ = 0;
+    bool stopped_ = false;
+};
+
+bool SimulatorImpl::OpenUdp(const SimulatorOptions& options, std::string& error) {
+    const bool withIpv6 = !options.udpHost6.empty();
+    // With port 0 the IPv6 socket takes the port the IPv4 one got; should it be
+    // taken already, both try again.
+    const int attempts = options.udpPort == 0 && withIpv6 ? kUdpPortAttempts : 1;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        std::uint16_t port = 0;
+        const int fd4 = OpenUdpSocket(options.udpHost4, false, options.udpPort, port, error);
+        if (fd4 < 0) return false;
+        auto udp4 = std::make_unique<DatagramEndpoint>(
+            fd4, "udp " + options.udpHost4 + ":" + std::to_string(port) + " (ZK-9010)", "", *bus_);
+        std::unique_ptr<DatagramEndpoint> udp6;
+        if (withIpv6) {
+            std::uint16_t port6 = 0;
+            const int fd6 = OpenUdpSocket(options.udpHost6, true, port, port6, error);
+            if (fd6 < 0) continue;
+            udp6 = std::make_unique<DatagramEndpoint>(
+                fd6, "udp [" + options.udpHost6 + "]:" + std::to_string(port) + " (ZK-9010)", "", *bus_);
+        }
+        udpPort_ = port;
+        endpoints_.push_back(std::move(udp4));
+        if (udp6) endpoints_.push_back(std::move(udp6));
+        return true;
+    }
+    return false;
+}
+
+bool SimulatorImpl::AddCard(const std::string& folder, const std::string& name, const std::string& what,
+                            std::string& error) {
+    const std::string path = folder + "/" + name;
+    const int fd = OpenUnixDatagramSocket(path, error);
+    if (fd < 0) return false;
+    endpoints_.push_back(std::make_unique<DatagramEndpoint>(fd, what + " " + path, path, *bus_));
+    return true;
+}
+
+bool SimulatorImpl::OpenEndpoints(const SimulatorOptions& options, unsigned firstBaud, std::string& error) {
+    if (!stop_.Valid()) {
+        error = "eventfd failed";
+        return false;
+    }
+    const std::string folder = zkwire::RuntimeFolderPath();
+    if (!options.comPorts.empty() || options.cards) {
+        std::string reason;
+        if (!zkwire::EnsureRuntimeFolder(reason)) {
+            error = "runtime folder unusable: " + reason;
+            return false;
+        }
+    }
+    for (const unsigned port : options.comPorts) {
+        auto pty = PtyEndpoint::Open(folder + "/" + zkwire::ComLinkName(port), firstBaud, *bus_, error);
+        if (!pty) return false;
+        endpoints_.push_back(std::move(pty));
+    }
+    if (options.udp && !OpenUdp(options, error)) return false;
+    if (options.cards) {
+        for (const unsigned base : options.isaBases)
+            if (!AddCard(folder, zkwire::IsaCardEndpointName(base), "ZK-9040 ISA " + HexText(base), error))
+                return false;
+        if (!AddCard(folder, zkwire::PciCardEndpointName(), "ZK-9030 PCI", error)) return false;
+        if (!AddCard(folder, zkwire::UsbConverterEndpointName(), "ZK-9020 USB", error)) return false;
+        for (unsigned controller = 0; controller < kEuartControllers; ++controller)
+            if (!AddCard(folder, zkwire::EuartEndpointName(controller),
+                         "ZK-9050U EUART" + std::to_string(controller), error))
+                return false;
+    }
+    for (const auto& endpoint : endpoints_) descriptions_.push_back(endpoint->Description());
+    return true;
+}
+
+void SimulatorImpl::Run() {
+    for (auto& endpoint : endpoints_)
+        threads_.emplace_back([this, raw = endpoint.get()] { raw->Serve(stop_); });
+}
+
+bool ValidateOptions(const SimulatorOptions& options, std::string& error) {
+    if (options.modules.empty()) {
+        error = "no module";
+        return false;
+    }
+    std::set<unsigned> addresses;
+    for (const ModuleSpec& spec : options.modules) {
+        if (!addresses.insert(spec.address).second) {
+            error = "two modules at address " + std::to_string(spec.address);
+            return false;
+        }
+        if (BaudOfCode(spec.baudCode) == 0) {
+            error = "module " + std::to_string(spec.address) + ": baud code " + std::to_string(spec.baudCode) +
+                    " is not 0-8";
+            return false;
+        }
+        if (spec.analog.size() > 12) {
+            error = "module " + std::to_string(spec.address) + ": more than 12 analog signals";
+            return false;
+        }
+    }
+    if (std::set<unsigned>(options.comPorts.begin(), options.comPorts.end()).size() != options.comPorts.size()) {
+        error = "a COM port is given twice";
+        return false;
+    }
+    if (std::set<unsigned>(options.isaBases.begin(), options.isaBases.end()).size() != options.isaBases.size()) {
+        error = "an ISA base is given twice";
+        return false;
+    }
+    return true;
+}
+
+// The modules with their configuration: from the state file where it holds
+// the module, else factory values.
+std::vector<Module> PowerOnModules(const SimulatorOptions& options, std::vector<std::string>& warnings) {
+    std::vector<StoredModule> stored;
+    if (!options.stateFile.empty()) {
+        std::string reason;
+        if (LoadStateFile(options.stateFile, stored, reason) == StateLoad::Corrupt)
+            warnings.push_back("state file unusable (" + reason + "); starting with factory values");
+    }
+    const auto now = SimClock::now();
+    std::vector<Module> modules;
+    std::set<unsigned> busAddresses;
+    for (const ModuleSpec& spec : options.modules) {
+        ConfigMemory config = ConfigMemory::Factory(spec.model, spec.address, spec.baudCode);
+        for (const StoredModule& entry : stored) {
+            if (entry.specAddress != spec.address) continue;
+            if (entry.model == spec.model)
+                config = entry.config;
+            else
+                warnings.push_back("state file: module " + std::to_string(spec.address) + " was a " +
+                                   ModelName(entry.model) + "; factory values for the " + ModelName(spec.model));
+        }
+        modules.emplace_back(spec, config, now);
+        const Module& module = modules.back();
+        if (BaudOfCode(module.BusBaudCode()) == 0)
+            warnings.push_back("module " + std::to_string(spec.address) + ": stored baud code " +
+                               std::to_string(module.BusBaudCode()) + " is no speed; the module answers at none");
+        if (!busAddresses.insert(module.BusAddress()).second)
+            warnings.push_back("module " + std::to_string(spec.address) + " answers at address " +
+                               std::to_string(module.BusAddress()) + ", which an earlier module has; it stays silent");
+    }
+    return modules;
+}
+
+}  // namespace
+
+std::unique_ptr<Simulator> Simulator::Start(const SimulatorOptions& options, std::string& error) {
+    if (!ValidateOptions(options, error)) return nullptr;
+    std::vector<std::string> warnings;
+    std::vector<Module> modules = PowerOnModules(options, warnings);
+    const unsigned firstBaud = BaudOfCode(modules.front().BusBaudCode());
+    auto bus = std::make_unique<SharedBus>(ModuleBus(std::move(modules), options.faults), options.stateFile);
+    auto simulator = std::make_unique<SimulatorImpl>(std::move(bus), std::move(warnings));
+    if (!simulator->OpenEndpoints(options, firstBaud, error)) return nullptr;
+    simulator->Run();
+    return simulator;
+}
+
+}  // namespace zksim

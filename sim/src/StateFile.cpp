@@ -1,0 +1,149 @@
+#include "StateFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace zksim {
+
+namespace {
+
+constexpr const char* kHeader = "zkmodsim-state 1";
+constexpr std::size_t kMaxFileSize = 8u << 20;
+constexpr std::size_t kPageBytes = 256;
+
+const char* ModelNumber(Model model) {
+    switch (model) {
+        case Model::ZK4410: return "4410";
+        case Model::ZK4411: return "4411";
+        case Model::ZK4412: return "4412";
+    }
+    return "4411";
+}
+
+bool ParseModel(const std::string& text, Model& model) {
+    for (Model m : {Model::ZK4410, Model::ZK4411, Model::ZK4412})
+        if (text == ModelNumber(m)) {
+            model = m;
+            return true;
+        }
+    return false;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool ParsePage(const std::string& line, unsigned expectedPage, std::vector<std::uint8_t>& out) {
+    std::istringstream in(line);
+    std::string word, hex;
+    unsigned page = 0;
+    if (!(in >> word >> page >> hex) || word != "page" || page != expectedPage || hex.size() != 2 * kPageBytes)
+        return false;
+    std::string rest;
+    if (in >> rest) return false;
+    for (std::size_t i = 0; i < kPageBytes; ++i) {
+        const int high = HexDigit(hex[2 * i]);
+        const int low = HexDigit(hex[2 * i + 1]);
+        if (high < 0 || low < 0) return false;
+        out.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    }
+    return true;
+}
+
+StateLoad Corrupt(std::string& reason, const std::string& path, const std::string& what,
+                  std::vector<StoredModule>& modules) {
+    modules.clear();
+    reason = path + ": " + what;
+    return StateLoad::Corrupt;
+}
+
+}  // namespace
+
+StateLoad LoadStateFile(const std::string& path, std::vector<StoredModule>& modules, std::string& reason) {
+    modules.clear();
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return StateLoad::Missing;
+        return Corrupt(reason, path, std::strerror(errno), modules);
+    }
+    if (!S_ISREG(st.st_mode)) return Corrupt(reason, path, "not a regular file", modules);
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return Corrupt(reason, path, "cannot be read", modules);
+    std::string content;
+    char chunk[65536];
+    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+        content.append(chunk, static_cast<std::size_t>(file.gcount()));
+        if (content.size() > kMaxFileSize) return Corrupt(reason, path, "file too large", modules);
+    }
+    std::istringstream in(content);
+    std::string line;
+    if (!std::getline(in, line) || line != kHeader) return Corrupt(reason, path, "unknown format", modules);
+    while (std::getline(in, line)) {
+        if (line == "end") {
+            std::string trailing;
+            if (in >> trailing) return Corrupt(reason, path, "data after the end", modules);
+            return StateLoad::Loaded;
+        }
+        std::istringstream header(line);
+        std::string word, modelText, rest;
+        unsigned address = 0;
+        Model model{};
+        if (!(header >> word >> address >> modelText) || word != "module" || address > 255 ||
+            !ParseModel(modelText, model) || (header >> rest))
+            return Corrupt(reason, path, "bad module line", modules);
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(ConfigMemory::kSize);
+        for (unsigned page = 0; page < ConfigMemory::kPages; ++page)
+            if (!std::getline(in, line) || !ParsePage(line, page, bytes))
+                return Corrupt(reason, path, "bad page " + std::to_string(page), modules);
+        auto config = ConfigMemory::FromBytes(bytes);
+        if (!config) return Corrupt(reason, path, "bad configuration size", modules);
+        modules.push_back({static_cast<std::uint8_t>(address), model, *config});
+    }
+    return Corrupt(reason, path, "truncated", modules);
+}
+
+bool SaveStateFile(const std::string& path, const std::vector<StoredModule>& modules, std::string& reason) {
+    std::string text = std::string(kHeader) + "\n";
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (const StoredModule& module : modules) {
+        text += "module " + std::to_string(module.specAddress) + " " + ModelNumber(module.model) + "\n";
+        const auto bytes = module.config.Bytes();
+        for (unsigned page = 0; page < ConfigMemory::kPages; ++page) {
+            text += "page " + std::to_string(page) + " ";
+            for (std::size_t i = 0; i < kPageBytes; ++i) {
+                const std::uint8_t b = bytes[page * kPageBytes + i];
+                text += kHex[b >> 4];
+                text += kHex[b & 15];
+            }
+            text += "\n";
+        }
+    }
+    text += "end\n";
+
+    const std::string temporary = path + ".tmp" + std::to_string(getpid());
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) {
+        reason = temporary + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        reason = path + ": " + std::strerror(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zksim

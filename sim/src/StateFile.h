@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ConfigMemory.h"
+#include "zksim/Simulator.h"
+
+namespace zksim {
+
+// One module's configuration memory as kept between runs, keyed by the
+// address the module was declared with (ModuleSpec::address) and its model.
+struct StoredModule {
+    std::uint8_t specAddress;
+    Model model;
+    ConfigMemory config;
+};
+
+enum class StateLoad { Missing, Loaded, Corrupt };
+
+// Text file: "zkmodsim-state 1", per module "module <address> <4410|4411|4412>"
+// and 36 lines "page <n> <512 hex digits>", then "end". Anything else,
+// or a file above a few megabytes, is Corrupt and `modules` stays empty.
+StateLoad LoadStateFile(const std::string& path, std::vector<StoredModule>& modules, std::string& reason);
+
+// Written to a temporary file in the same folder, then renamed over `path`.
+bool SaveStateFile(const std::string& path, const std::vector<StoredModule>& modules, std::string& reason);
+
+}  // namespace zksim
