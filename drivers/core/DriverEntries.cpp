@@ -43,6 +43,7 @@ std::uint32_t InitWith(std::uint32_t* handle, std::uint32_t opened, std::unique_
     if (handle == nullptr) return kInvalidParameter;
     *handle = 0;
     if (opened != kOk) return opened;
+    if (!channel) return kInvalidParameter;
     const std::uint32_t added = handles::Add(std::move(channel));
     if (added == 0) return kTooManyConnections;
     *handle = added;
@@ -52,19 +53,22 @@ std::uint32_t InitWith(std::uint32_t* handle, std::uint32_t opened, std::unique_
 std::uint32_t InitTrelbusCom(std::uint32_t* handle, std::uint32_t comPort) {
     if (handle == nullptr) return kInvalidParameter;
     std::unique_ptr<Channel> channel;
-    return InitWith(handle, OpenTrelbusSerial(comPort, channel), std::move(channel));
+    const std::uint32_t opened = OpenTrelbusSerial(comPort, channel);
+    return InitWith(handle, opened, std::move(channel));
 }
 
 std::uint32_t InitModbusCom(std::uint32_t* handle, std::uint32_t comPort) {
     if (handle == nullptr) return kInvalidParameter;
     std::unique_ptr<Channel> channel;
-    return InitWith(handle, OpenModbusRtu(comPort, channel), std::move(channel));
+    const std::uint32_t opened = OpenModbusRtu(comPort, channel);
+    return InitWith(handle, opened, std::move(channel));
 }
 
 std::uint32_t InitCard(std::uint32_t* handle, const std::string& endpointName) {
     if (handle == nullptr) return kInvalidParameter;
     std::unique_ptr<Channel> channel;
-    return InitWith(handle, OpenVirtualCard(endpointName, channel), std::move(channel));
+    const std::uint32_t opened = OpenVirtualCard(endpointName, channel);
+    return InitWith(handle, opened, std::move(channel));
 }
 
 std::uint32_t InitIsaCard(std::uint32_t* handle, std::uint32_t baseAddress) {
@@ -83,7 +87,8 @@ std::uint32_t InitLanConverter(std::uint32_t* handle, const std::uint32_t* block
     if (length > kMaxHostLength) return InitWith(handle, kInvalidParameter, nullptr);
     LanConverterAddress address{std::string(ipAddress, length), block16[1], block16[2], block16[3]};
     std::unique_ptr<Channel> channel;
-    return InitWith(handle, OpenLanConverter(address, channel), std::move(channel));
+    const std::uint32_t opened = OpenLanConverter(address, channel);
+    return InitWith(handle, opened, std::move(channel));
 }
 
 std::uint32_t SetConfig(std::uint32_t handle, const LineConfig& config) {

@@ -1,6 +1,8 @@
 #include "SerialPort.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,6 +29,10 @@ constexpr std::array<std::pair<std::uint32_t, speed_t>, 9> kSpeeds = {{
     {115200, B115200},
 }};
 
+// Device majors of the Unix 98 pseudo-terminal slaves (/dev/pts/N).
+constexpr unsigned kFirstPtySlaveMajor = 136;
+constexpr unsigned kLastPtySlaveMajor = 143;
+
 bool SpeedOf(std::uint32_t baud, speed_t& speed) {
     for (const auto& [rate, constant] : kSpeeds) {
         if (rate == baud) {
@@ -35,6 +41,20 @@ bool SpeedOf(std::uint32_t baud, speed_t& speed) {
         }
     }
     return false;
+}
+
+// A pseudo-terminal has no parity: the kernel drops PARENB, and the C library
+// reports that as a failed tcsetattr although everything else was applied.
+bool OnlyParityRefusedByPty(int fd, const termios& wanted) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || major(st.st_rdev) < kFirstPtySlaveMajor ||
+        major(st.st_rdev) > kLastPtySlaveMajor)
+        return false;
+    termios applied{};
+    if (tcgetattr(fd, &applied) != 0) return false;
+    constexpr tcflag_t kKept = CSIZE | CSTOPB | CREAD | CLOCAL;
+    return cfgetispeed(&applied) == cfgetispeed(&wanted) && cfgetospeed(&applied) == cfgetospeed(&wanted) &&
+           (applied.c_cflag & kKept) == (wanted.c_cflag & kKept);
 }
 
 }  // namespace
@@ -76,7 +96,7 @@ std::uint32_t SerialPort::Configure(const LineConfig& config) {
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0) return kPortSetupFailed;
-    if (tcsetattr(fd_, TCSANOW, &tio) != 0) return kPortSetupFailed;
+    if (tcsetattr(fd_, TCSANOW, &tio) != 0 && !OnlyParityRefusedByPty(fd_, tio)) return kPortSetupFailed;
     config_ = config;
     return kOk;
 }
