@@ -16,7 +16,7 @@ const Module* ModuleBus::FindByBusAddress(std::uint8_t address) const {
     return nullptr;
 }
 
-Module* ModuleBus::FindByBusAddress(std::uint8_t address) {
+Module* ModuleBus::FindMutable(std::uint8_t address) {
     for (Module& module : modules_)
         if (module.BusAddress() == address) return &module;
     return nullptr;
@@ -24,7 +24,7 @@ Module* ModuleBus::FindByBusAddress(std::uint8_t address) {
 
 std::optional<ExchangeOutcome> ModuleBus::Exchange(const zkwire::Frame& request, std::optional<unsigned> lineBaud,
                                                    SimClock::time_point now) {
-    Module* module = FindByBusAddress(request[0]);
+    Module* module = FindMutable(request[0]);
     if (module == nullptr) return std::nullopt;
     if (lineBaud && *lineBaud != BaudOfCode(module->BusBaudCode())) return std::nullopt;
     ++exchanges_;

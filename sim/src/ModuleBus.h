@@ -39,7 +39,7 @@ public:
     const std::vector<Module>& Modules() const { return modules_; }
 
 private:
-    Module* FindByBusAddress(std::uint8_t address);
+    Module* FindMutable(std::uint8_t address);
 
     std::vector<Module> modules_;
     FaultDecider faults_;

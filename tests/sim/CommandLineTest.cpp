@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "CommandLine.h"
+
+namespace zksim {
+namespace {
+
+TEST(CommandLine, DefaultsServeTheToolsDefaultSettings) {
+    CommandLine parsed;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({}, parsed, error));
+    const SimulatorOptions& o = parsed.options;
+    ASSERT_EQ(o.modules.size(), 1u);
+    EXPECT_EQ(o.modules[0].address, 1);
+    EXPECT_EQ(o.modules[0].model, Model::ZK4411);
+    EXPECT_EQ(o.modules[0].baudCode, 4);
+    EXPECT_EQ(o.comPorts, std::vector<unsigned>{1});
+    EXPECT_EQ(o.udpPort, 5000);
+    EXPECT_EQ(o.udpHost4, "127.0.0.1");
+    EXPECT_EQ(o.udpHost6, "::1");
+    EXPECT_EQ(o.isaBases, std::vector<unsigned>{0x300});
+}
+
+TEST(CommandLine, RepeatedOptionsReplaceTheDefaults) {
+    CommandLine parsed;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({"--module", "5:4410:2.1", "--module=6:ZK-4412:1.00:8", "--com", "3", "--com=4",
+                                  "--isa-base", "0x2A0", "--isa-base", "320", "--udp-port", "0", "--udp-host6", "",
+                                  "--no-cards", "--state", "/tmp/s", "--fault", "delay:every=5,prob=0.5",
+                                  "--fault", "refuse-write:at=2", "--delay-ms", "250", "--seed", "99"},
+                                 parsed, error))
+        << error;
+    const SimulatorOptions& o = parsed.options;
+    ASSERT_EQ(o.modules.size(), 2u);
+    EXPECT_EQ(o.modules[0].address, 5);
+    EXPECT_EQ(o.modules[0].version, "2.1");
+    EXPECT_EQ(o.modules[1].model, Model::ZK4412);
+    EXPECT_EQ(o.modules[1].baudCode, 8);
+    EXPECT_EQ(o.comPorts, (std::vector<unsigned>{3, 4}));
+    EXPECT_EQ(o.isaBases, (std::vector<unsigned>{0x2A0, 0x320}));
+    EXPECT_EQ(o.udpPort, 0);
+    EXPECT_TRUE(o.udpHost6.empty());
+    EXPECT_FALSE(o.cards);
+    EXPECT_EQ(o.stateFile, "/tmp/s");
+    ASSERT_EQ(o.faults.rules.size(), 2u);
+    EXPECT_EQ(o.faults.rules[0].fault, Fault::DelayedReply);
+    EXPECT_EQ(o.faults.rules[0].everyNth, 5u);
+    EXPECT_DOUBLE_EQ(o.faults.rules[0].probability, 0.5);
+    EXPECT_EQ(o.faults.rules[1].fault, Fault::RefuseConfigWrite);
+    EXPECT_EQ(o.faults.rules[1].atExchange, 2u);
+    EXPECT_EQ(o.faults.delayMs, 250u);
+    EXPECT_EQ(o.faults.seed, 99u);
+}
+
+TEST(CommandLine, RejectsBadValues) {
+    const std::vector<std::vector<std::string>> bad{
+        {"--module", "256:4411"}, {"--module", "1"},          {"--module", "1:4411:12345"},
+        {"--module", "1:4411:1.0:9"}, {"--com", "0"},         {"--udp-port", "70000"},
+        {"--isa-base", "xyz"},    {"--fault", "garbage"},     {"--fault", "melt:at=1"},
+        {"--fault", "garbage:at=0"}, {"--fault", "garbage:prob=-1"}, {"--seed"},
+        {"--no-udp=1"},           {"extra"},
+    };
+    for (const auto& arguments : bad) {
+        CommandLine parsed;
+        std::string error;
+        EXPECT_FALSE(ParseCommandLine(arguments, parsed, error)) << arguments[0];
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+}  // namespace
+}  // namespace zksim

@@ -1,0 +1,395 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "CalibrationBlock.h"
+#include "Module.h"
+#include "ModuleBus.h"
+#include "RangeTable.h"
+#include "WireClient.h"
+#include "comm/CommandSet.h"
+
+namespace zksim {
+namespace {
+
+using std::chrono::milliseconds;
+using zksimtest::MakeFrame;
+
+const SimClock::time_point kPowerOn{std::chrono::seconds(1000)};
+
+Module MakeModule(ModuleSpec spec) {
+    return Module(spec, ConfigMemory::Factory(spec.model, spec.address, spec.baudCode), kPowerOn);
+}
+
+zk::FrameData DataOf(const zkwire::Frame& reply) { return {reply[3], reply[4], reply[5], reply[6], reply[7]}; }
+
+struct Exchanger {
+    Module module;
+    SimClock::time_point now = kPowerOn;
+
+    zkwire::Frame Ask(std::uint8_t command, std::uint8_t parameter, const zk::FrameData& data = {}) {
+        return module.Handle({module.BusAddress(), command, parameter, 0, data.D2, data.D3, data.D4, data.D5}, now);
+    }
+    double ReadValue(std::uint8_t reg) { return zk::ScaledValueOf(DataOf(Ask(zk::cmdRead, reg))); }
+    std::uint32_t ReadU32(std::uint8_t reg) { return zk::Unsigned32Of(DataOf(Ask(zk::cmdRead, reg))); }
+    void Write(std::uint8_t reg, const zk::FrameData& data) { Ask(zk::cmdWrite, reg, data); }
+    std::uint8_t ReadConfig(std::uint16_t address) {
+        return zk::ConfigValueOf(DataOf(Ask(zk::cmdReadConfig, zk::ConfigPage(address), zk::ReadConfigData(address))));
+    }
+    void WriteConfig(std::uint16_t address, std::uint8_t value) {
+        Ask(zk::cmdWriteConfig, zk::ConfigPage(address), zk::WriteConfigData(address, value));
+    }
+};
+
+TEST(ModuleIdentification, PartsGiveTypeTextAndVersion) {
+    struct Case {
+        Model model;
+        const char* version;
+        const char* expected;
+    };
+    for (const Case& c : {Case{Model::ZK4410, "2.10", "ZK-4410 2.10"}, Case{Model::ZK4411, "1.03", "ZK-4411 1.03"},
+                          Case{Model::ZK4412, "7", "ZK-4412 7   "}}) {
+        ModuleSpec spec;
+        spec.address = 9;
+        spec.model = c.model;
+        spec.version = c.version;
+        Exchanger ex{MakeModule(spec)};
+        std::string text;
+        for (std::uint8_t part = 0; part < 3; ++part) {
+            const auto reply = ex.Ask(zk::cmdIdentify, part);
+            EXPECT_EQ(reply[0], 9);
+            EXPECT_EQ(reply[1], zk::cmdIdentify);
+            EXPECT_EQ(reply[2], part);
+            EXPECT_EQ(reply[3], 0);
+            text.append(reply.begin() + 4, reply.end());
+        }
+        EXPECT_EQ(text, c.expected);
+        EXPECT_EQ(DataOf(ex.Ask(zk::cmdIdentify, 3)), zk::FrameData{});
+    }
+}
+
+TEST(ModuleAnswers, UnknownCommandAndRegisterEchoWithZeros) {
+    Exchanger ex{MakeModule({})};
+    EXPECT_EQ(ex.Ask(55, 7, {0, 1, 2, 3, 4}), (zkwire::Frame{1, 55, 7, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ex.Ask(zk::cmdRead, 99), (zkwire::Frame{1, zk::cmdRead, 99, 0, 0, 0, 0, 0}));
+}
+
+TEST(ModuleConfig, FactoryCellsMatchTheToolDefaults) {
+    Exchanger ex{MakeModule({})};  // ZK-4411 at 1
+    for (std::uint16_t i = 0; i < 6; ++i) EXPECT_EQ(ex.ReadConfig(i), 0) << i;
+    for (std::uint16_t i = 6; i < 12; ++i) EXPECT_EQ(ex.ReadConfig(i), 6) << i;
+    for (std::uint16_t g = 0; g < 4; ++g) {
+        EXPECT_EQ(ex.ReadConfig(static_cast<std::uint16_t>(32 + 3 * g)), 0);
+        EXPECT_EQ(ex.ReadConfig(static_cast<std::uint16_t>(33 + 3 * g)), 255);
+        EXPECT_EQ(ex.ReadConfig(static_cast<std::uint16_t>(34 + 3 * g)), 255);
+    }
+    EXPECT_EQ(ex.ReadConfig(62), 4);
+    EXPECT_EQ(ex.ReadConfig(63), 1);
+    // Identity calibration blocks, ExponentCode by range.
+    const std::uint8_t block0[] = {0x00, 0x00, 0x10, 0x27, 0x10, 0x27, 0x83};
+    for (std::uint16_t k = 0; k < 7; ++k) EXPECT_EQ(ex.ReadConfig(static_cast<std::uint16_t>(7680 + k)), block0[k]);
+    EXPECT_EQ(ex.ReadConfig(CalBlockAddress(3, 4) + 6), 0x84);
+    EXPECT_EQ(ex.ReadConfig(CalBlockAddress(11, 13) + 6), 0x86);
+}
+
+TEST(ModuleConfig, ReadEchoesAddressAndWriteIsReadBack) {
+    Exchanger ex{MakeModule({})};
+    const auto read = ex.Ask(zk::cmdReadConfig, 0, zk::ReadConfigData(63));
+    EXPECT_EQ(read, (zkwire::Frame{1, zk::cmdReadConfig, 0, 0, 63, 63, 1, 1}));
+
+    const auto written = ex.Ask(zk::cmdWriteConfig, 31, zk::WriteConfigData(0x1F85, 0x5A));
+    EXPECT_EQ(written, (zkwire::Frame{1, zk::cmdWriteConfig, 31, 0, 0x85, 0x85, 0x5A, 0x5A}));
+    EXPECT_EQ(ex.ReadConfig(0x1F85), 0x5A);
+    EXPECT_EQ(ex.module.Config().Read(0x1F85), 0x5A);
+
+    // Beyond page 35: reads 0xFF, a write is not kept.
+    ex.WriteConfig(36 * 256 + 1, 0x12);
+    EXPECT_EQ(ex.ReadConfig(36 * 256 + 1), 0xFF);
+}
+
+TEST(ModuleConfig, RefusedWriteIsAcknowledgedButNotStored) {
+    Exchanger ex{MakeModule({})};
+    const zkwire::Frame request{1, zk::cmdWriteConfig, 0, 0, 40, 40, 0x0F, 0x0F};
+    EXPECT_EQ(ex.module.Handle(request, ex.now, true), request);
+    EXPECT_EQ(ex.ReadConfig(40), 255);
+}
+
+TEST(ModuleConfig, NewAddressAndSpeedWaitForTheNextPowerOn) {
+    Exchanger ex{MakeModule({})};
+    ex.WriteConfig(63, 17);
+    ex.WriteConfig(62, 8);
+    EXPECT_EQ(ex.module.BusAddress(), 1);
+    EXPECT_EQ(ex.module.BusBaudCode(), 4);
+    EXPECT_EQ(ex.Ask(zk::cmdReadStatus, 0)[0], 1);
+
+    const Module restarted(ModuleSpec{}, ex.module.Config(), kPowerOn);
+    EXPECT_EQ(restarted.BusAddress(), 17);
+    EXPECT_EQ(restarted.BusBaudCode(), 8);
+}
+
+// --- Analog inputs -----------------------------------------------------------
+
+double RoundHalfEven(double x) { return std::nearbyint(x); }  // default rounding: to nearest, ties to even
+
+struct CalibrationCase {
+    Model model;
+    unsigned input;
+    std::uint8_t range;
+    double gainError;
+    double offsetError;  // counts
+    double reference;    // V or mA, as typed
+    double probe;        // the value checked after calibration, same unit
+};
+
+class AnalogCalibration : public ::testing::TestWithParam<CalibrationCase> {
+protected:
+    // A module whose input `c.input` sees `level`, with the case's errors.
+    static Exchanger WithLevel(const CalibrationCase& c, double level) {
+        ModuleSpec spec;
+        spec.model = c.model;
+        spec.analog.assign(12, AnalogSignal{});
+        spec.analog[c.input] = {SignalShape::Constant, level, 0, 10, c.gainError, c.offsetError};
+        Exchanger ex{MakeModule(spec)};
+        ex.WriteConfig(static_cast<std::uint16_t>(c.input), c.range);
+        return ex;
+    }
+    static double Uncalibrated(const CalibrationCase& c, double level) {
+        return WithLevel(c, level).ReadValue(static_cast<std::uint8_t>(zk::regAinUncalibratedValue + c.input));
+    }
+};
+
+TEST_P(AnalogCalibration, ToolFormulasMakeTheReadingTrue) {
+    const CalibrationCase c = GetParam();
+    const RangeInfo range = RangeInfoOf(c.range);
+    // The calibrated register reports V or A.
+    const double unitScale = range.current ? 1e-3 : 1.0;
+    const double countSize = unitScale / range.referenceScale;
+
+    const double zero = Uncalibrated(c, 0.0);
+    const double span = Uncalibrated(c, c.reference);
+    EXPECT_NEAR(zero, c.offsetError, 0.051);
+
+    const auto offset = static_cast<std::int16_t>(-RoundHalfEven(zero));
+    const double gain = (span - zero) / (c.reference * range.referenceScale);
+    ASSERT_GT(gain, 0.0);
+    const auto gainCode = static_cast<std::uint16_t>(RoundHalfEven(gain * 10000 + 0.5));
+    const auto offsetBits = static_cast<std::uint16_t>(offset);
+    const std::uint8_t block[7] = {static_cast<std::uint8_t>(offsetBits & 0xFF), static_cast<std::uint8_t>(offsetBits >> 8),
+                                   static_cast<std::uint8_t>(gainCode & 0xFF), static_cast<std::uint8_t>(gainCode >> 8),
+                                   0x10, 0x27, range.exponentCode};
+
+    Exchanger ex = WithLevel(c, c.probe);
+    const auto reg = static_cast<std::uint8_t>(zk::regAinValue + c.input);
+    const double before = ex.ReadValue(reg);
+    for (std::uint16_t k = 0; k < 7; ++k) {
+        const auto address = static_cast<std::uint16_t>(CalBlockAddress(c.input, c.range) + k);
+        ex.WriteConfig(address, block[k]);
+        ASSERT_EQ(ex.ReadConfig(address), block[k]);
+    }
+    const auto reply = ex.Ask(zk::cmdRead, reg);
+    EXPECT_EQ(reply[7] & 0x7F, range.exponentCode & 0x7F);
+    const double after = zk::ScaledValueOf(DataOf(reply));
+
+    const double truth = c.probe * unitScale;
+    EXPECT_GT(std::fabs(before - truth), 3 * countSize) << "errors too small to show anything";
+    EXPECT_NEAR(after, truth, 2.5 * countSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, AnalogCalibration,
+    ::testing::Values(CalibrationCase{Model::ZK4411, 0, 0, 1.03, 12.0, 9.0, 4.321},
+                      CalibrationCase{Model::ZK4411, 3, 3, 0.97, -33.4, 0.875, -0.6},
+                      CalibrationCase{Model::ZK4411, 7, 13, 1.012, 25.0, 19.0, 12.5},
+                      CalibrationCase{Model::ZK4412, 2, 6, 0.95, -40.0, 20.0, -17.0},
+                      CalibrationCase{Model::ZK4410, 11, 9, 1.2, 7.0, 1.8, 0.7},
+                      CalibrationCase{Model::ZK4410, 5, 12, 1.05, 15.0, 0.19, 0.1}),
+    [](const ::testing::TestParamInfo<CalibrationCase>& param) {
+        return "Ain" + std::to_string(param.param.input) + "Range" + std::to_string(param.param.range);
+    });
+
+ModuleSpec ExactSignals(Model model, const std::vector<double>& levels) {
+    ModuleSpec spec;
+    spec.model = model;
+    for (double level : levels) spec.analog.push_back({SignalShape::Constant, level, 0, 10, 1.0, 0.0});
+    return spec;
+}
+
+TEST(AnalogInputs, FactoryBlockReportsVoltsAndAmperes) {
+    Exchanger ex{MakeModule(ExactSignals(Model::ZK4411, {2.5, 0, 0, 0, 0, 0, 12.0}))};
+    const auto volts = ex.Ask(zk::cmdRead, 0);
+    EXPECT_EQ(volts[7], 3);
+    EXPECT_DOUBLE_EQ(zk::ScaledValueOf(DataOf(volts)), 2.5);
+    const auto amperes = ex.Ask(zk::cmdRead, 6);
+    EXPECT_EQ(amperes[7], 6);
+    EXPECT_DOUBLE_EQ(zk::ScaledValueOf(DataOf(amperes)), 0.012);
+    // Uncalibrated: counts of 1/ReferenceScale (mV, uA).
+    EXPECT_DOUBLE_EQ(ex.ReadValue(208), 2500.0);
+    EXPECT_DOUBLE_EQ(ex.ReadValue(214), 12000.0);
+}
+
+TEST(AnalogInputs, ConverterSaturatesBeyondTheRange) {
+    Exchanger ex{MakeModule(ExactSignals(Model::ZK4410, {30.0, -30.0}))};
+    ex.WriteConfig(1, 7);  // 10V st: unipolar
+    EXPECT_DOUBLE_EQ(ex.ReadValue(0), 12.5);
+    EXPECT_DOUBLE_EQ(ex.ReadValue(1), -0.5);
+}
+
+TEST(AnalogInputs, SineFollowsTime) {
+    ModuleSpec spec;
+    spec.model = Model::ZK4410;
+    spec.analog = {{SignalShape::Sine, 1.0, 2.0, 4.0, 1.0, 0.0}};
+    Exchanger ex{MakeModule(spec)};
+    ex.now = kPowerOn + std::chrono::seconds(1);  // a quarter period: the peak
+    EXPECT_DOUBLE_EQ(ex.ReadValue(0), 3.0);
+    ex.now = kPowerOn + std::chrono::seconds(3);
+    EXPECT_DOUBLE_EQ(ex.ReadValue(0), -1.0);
+}
+
+TEST(AnalogInputs, NoiseStaysWithinItsPeak) {
+    ModuleSpec spec;
+    spec.model = Model::ZK4410;
+    spec.analog = {{SignalShape::Noise, 1.0, 0.1, 10, 1.0, 0.0}};
+    Exchanger ex{MakeModule(spec)};
+    double low = 10, high = -10;
+    for (int i = 0; i < 200; ++i) {
+        const double v = ex.ReadValue(0);
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    EXPECT_GE(low, 0.9);
+    EXPECT_LE(high, 1.1);
+    EXPECT_GT(high - low, 0.05);
+}
+
+TEST(AnalogInputs, PairRegistersGiveTheDifference) {
+    const std::vector<double> levels{1.0, 2.5, -3.0, 0.25, 4.0, 7.5, 9.0, 8.0, 1.5, -2.0, 0.5, 3.125};
+    Exchanger ex{MakeModule(ExactSignals(Model::ZK4410, levels))};
+    for (unsigned row = 0; row < 12; ++row) {
+        const zk::AinPair pair = zk::AinPairOfRow(row);
+        const auto reply = ex.Ask(zk::cmdRead, static_cast<std::uint8_t>(17 + row));
+        EXPECT_EQ(reply[7], 3);
+        EXPECT_NEAR(zk::ScaledValueOf(DataOf(reply)), levels[pair.first] - levels[pair.second], 1e-9) << row;
+    }
+}
+
+// --- Digital inputs and outputs -------------------------------------------------
+
+TEST(DigitalIo, LoopBackAppliesBothNegations) {
+    struct Case {
+        std::uint8_t dinNegation;
+        std::uint8_t doutNegation;
+        std::uint32_t written;
+        std::uint32_t expected;
+    };
+    for (const Case& c : {Case{255, 255, 0x80000001, 0x80000001}, Case{0, 255, 0x80000001, 0x7FFFFFFE},
+                          Case{0, 0, 0x12345678, 0x12345678}, Case{0x0F, 0, 0x000000FF, 0x0F0F0FF0}}) {
+        Exchanger ex{MakeModule({})};
+        for (std::uint16_t g = 0; g < 4; ++g) {
+            ex.WriteConfig(static_cast<std::uint16_t>(33 + 3 * g), c.dinNegation);
+            ex.WriteConfig(static_cast<std::uint16_t>(34 + 3 * g), c.doutNegation);
+        }
+        ex.Write(zk::regDigitalIo, zk::BitMap32Data(c.written));
+        EXPECT_EQ(ex.ReadU32(zk::regDigitalIo), c.expected) << std::hex << c.written;
+    }
+}
+
+TEST(DigitalIo, PatternInputsIgnoreTheOutputs) {
+    ModuleSpec spec;
+    spec.digitalInputs = 0x00FF00AA;
+    Exchanger ex{MakeModule(spec)};
+    ex.WriteConfig(33, 0x0F);  // DIN0-7 negation only
+    for (std::uint16_t g = 1; g < 4; ++g) ex.WriteConfig(static_cast<std::uint16_t>(33 + 3 * g), 0);
+    ex.Write(zk::regDigitalIo, zk::BitMap32Data(0xFFFFFFFF));
+    EXPECT_EQ(ex.ReadU32(zk::regDigitalIo), 0x00FF00A5u);
+}
+
+TEST(DigitalIo, OutputsStartInTheirInitialState) {
+    ModuleSpec spec;
+    ConfigMemory config = ConfigMemory::Factory(spec.model, 1, 4);
+    config.Write(32, 0x81);
+    config.Write(41, 0x40);
+    Exchanger ex{Module(spec, config, kPowerOn)};
+    EXPECT_EQ(ex.ReadU32(zk::regDigitalIo), 0x40000081u);  // factory negations cancel in the loop-back
+}
+
+// --- Counters and status ----------------------------------------------------------
+
+TEST(Counters, CountWhileRunningWithPresetAndClear) {
+    Exchanger ex{MakeModule({})};
+    EXPECT_EQ(ex.ReadU32(zk::regCounter0), 0u);
+    ex.Write(zk::regCounterRun, {0, 3, 0, 0, 0});
+    EXPECT_EQ(DataOf(ex.Ask(zk::cmdRead, zk::regCounterRun)).D2, 3);
+    ex.now += milliseconds(2500);
+    EXPECT_EQ(ex.ReadU32(zk::regCounter0), 25u);
+    EXPECT_EQ(ex.ReadU32(zk::regCounter1), 2u);
+
+    ex.Write(zk::regCounterRun, {0, 2, 0, 0, 0});  // stops CNT0, CNT1 runs on
+    ex.now += milliseconds(1000);
+    EXPECT_EQ(ex.ReadU32(zk::regCounter0), 25u);
+    EXPECT_EQ(ex.ReadU32(zk::regCounter1), 3u);
+
+    ex.Write(zk::regCounterClear, {0, 1, 0, 0, 0});  // CNT0 only
+    EXPECT_EQ(ex.ReadU32(zk::regCounter0), 0u);
+    EXPECT_EQ(ex.ReadU32(zk::regCounter1), 3u);
+
+    ex.Write(zk::regCounter1, zk::Unsigned32Data(0xFFFFFFFF));  // a preset of -1
+    EXPECT_EQ(ex.ReadU32(zk::regCounter1), 4294967295u);
+    ex.now += milliseconds(2000);
+    EXPECT_EQ(ex.ReadU32(zk::regCounter1), 1u);  // wrapped
+}
+
+TEST(Status, PowerUpBitsUntilCleared) {
+    Exchanger ex{MakeModule({})};
+    EXPECT_EQ(zk::BitMap32Of(DataOf(ex.Ask(zk::cmdReadStatus, 0))), kStatusPwr | kStatusRst);
+    EXPECT_EQ(ex.Ask(zk::cmdClearStatus, 0), (zkwire::Frame{1, zk::cmdClearStatus, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(zk::BitMap32Of(DataOf(ex.Ask(zk::cmdReadStatus, 0))), 0u);
+}
+
+// --- The bus ---------------------------------------------------------------------
+
+std::vector<Module> TwoModules() {
+    ModuleSpec first;
+    ModuleSpec second;
+    second.address = 7;
+    second.model = Model::ZK4412;
+    second.baudCode = 6;
+    return {MakeModule(first), MakeModule(second)};
+}
+
+TEST(ModuleBus, RoutesByAddressAndStaysSilentForOthers) {
+    ModuleBus bus(TwoModules(), {});
+    const auto reply = bus.Exchange(MakeFrame(7, zk::cmdIdentify, 0), std::nullopt, kPowerOn);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->reply[0], 7);
+    EXPECT_FALSE(bus.Exchange(MakeFrame(2, zk::cmdIdentify, 0), std::nullopt, kPowerOn));
+    EXPECT_EQ(bus.ExchangeCount(), 1u);
+}
+
+TEST(ModuleBus, AnswersOnlyAtTheModulesSpeed) {
+    ModuleBus bus(TwoModules(), {});
+    EXPECT_TRUE(bus.Exchange(MakeFrame(1, zk::cmdReadStatus, 0), 9600u, kPowerOn));
+    EXPECT_FALSE(bus.Exchange(MakeFrame(1, zk::cmdReadStatus, 0), 19200u, kPowerOn));
+    EXPECT_TRUE(bus.Exchange(MakeFrame(7, zk::cmdReadStatus, 0), 38400u, kPowerOn));
+    EXPECT_EQ(bus.ExchangeCount(), 2u);
+}
+
+TEST(ModuleBus, RefusedConfigWriteIsNotStored) {
+    FaultPlan plan;
+    plan.rules = {{Fault::RefuseConfigWrite, 0, 2, 0}};  // the second configuration write
+    ModuleBus bus(TwoModules(), plan);
+    const auto write = [&](std::uint8_t cell, std::uint8_t value) {
+        return bus.Exchange(MakeFrame(1, zk::cmdWriteConfig, 0, cell, cell, value, value), std::nullopt, kPowerOn);
+    };
+    bus.Exchange(MakeFrame(1, zk::cmdReadStatus, 0), std::nullopt, kPowerOn);
+    const auto first = write(40, 1);
+    const auto second = write(41, 2);
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->configStored);
+    EXPECT_FALSE(second->configStored);
+    EXPECT_EQ(second->fault, Fault::RefuseConfigWrite);
+    EXPECT_EQ(bus.FindByBusAddress(1)->Config().Read(40), 1);
+    EXPECT_EQ(bus.FindByBusAddress(1)->Config().Read(41), 0);
+}
+
+}  // namespace
+}  // namespace zksim

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "StateFile.h"
+#include "TempFolder.h"
+#include "WireClient.h"
+#include "comm/CommandSet.h"
+#include "zksim/Simulator.h"
+
+namespace zksim {
+namespace {
+
+using zksimtest::MakeFrame;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(StateFile, RoundTripKeepsEveryCell) {
+    zksimtest::TempFolder folder;
+    const std::string path = folder.Path() + "/state";
+    ConfigMemory first = ConfigMemory::Factory(Model::ZK4410, 3, 5);
+    first.Write(9215, 0x42);
+    first.Write(63, 77);
+    const std::vector<StoredModule> saved{{3, Model::ZK4410, first},
+                                          {4, Model::ZK4412, ConfigMemory::Factory(Model::ZK4412, 4, 4)}};
+    std::string reason;
+    ASSERT_TRUE(SaveStateFile(path, saved, reason)) << reason;
+    std::vector<StoredModule> loaded;
+    ASSERT_EQ(LoadStateFile(path, loaded, reason), StateLoad::Loaded) << reason;
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[0].specAddress, 3);
+    EXPECT_EQ(loaded[0].model, Model::ZK4410);
+    EXPECT_TRUE(std::ranges::equal(loaded[0].config.Bytes(), first.Bytes()));
+    EXPECT_EQ(loaded[1].model, Model::ZK4412);
+    // Nothing but the file itself is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+}
+
+TEST(StateFile, DamagedFilesAreCorruptNeverPartlyLoaded) {
+    zksimtest::TempFolder folder;
+    const std::string path = folder.Path() + "/state";
+    std::string reason;
+    std::vector<StoredModule> loaded;
+    EXPECT_EQ(LoadStateFile(path, loaded, reason), StateLoad::Missing);
+
+    ASSERT_TRUE(SaveStateFile(path, {{1, Model::ZK4411, ConfigMemory::Factory(Model::ZK4411, 1, 4)},
+                                     {2, Model::ZK4411, ConfigMemory::Factory(Model::ZK4411, 2, 4)}},
+                              reason));
+    const std::string good = ReadAll(path);
+    const auto pageAt = good.find("page 3 ");
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    std::string badHex = good;
+    badHex[pageAt + 10] = 'x';
+    std::string badModel = good;
+    badModel.replace(good.find("4411"), 4, "4413");
+    const Case cases[] = {
+        {"empty", ""},
+        {"binary", std::string("\x00\xff\x13", 3)},
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"no end", good.substr(0, good.size() - 4)},
+        {"bad hex", badHex},
+        {"bad model", badModel},
+        {"short page", good.substr(0, pageAt + 20) + "\n" + good.substr(pageAt + 20)},
+        {"trailing data", good + "module 3 4410\n"},
+    };
+    for (const Case& c : cases) {
+        WriteAll(path, c.text);
+        loaded.assign(1, {1, Model::ZK4411, ConfigMemory::Factory(Model::ZK4411, 1, 4)});
+        EXPECT_EQ(LoadStateFile(path, loaded, reason), StateLoad::Corrupt) << c.what;
+        EXPECT_TRUE(loaded.empty()) << c.what;
+        EXPECT_FALSE(reason.empty());
+    }
+    EXPECT_EQ(LoadStateFile(folder.Path(), loaded, reason), StateLoad::Corrupt);  // a folder
+}
+
+// A simulator reachable over IPv4 UDP only, with a state file.
+std::unique_ptr<Simulator> StartWithState(const std::string& stateFile, std::string& error) {
+    SimulatorOptions options;
+    options.comPorts.clear();
+    options.cards = false;
+    options.udpHost6.clear();
+    options.udpPort = 0;
+    options.stateFile = stateFile;
+    return Simulator::Start(options, error);
+}
+
+TEST(StateFile, ConfigurationSurvivesARestartAndNewAddressTakesEffect) {
+    zksimtest::RuntimeFolderScope runtime;
+    zksimtest::TempFolder folder;
+    const std::string stateFile = folder.Path() + "/modules.state";
+    std::string error;
+    {
+        auto simulator = StartWithState(stateFile, error);
+        ASSERT_TRUE(simulator) << error;
+        EXPECT_TRUE(simulator->Warnings().empty());
+        auto client = zksimtest::DatagramClient::Udp("127.0.0.1", false, simulator->UdpPort());
+        ASSERT_TRUE(client.Exchange(MakeFrame(1, zk::cmdWriteConfig, 0, 5, 5, 11, 11)));
+        ASSERT_TRUE(client.Exchange(MakeFrame(1, zk::cmdWriteConfig, 0, 63, 63, 9, 9)));
+        // Still at address 1 until the next start.
+        const auto readBack = client.Exchange(MakeFrame(1, zk::cmdReadConfig, 0, 63, 63));
+        ASSERT_TRUE(readBack);
+        EXPECT_EQ((*readBack)[6], 9);
+        // Saved at the write, not only at the stop.
+        std::vector<StoredModule> stored;
+        std::string reason;
+        ASSERT_EQ(LoadStateFile(stateFile, stored, reason), StateLoad::Loaded);
+        EXPECT_EQ(stored.at(0).config.Read(63), 9);
+    }
+    auto simulator = StartWithState(stateFile, error);
+    ASSERT_TRUE(simulator) << error;
+    auto client = zksimtest::DatagramClient::Udp("127.0.0.1", false, simulator->UdpPort());
+    EXPECT_FALSE(client.Exchange(MakeFrame(1, zk::cmdReadConfig, 0, 5, 5), 300));
+    const auto reply = client.Exchange(MakeFrame(9, zk::cmdReadConfig, 0, 5, 5));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)[0], 9);
+    EXPECT_EQ((*reply)[6], 11);
+    EXPECT_EQ(simulator->ConfigByte(9, 5), 11);
+}
+
+TEST(StateFile, CorruptFileStartsWithFactoryValuesAndSaysSo) {
+    zksimtest::RuntimeFolderScope runtime;
+    zksimtest::TempFolder folder;
+    const std::string stateFile = folder.Path() + "/modules.state";
+    WriteAll(stateFile, "zkmodsim-state 1\nmodule 1 4411\npage 0 zz\n");
+    std::string error;
+    auto simulator = StartWithState(stateFile, error);
+    ASSERT_TRUE(simulator) << error;
+    ASSERT_EQ(simulator->Warnings().size(), 1u);
+    EXPECT_NE(simulator->Warnings()[0].find("factory"), std::string::npos);
+    EXPECT_EQ(simulator->ConfigByte(1, 63), 1);
+    EXPECT_EQ(simulator->ConfigByte(1, 6), 6);
+    simulator->Stop();
+    // The stop wrote a good file over the damaged one.
+    std::vector<StoredModule> stored;
+    std::string reason;
+    EXPECT_EQ(LoadStateFile(stateFile, stored, reason), StateLoad::Loaded) << reason;
+}
+
+}  // namespace
+}  // namespace zksim
