@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/TData.h"
+#include "ui/WindowHost.h"
+
+namespace zk {
+
+// The windows the main menu opens.
+enum class MenuWindow {
+    Connection,      // TFormPripojeni
+    AddressBaud,     // TForm12
+    AnalogSettings,  // TForm13
+    DigitalSettings, // TForm14
+    Calibration,     // TForm6
+    AnalogLive,      // TForm3
+    Counters,        // TForm4
+    DigitalInputs,   // TForm11
+    DigitalOutputs,  // TForm9
+    StatusRegister,  // TForm15
+};
+
+class MainWindowHost : public WindowHost {
+public:
+    // Whether the window exists in this build.
+    virtual bool WindowAvailable(MenuWindow window) const = 0;
+    // Creates the window anew, gives it the record, shows it modally and
+    // destroys it when it has closed.
+    virtual void ShowModalWindow(MenuWindow window, TData& data) = 0;
+};
+
+}  // namespace zk

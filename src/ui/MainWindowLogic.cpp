@@ -1,0 +1,122 @@
+#include "ui/MainWindowLogic.h"
+
+#include <new>
+#include <string>
+#include <utility>
+
+#include "comm/DriverLayer.h"
+#include "core/SettingsFile.h"
+
+namespace zk {
+namespace {
+
+constexpr const char* kTextNoRecord = " Nelze vytvořit datové struktury programu";
+constexpr const char* kPanelModule = " Modul";
+constexpr const char* kPanelAddress = " Adresa";
+constexpr const char* kPanelBaud = " Rychlost";
+constexpr const char* kPanelGap = "  ";
+constexpr const char* kBaudUnit = "Bd";
+
+std::unique_ptr<TData> CreateRecord() { return std::unique_ptr<TData>(new (std::nothrow) TData); }
+
+}  // namespace
+
+MainWindowLogic::MainWindowLogic(MainWindowHost& host, DataFactory makeData)
+    : WindowLogic(host, nullptr), mainHost_(host), makeData_(std::move(makeData)) {
+    if (!makeData_) makeData_ = CreateRecord;
+    MainWindowState& s = state_;
+    s.Caption = " ZK-4410,4411,4412  (v.1.03) -  nastavení modulu";
+    s.Pipojen1.Caption = "&Připojení";
+    s.Nastaven1.Caption = "&Nastavení";
+    s.AdresaRychlost1.Caption = "Adresa, rychlost";
+    s.NastavAIN1.Caption = "Analogové vstupy";
+    s.NastavDIO1.Caption = "Digitální vstupy/výstupy";
+    s.Kalibracevstup1.Caption = "Kalibrace vstupů";
+    s.Okamithodnoty1.Caption = "&Okamžité hodnoty";
+    s.OkamAIN2.Caption = "Analogové vstupy";
+    s.OkamCNT.Caption = "Čítače";
+    s.OkamDIN2.Caption = "Digitální vstupy";
+    s.OkamDOUT1.Caption = "Digitální výstupy";
+    s.Statusregistr1.Caption = "Status registr";
+    s.Konec2.Caption = "&Konec";
+    s.StatusPanels = {kPanelModule, kPanelAddress, kPanelBaud, ""};
+}
+
+MainWindowLogic::~MainWindowLogic() = default;
+
+void MainWindowLogic::ShowPanel(int panel, const std::string& text) {
+    state_.StatusPanels[static_cast<std::size_t>(panel)] = text;
+    host_.ShowStatus(panel, text);
+}
+
+void MainWindowLogic::FormCreate() {
+    HandlerGuard guard(*this);
+    MainWindowState& s = state_;
+    const std::pair<MenuItemState*, MenuWindow> items[] = {
+        {&s.Pipojen1, MenuWindow::Connection},       {&s.AdresaRychlost1, MenuWindow::AddressBaud},
+        {&s.NastavAIN1, MenuWindow::AnalogSettings}, {&s.NastavDIO1, MenuWindow::DigitalSettings},
+        {&s.Kalibracevstup1, MenuWindow::Calibration}, {&s.OkamAIN2, MenuWindow::AnalogLive},
+        {&s.OkamCNT, MenuWindow::Counters},          {&s.OkamDIN2, MenuWindow::DigitalInputs},
+        {&s.OkamDOUT1, MenuWindow::DigitalOutputs},  {&s.Statusregistr1, MenuWindow::StatusRegister},
+    };
+    for (const auto& [item, window] : items) item->Enabled = mainHost_.WindowAvailable(window);
+
+    record_ = makeData_();
+    if (!record_) {
+        ShowPanel(3, kTextNoRecord);
+        return;
+    }
+    data_ = record_.get();
+    SetDefaults(data_);
+    ReadSettings(data_);
+}
+
+void MainWindowLogic::FormClose() {
+    HandlerGuard guard(*this);
+    if (!record_) return;
+    WriteSettings(data_);
+    if (ConnectionUsable(*data_)) {
+        std::uint32_t handle = data_->DriverHandle;
+        DriverClose(data_->InterfaceType, handle);
+    }
+    data_ = nullptr;
+    record_.reset();
+}
+
+bool MainWindowLogic::CloseQuery() {
+    if (!RequestClose()) return false;
+    FormClose();
+    return true;
+}
+
+void MainWindowLogic::OpenWindow(MenuWindow window) {
+    HandlerGuard guard(*this);
+    if (data_ == nullptr || !mainHost_.WindowAvailable(window)) return;
+    mainHost_.ShowModalWindow(window, *data_);
+    if (window == MenuWindow::Connection) ShowConnection();
+}
+
+// Panels 0-2 from the record.
+void MainWindowLogic::ShowConnection() {
+    ShowPanel(0, kPanelModule + std::string(kPanelGap) + data_->ModuleName);
+    ShowPanel(1, kPanelAddress + std::string(kPanelGap) + std::to_string(data_->ModuleAddress));
+    ShowPanel(2, kPanelBaud + std::string(kPanelGap) + std::to_string(data_->BaudRate) + kBaudUnit);
+}
+
+void MainWindowLogic::Pipojen1Click() { OpenWindow(MenuWindow::Connection); }
+void MainWindowLogic::AdresaRychlost1Click() { OpenWindow(MenuWindow::AddressBaud); }
+void MainWindowLogic::NastavAIN1Click() { OpenWindow(MenuWindow::AnalogSettings); }
+void MainWindowLogic::NastavDIO1Click() { OpenWindow(MenuWindow::DigitalSettings); }
+void MainWindowLogic::Kalibracevstup1Click() { OpenWindow(MenuWindow::Calibration); }
+void MainWindowLogic::OkamAIN2Click() { OpenWindow(MenuWindow::AnalogLive); }
+void MainWindowLogic::OkamCNTClick() { OpenWindow(MenuWindow::Counters); }
+void MainWindowLogic::OkamDIN2Click() { OpenWindow(MenuWindow::DigitalInputs); }
+void MainWindowLogic::OkamDOUT1Click() { OpenWindow(MenuWindow::DigitalOutputs); }
+void MainWindowLogic::Statusregistr1Click() { OpenWindow(MenuWindow::StatusRegister); }
+
+void MainWindowLogic::Konec2Click() {
+    HandlerGuard guard(*this);
+    RequestClose();
+}
+
+}  // namespace zk

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/MainWindowHost.h"
+#include "ui/WindowLogic.h"
+
+namespace zk {
+
+struct MenuItemState {
+    std::string Caption;
+    bool Enabled = true;
+};
+
+// What the main window shows.
+struct MainWindowState {
+    std::string Caption;
+    MenuItemState Pipojen1;
+    MenuItemState Nastaven1;
+    MenuItemState AdresaRychlost1;
+    MenuItemState NastavAIN1;
+    MenuItemState NastavDIO1;
+    MenuItemState Kalibracevstup1;
+    MenuItemState Okamithodnoty1;
+    MenuItemState OkamAIN2;
+    MenuItemState OkamCNT;
+    MenuItemState OkamDIN2;
+    MenuItemState OkamDOUT1;
+    MenuItemState Statusregistr1;
+    MenuItemState Konec2;
+    std::array<std::string, 4> StatusPanels;  // StatusBar1
+};
+
+// The main window (TForm1): owns the record for the whole run, opens every
+// other window from its menu and shows the connected module.
+class MainWindowLogic : public WindowLogic {
+public:
+    // Creates the record; returns null when it cannot.
+    using DataFactory = std::function<std::unique_ptr<TData>()>;
+
+    explicit MainWindowLogic(MainWindowHost& host, DataFactory makeData = {});
+    ~MainWindowLogic() override;
+
+    const MainWindowState& State() const { return state_; }
+    // Null when the record could not be created, and after FormClose.
+    TData* Data() const { return data_; }
+
+    void FormCreate();
+    // Saves the settings, ends the connection and releases the record; does
+    // nothing the second time.
+    void FormClose();
+    // The view's close event: true when the window may close now (FormClose
+    // has then run); false while a handler runs (the host closes the window
+    // when it has ended).
+    bool CloseQuery();
+
+    void Pipojen1Click();
+    void AdresaRychlost1Click();
+    void NastavAIN1Click();
+    void NastavDIO1Click();
+    void Kalibracevstup1Click();
+    void OkamAIN2Click();
+    void OkamCNTClick();
+    void OkamDIN2Click();
+    void OkamDOUT1Click();
+    void Statusregistr1Click();
+    void Konec2Click();
+
+private:
+    void OpenWindow(MenuWindow window);
+    void ShowPanel(int panel, const std::string& text);
+    void ShowConnection();
+
+    MainWindowHost& mainHost_;
+    DataFactory makeData_;
+    std::unique_ptr<TData> record_;
+    MainWindowState state_;
+};
+
+}  // namespace zk

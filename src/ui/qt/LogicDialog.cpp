@@ -1,0 +1,36 @@
+#include "ui/qt/LogicDialog.h"
+
+#include "ui/qt/QtPlatform.h"
+
+namespace zk {
+
+LogicDialog::LogicDialog(QWidget* parent) : QDialog(parent), Timer1(new QTimer(this)) {
+    Timer1->setObjectName("Timer1");
+}
+
+void LogicDialog::ProcessPendingEvents() {
+    Render();
+    ProcessQtEvents();
+}
+
+void LogicDialog::Sleep(unsigned milliseconds) { SleepMilliseconds(milliseconds); }
+
+void LogicDialog::StartTimer(unsigned intervalMs) { Timer1->start(static_cast<int>(intervalMs)); }
+
+void LogicDialog::StopTimer() { Timer1->stop(); }
+
+std::string LogicDialog::DecimalSeparator() const { return SystemDecimalSeparator(); }
+
+void LogicDialog::CloseWindow() {
+    // Leaves the handler's stack first; the context object drops the call if
+    // the dialog is gone by then.
+    QMetaObject::invokeMethod(this, [this] { reject(); }, Qt::QueuedConnection);
+}
+
+void LogicDialog::reject() {
+    if (!Logic().RequestClose()) return;
+    Timer1->stop();
+    QDialog::reject();
+}
+
+}  // namespace zk

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <array>
+#include <memory>
+
+#include "ui/MainWindowLogic.h"
+
+namespace Ui {
+class TForm1;
+}
+
+namespace zk {
+
+// The main window's view. Creating it runs FormCreate; closing it (or
+// destroying it unclosed) runs FormClose.
+class MainWindow : public QMainWindow, public MainWindowHost {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(MainWindowLogic::DataFactory makeData = {});
+    ~MainWindow() override;
+
+    MainWindowLogic& Logic() { return logic_; }
+    // StatusBar1's panels, left to right.
+    QLabel* StatusPanel(int panel) const { return panels_[static_cast<std::size_t>(panel)]; }
+
+    void ShowStatus(int panel, const std::string& text) override;
+    void ProcessPendingEvents() override;
+    void Sleep(unsigned milliseconds) override;
+    void StartTimer(unsigned intervalMs) override;
+    void StopTimer() override;
+    std::string DecimalSeparator() const override;
+    void CloseWindow() override;
+    bool WindowAvailable(MenuWindow window) const override;
+    void ShowModalWindow(MenuWindow window, TData& record) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Bind();
+    void Render();
+    void CenterOnScreen();
+
+    std::unique_ptr<Ui::TForm1> ui_;
+    std::array<QLabel*, 4> panels_{};
+    MainWindowLogic logic_;
+};
+
+}  // namespace zk

@@ -1,0 +1,36 @@
+#include "ui/qt/WindowCatalog.h"
+
+#include <memory>
+
+#include "ui/qt/ConnectionDialog.h"
+
+namespace zk {
+namespace {
+
+using Factory = std::unique_ptr<QDialog> (*)(TData&, QWidget*);
+
+template <typename Dialog>
+std::unique_ptr<QDialog> Create(TData& data, QWidget* parent) {
+    return std::make_unique<Dialog>(&data, parent);
+}
+
+// A new window gets its entry here.
+Factory FactoryOf(MenuWindow window) {
+    switch (window) {
+        case MenuWindow::Connection: return &Create<ConnectionDialog>;
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+bool MenuWindowAvailable(MenuWindow window) { return FactoryOf(window) != nullptr; }
+
+void RunMenuWindow(MenuWindow window, TData& data, QWidget* parent) {
+    const Factory factory = FactoryOf(window);
+    if (factory == nullptr) return;
+    const std::unique_ptr<QDialog> dialog = factory(data, parent);
+    dialog->exec();
+}
+
+}  // namespace zk

@@ -1,0 +1,14 @@
+// Qt tests: one QApplication for the whole program. Listing the tests needs
+// none, so discovery works without a display.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    setenv("LC_ALL", "C.UTF-8", 1);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

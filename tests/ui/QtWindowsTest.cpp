@@ -1,0 +1,194 @@
+// The real Qt windows: the main window opens the connection window, the user
+// sets up a connection to the simulator, the status bar shows the module, and
+// the settings written at exit are read at the next start.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "RecordingDriver.h"
+#include "SimulatorFixture.h"
+#include "comm/DriverLayer.h"
+#include "core/SettingsFile.h"
+#include "ui/qt/ConnectionDialog.h"
+#include "ui/qt/MainWindow.h"
+
+namespace {
+
+using Panels = std::vector<QString>;
+
+Panels PanelsOf(const zk::MainWindow& window) {
+    Panels texts;
+    for (int i = 0; i < 4; ++i) texts.push_back(window.StatusPanel(i)->text());
+    return texts;
+}
+
+template <typename T>
+T* Child(QWidget* parent, const char* name) {
+    T* child = parent->findChild<T*>(name);
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+// Chooses the main menu's "&Připojení" and, once the connection window is up,
+// lets `user` work with it. Returns when the window has closed.
+void WithConnectionWindow(zk::MainWindow& window, const std::function<void(QDialog&)>& user) {
+    bool ran = false;
+    std::function<void()> poll = [&] {
+        auto* dialog = qobject_cast<zk::ConnectionDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) {
+            QTimer::singleShot(10, poll);
+            return;
+        }
+        ran = true;
+        user(*dialog);
+        if (dialog->isVisible()) dialog->reject();
+    };
+    QTimer::singleShot(0, poll);
+    Child<QAction>(&window, "Pipojen1")->trigger();
+    EXPECT_TRUE(ran);
+}
+
+void Click(QDialog& dialog, const char* button) {
+    QTest::mouseClick(Child<QPushButton>(&dialog, button), Qt::LeftButton);
+}
+
+QString Panel1(QDialog& dialog) { return Child<QLabel>(&dialog, "Panel1")->text(); }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class QtWindows : public zktest::SimulatorFixture {
+protected:
+    void SetUp() override {
+        zksim::SimulatorOptions options;
+        options.modules[0].address = 5;
+        options.modules[0].baudCode = 5;  // 19200 Bd
+        StartSimulator(options);
+        zk::SetSettingsFolder(settings.Path());
+    }
+    void TearDown() override {
+        zk::SetSettingsFolder({});
+        SimulatorFixture::TearDown();
+    }
+    zktest::TempFolder settings;
+};
+
+TEST_F(QtWindows, ConnectThroughTheWindowsAndKeepTheSettings) {
+    {
+        zk::MainWindow window;
+        window.show();
+        EXPECT_EQ(window.windowTitle(), QString::fromUtf8(" ZK-4410,4411,4412  (v.1.03) -  nastavení modulu"));
+        EXPECT_EQ(PanelsOf(window), (Panels{" Modul", " Adresa", " Rychlost", ""}));
+        EXPECT_TRUE(Child<QAction>(&window, "Pipojen1")->isEnabled());
+        EXPECT_FALSE(Child<QAction>(&window, "OkamAIN2")->isEnabled());
+
+        WithConnectionWindow(window, [](QDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(" Připojení modulu"));
+            EXPECT_EQ(Panel1(dialog), QString::fromUtf8("Připojení modulu dosud neinicializováno"));
+            EXPECT_TRUE(Child<QLineEdit>(&dialog, "Edit2")->isVisible());
+            EXPECT_FALSE(Child<QLineEdit>(&dialog, "Edit3")->isVisible());
+            EXPECT_FALSE(Child<QComboBox>(&dialog, "ComboBox3")->isVisible());
+
+            auto* address = Child<QLineEdit>(&dialog, "Edit1");
+            address->selectAll();
+            QTest::keyClicks(address, "5");
+            auto* speed = Child<QComboBox>(&dialog, "ComboBox1");
+            speed->setFocus();
+            QTest::keyClick(speed, Qt::Key_Down);  // 9600 -> 19200 Bd
+            Click(dialog, "Button1");
+            EXPECT_TRUE(Panel1(dialog).startsWith(QString::fromUtf8("Připojení úspěšně inicializováno. Připojen modul   ZK-4411")));
+            Click(dialog, "Button2");
+        });
+        const Panels panels = PanelsOf(window);
+        EXPECT_TRUE(panels[0].startsWith(" Modul  ZK-4411") && panels[0].endsWith(" v.1.03")) << panels[0].toStdString();
+        EXPECT_EQ(panels[1], " Adresa  5");
+        EXPECT_EQ(panels[2], " Rychlost  19200Bd");
+        ASSERT_TRUE(window.Logic().Data()->Connected);
+
+        // "&Konec": the window closes once the menu handler has returned.
+        Child<QAction>(&window, "Konec2")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
+        EXPECT_EQ(window.Logic().Data(), nullptr);
+        EXPECT_FALSE(zk::DriverLoaded());
+    }
+    const std::string file = ReadFile(zk::SettingsFilePath());
+    EXPECT_NE(file.find("Adresa=5"), std::string::npos) << file;
+    EXPECT_NE(file.find("Rychlost=19200"), std::string::npos) << file;
+
+    zk::MainWindow next;
+    next.show();
+    ASSERT_NE(next.Logic().Data(), nullptr);
+    EXPECT_EQ(next.Logic().Data()->ModuleAddress, 5);
+    EXPECT_EQ(next.Logic().Data()->BaudRate, 19200u);
+    WithConnectionWindow(next, [](QDialog& dialog) {
+        EXPECT_EQ(Child<QLineEdit>(&dialog, "Edit1")->text(), "5");
+        EXPECT_EQ(Child<QComboBox>(&dialog, "ComboBox1")->currentText(), "19200 Bd");
+        // The connection's status is not kept between runs.
+        EXPECT_EQ(Panel1(dialog), QString::fromUtf8("Připojení modulu dosud neinicializováno"));
+    });
+    EXPECT_EQ(PanelsOf(next), (Panels{" Modul  ", " Adresa  5", " Rychlost  19200Bd", ""}));
+}
+
+TEST_F(QtWindows, ChoosingTheLanConverterShowsItsRows) {
+    zk::MainWindow window;
+    window.show();
+    WithConnectionWindow(window, [this](QDialog& dialog) {
+        auto* kind = Child<QComboBox>(&dialog, "ComboBox2");
+        kind->setFocus();
+        for (int i = 0; i < zk::ikLanConverter; ++i) QTest::keyClick(kind, Qt::Key_Down);
+        EXPECT_EQ(Child<QLabel>(&dialog, "Label3")->text(), "IP adresa");
+        EXPECT_EQ(Child<QLineEdit>(&dialog, "Edit2")->text(), "127.0.0.1");
+        EXPECT_TRUE(Child<QLineEdit>(&dialog, "Edit3")->isVisible());
+        EXPECT_TRUE(Child<QLineEdit>(&dialog, "Edit4")->isVisible());
+        EXPECT_FALSE(Child<QWidget>(&dialog, "RadioButton1")->isVisible());
+
+        auto* port = Child<QLineEdit>(&dialog, "Edit3");
+        port->selectAll();
+        QTest::keyClicks(port, QString::number(UdpPort()));
+        auto* address = Child<QLineEdit>(&dialog, "Edit1");
+        address->selectAll();
+        QTest::keyClicks(address, "5");
+        Click(dialog, "Button1");
+        EXPECT_TRUE(Panel1(dialog).endsWith(" v.1.03")) << Panel1(dialog).toStdString();
+    });
+    EXPECT_TRUE(window.StatusPanel(0)->text().startsWith(" Modul  ZK-4411"));
+    EXPECT_EQ(window.Logic().Data()->InterfaceType, zk::ikLanConverter);
+}
+
+TEST(QtWindowsRecording, ACharacterCodeZeroDoesNotCutTheModuleName) {
+    zktest::TempFolder settings;
+    zk::SetSettingsFolder(settings.Path());
+    zk::SetDriverSearchFolder(zktest::kRecordingFolder);
+    zktest::RecordingDriver com("ZKCOM.DLL");
+    com.SetSend(0, 0, {'A', 0, 'B', 'C'});
+    {
+        zk::MainWindow window;
+        window.show();
+        WithConnectionWindow(window, [](QDialog& dialog) {
+            Click(dialog, "Button1");
+            EXPECT_EQ(Panel1(dialog), "Připojení úspěšně inicializováno. Připojen modul   ABCABC v.ABC");
+        });
+        EXPECT_EQ(window.StatusPanel(0)->text(), " Modul  ABCABC v.ABC");
+        EXPECT_EQ(window.Logic().Data()->ModuleName, std::string("A\0BCA\0BC v.A\0BC", 15));
+    }
+    // Destroying the main window unclosed still ends the connection.
+    EXPECT_EQ(com.CallsOf("Done").size(), 1u);
+    zk::SetDriverSearchFolder({});
+    zk::SetSettingsFolder({});
+}
+
+}  // namespace
