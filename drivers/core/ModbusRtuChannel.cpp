@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LibraryCodes.h"
+#include "TrelbusReply.h"
 #include "WireFormat.h"
 
 namespace zkdrv {
@@ -14,7 +15,6 @@ namespace {
 constexpr std::size_t kHeaderSize = 4;  // slave, function, count hi, count lo
 constexpr std::size_t kCrcSize = 2;
 constexpr std::size_t kLargestReply = kHeaderSize + kModbusMaxCount + kCrcSize;
-constexpr std::size_t kTunnelledCommand = kHeaderSize + 1;
 
 struct ReplyShape {
     std::size_t size = 0;  // whole reply with CRC; 0 = not known yet
@@ -94,7 +94,9 @@ std::uint32_t ModbusRtuChannel::Exchange(std::span<const std::uint8_t> request, 
     if (answer[1] != request[1]) return kExceptionReply;
     const std::size_t length = shape.size - kCrcSize;
     if (length < kHeaderSize + zkwire::kFrameSize) return kShortReply;
-    if (answer[kTunnelledCommand] != request[kTunnelledCommand]) return kForeignReply;
+    zkwire::Frame tunnelled{};
+    std::copy_n(answer.begin() + kHeaderSize, zkwire::kFrameSize, tunnelled.begin());
+    if (CheckTrelbusReply(request.subspan(kHeaderSize), tunnelled) != kOk) return kForeignReply;
     if (length > reply.size()) return kGarbledReply;
 
     std::copy_n(answer.begin(), length, reply.begin());

@@ -7,7 +7,9 @@
 namespace zkdrv {
 
 std::uint32_t CheckTrelbusReply(std::span<const std::uint8_t> request, const zkwire::Frame& reply) {
-    if (request.size() < 2 || reply[0] != request[0] || reply[1] != request[1]) return kForeignReply;
+    constexpr std::size_t kEchoed = 3;  // address, command, parameter
+    if (request.size() < kEchoed || !std::equal(reply.begin(), reply.begin() + kEchoed, request.begin()))
+        return kForeignReply;
     return kOk;
 }
 

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+
+#include "LibraryCodes.h"
+#include "SimulatorSession.h"
+#include "comm/CommandSet.h"
+#include "core/InterfaceKind.h"
+
+namespace {
+
+using zke2e::Characters;
+using zke2e::Interface;
+using zksim::Fault;
+
+constexpr std::uint32_t kTimeoutMs = 200;
+constexpr unsigned kDelayBeyondEveryTimeoutMs = 1500;
+constexpr std::uint16_t kDoutInitialState = 32;
+
+struct NamedFault {
+    Fault fault;
+    std::string name;
+    friend void PrintTo(const NamedFault& f, std::ostream* out) { *out << f.name; }
+};
+
+// Every fault that strikes an exchange; a refused configuration write is
+// acknowledged and has a test of its own.
+const std::vector<NamedFault> kFaults = {
+    {Fault::NoReply, "NoReply"},
+    {Fault::DelayedReply, "DelayedReply"},
+    {Fault::BadCrc, "BadCrc"},
+    {Fault::TruncatedFrame, "TruncatedFrame"},
+    {Fault::Garbage, "Garbage"},
+    {Fault::WrongAddress, "WrongAddress"},
+    {Fault::LateDuplicate, "LateDuplicate"},
+    {Fault::ModbusException, "ModbusException"},
+};
+
+enum class Transport { TrelbusSerial, ModbusSerial, Datagram };
+
+Transport TransportOf(unsigned kind) {
+    if (kind == zk::ikCom) return Transport::TrelbusSerial;
+    if (kind == zk::ikModbusCom) return Transport::ModbusSerial;
+    return Transport::Datagram;
+}
+
+// The codes a fault may give on a transport; empty: the exchange must succeed
+// with the true value (a datagram carries a sequence number, so a stale
+// duplicate is recognised and dropped).
+std::set<std::uint32_t> ExpectedCodes(Transport transport, Fault fault) {
+    using namespace zkdrv;
+    const bool datagram = transport == Transport::Datagram;
+    const bool modbus = transport == Transport::ModbusSerial;
+    switch (fault) {
+        case Fault::NoReply:
+        case Fault::DelayedReply: return {kReplyTimeout};
+        // A datagram has no CRC: a corrupt one has the wrong size and is dropped.
+        case Fault::BadCrc: return {datagram ? kReplyTimeout : kChecksumError};
+        case Fault::TruncatedFrame: return {datagram ? kReplyTimeout : kShortReply};
+        case Fault::Garbage:
+            if (datagram) return {kReplyTimeout};
+            // Random bytes may look like the start of any Modbus reply.
+            if (modbus) return {kChecksumError, kGarbledReply, kShortReply};
+            return {kChecksumError};
+        case Fault::WrongAddress: return {kForeignReply};
+        // Serial: the stale reply and the true one back to back, or the stale
+        // one alone when the two arrive in separate pieces.
+        case Fault::LateDuplicate: return datagram ? std::set<std::uint32_t>{} : std::set{kGarbledReply, kForeignReply};
+        case Fault::ModbusException: return {modbus ? kExceptionReply : kReplyTimeout};
+        case Fault::RefuseConfigWrite: break;  // acknowledged; see RefusedWrite
+    }
+    return {};
+}
+
+// A session connected through the interface of the test parameter.
+template <typename Param>
+class ConnectedSession : public testing::TestWithParam<Param> {
+protected:
+    virtual const Interface& Via() const = 0;
+
+    void SetUp() override {
+        ASSERT_TRUE(session.Running()) << session.StartError();
+        ASSERT_EQ(session.Connect(Via(), kTimeoutMs), 0u);
+    }
+
+    void Inject(Fault fault, std::uint64_t atExchange) {
+        zksim::FaultPlan plan;
+        plan.seed = 11;
+        plan.delayMs = kDelayBeyondEveryTimeoutMs;
+        zksim::FaultRule rule;
+        rule.fault = fault;
+        rule.atExchange = atExchange;
+        plan.rules = {rule};
+        session.Sim().SetFaults(plan);
+    }
+
+    zke2e::SimulatorSession session;
+};
+
+using FaultCase = std::tuple<Interface, NamedFault>;
+
+class InjectedFault : public ConnectedSession<FaultCase> {
+protected:
+    const Interface& Via() const override { return std::get<0>(GetParam()); }
+    Fault Injected() const { return std::get<1>(GetParam()).fault; }
+    zke2e::Reply Identify(std::uint8_t part) { return session.Command(zk::cmdIdentify, part); }
+};
+
+TEST_P(InjectedFault, GivesItsCodeAndTextNeverAWrongValueAndTheNextExchangeWorks) {
+    Inject(Injected(), 2);
+
+    const zke2e::Reply before = Identify(0);
+    ASSERT_EQ(before.status, 0) << session.Text(before.status);
+    EXPECT_EQ(Characters(before.data), "ZK-4");
+
+    const zke2e::Reply faulty = Identify(1);
+    const std::set<std::uint32_t> expected = ExpectedCodes(TransportOf(Via().kind), Injected());
+    if (expected.empty()) {
+        EXPECT_EQ(faulty.status, 0) << session.Text(faulty.status);
+    } else {
+        EXPECT_TRUE(expected.contains(faulty.status)) << int{faulty.status} << " " << session.Text(faulty.status);
+        EXPECT_EQ(session.Text(faulty.status), zkdrv::LibraryCodeText(faulty.status));
+    }
+    if (faulty.status == 0) {
+        EXPECT_EQ(Characters(faulty.data), "411 ") << "a value, so the true one";
+    }
+
+    const zke2e::Reply after = Identify(2);
+    ASSERT_EQ(after.status, 0) << session.Text(after.status);
+    EXPECT_EQ(Characters(after.data), "1.03");
+}
+
+class RefusedWrite : public ConnectedSession<Interface> {
+protected:
+    const Interface& Via() const override { return GetParam(); }
+};
+
+TEST_P(RefusedWrite, IsAcknowledgedButShowsInTheReadBack) {
+    Inject(Fault::RefuseConfigWrite, 1);  // counts configuration writes only
+    const auto read = [&] {
+        const zke2e::Reply reply = session.Command(zk::cmdReadConfig, 0, zk::ReadConfigData(kDoutInitialState));
+        EXPECT_EQ(reply.status, 0) << session.Text(reply.status);
+        return zk::ConfigValueOf(reply.data);
+    };
+    const auto write = [&](std::uint8_t value) {
+        return session.Command(zk::cmdWriteConfig, 0, zk::WriteConfigData(kDoutInitialState, value)).status;
+    };
+    const std::uint8_t original = read();
+
+    EXPECT_EQ(write(static_cast<std::uint8_t>(original ^ 0xFF)), 0) << "the module acknowledges";
+    EXPECT_EQ(read(), original) << "but kept the old value, and the read-back says so";
+    EXPECT_EQ(session.Sim().ConfigByte(zke2e::kModule, kDoutInitialState), original);
+
+    EXPECT_EQ(write(0x3C), 0);
+    EXPECT_EQ(read(), 0x3C);
+}
+
+// The LAN converter's IPv6 path differs from IPv4 only in the address.
+std::vector<Interface> FaultInterfaces() {
+    std::vector<Interface> all;
+    for (const Interface& via : zke2e::AllInterfaces())
+        if (via.name != "LanIPv6") all.push_back(via);
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllInterfaces, InjectedFault,
+                         testing::Combine(testing::ValuesIn(FaultInterfaces()), testing::ValuesIn(kFaults)),
+                         [](const auto& p) { return std::get<0>(p.param).name + "_" + std::get<1>(p.param).name; });
+
+INSTANTIATE_TEST_SUITE_P(AllInterfaces, RefusedWrite, testing::ValuesIn(FaultInterfaces()),
+                         [](const auto& p) { return p.param.name; });
+
+}  // namespace

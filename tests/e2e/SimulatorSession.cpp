@@ -1,0 +1,108 @@
+#include "SimulatorSession.h"
+
+#include "comm/DriverLayer.h"
+#include "comm/ModuleCommand.h"
+#include "core/InterfaceKind.h"
+
+namespace zke2e {
+
+namespace {
+
+Interface Via(std::string name, unsigned kind, std::string host = "", std::uint32_t ipVersion = 4,
+              std::uint32_t controller = 0) {
+    Interface via;
+    via.name = std::move(name);
+    via.kind = kind;
+    via.host = std::move(host);
+    via.ipVersion = ipVersion;
+    via.controller = controller;
+    return via;
+}
+
+}  // namespace
+
+const std::vector<Interface>& AllInterfaces() {
+    static const std::vector<Interface> all = {
+        Via("ComPort", zk::ikCom),
+        Via("IsaCard", zk::ikIsaCard),
+        Via("PciCard", zk::ikPciCard),
+        Via("UsbConverter", zk::ikUsbConverter),
+        Via("LanIPv4", zk::ikLanConverter, "127.0.0.1", 4),
+        Via("LanIPv6", zk::ikLanConverter, "::1", 6),
+        Via("ModbusCom", zk::ikModbusCom),
+        Via("EuartCard", zk::ikPciEuartCard, "", 4, 2),
+    };
+    return all;
+}
+
+zksim::SimulatorOptions DefaultOptions() {
+    zksim::SimulatorOptions options;
+    options.modules = {zksim::ModuleSpec{}};
+    options.comPorts = {kComPort};
+    options.udpPort = 0;
+    options.isaBases = {kIsaBase};
+    return options;
+}
+
+SimulatorSession::SimulatorSession(const zksim::SimulatorOptions& options) {
+    zk::SetDriverSearchFolder(zktest::DriverFolder());
+    sim_ = zksim::Simulator::Start(options, startError_);
+}
+
+SimulatorSession::~SimulatorSession() {
+    Close();
+    StopSimulator();
+}
+
+void SimulatorSession::StopSimulator() {
+    if (sim_) sim_->Stop();
+    sim_.reset();
+}
+
+std::uint32_t SimulatorSession::Connect(const Interface& via, std::uint32_t timeoutMs, std::uint32_t baud) {
+    kind_ = via.kind;
+    zk::DriverParamBlock block{};
+    switch (via.kind) {
+        case zk::ikCom:
+        case zk::ikModbusCom: block[0] = kComPort; break;
+        case zk::ikIsaCard: block[0] = kIsaBase; break;
+        case zk::ikLanConverter:
+            block[1] = sim_ ? sim_->UdpPort() : 0;
+            block[2] = timeoutMs;
+            block[3] = via.ipVersion;
+            break;
+        case zk::ikPciEuartCard: block[3] = via.controller; break;
+        default: break;
+    }
+    const std::uint32_t opened = zk::DriverOpen(via.kind, handle_, block, via.host);
+    if (opened != 0) return opened;
+    return Configure(baud, timeoutMs);
+}
+
+std::uint32_t SimulatorSession::Configure(std::uint32_t baud, std::uint32_t timeoutMs) {
+    constexpr std::uint32_t kEvenParity = 1;
+    return zk::DriverConfigure(kind_, handle_, baud, kEvenParity, 2, timeoutMs);
+}
+
+std::uint32_t SimulatorSession::Close() {
+    if (handle_ == 0) return 0;
+    return zk::DriverClose(kind_, handle_);
+}
+
+Reply SimulatorSession::Command(std::uint8_t command, std::uint8_t parameter, zk::FrameData data,
+                                std::uint8_t address) {
+    Reply reply;
+    reply.data = data;
+    zk::SlotBuffer slots{};
+    zk::ModuleCommand(kind_, handle_, address, command, parameter, reply.data, reply.status, slots);
+    return reply;
+}
+
+std::string SimulatorSession::Text(std::uint32_t status) const { return zk::DriverErrorString(kind_, status); }
+
+std::string Characters(const zk::FrameData& data) {
+    return {static_cast<char>(data.D2), static_cast<char>(data.D3), static_cast<char>(data.D4),
+            static_cast<char>(data.D5)};
+}
+
+}  // namespace zke2e

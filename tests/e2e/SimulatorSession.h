@@ -1,0 +1,78 @@
+#pragma once
+
+// One test's own module simulator (in-process, own runtime folder, free UDP
+// port) and one connection to it through the tool's driver layer and a real
+// driver library.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DriverTestSupport.h"
+#include "comm/FrameData.h"
+#include "zksim/Simulator.h"
+
+namespace zke2e {
+
+inline constexpr unsigned kComPort = 7;
+inline constexpr std::uint32_t kIsaBase = 0x300;
+inline constexpr std::uint8_t kModule = 1;
+inline constexpr std::uint32_t kSerialSpeed = 9600;
+
+// How a test reaches the simulator.
+struct Interface {
+    std::string name;
+    unsigned kind = 0;
+    std::string host;            // LAN converter only
+    std::uint32_t ipVersion = 4;
+    std::uint32_t controller = 0;  // EUART only
+    friend void PrintTo(const Interface& i, std::ostream* out) { *out << i.name; }
+};
+
+// Every interface once; the LAN converter over IPv4 and IPv6.
+const std::vector<Interface>& AllInterfaces();
+
+zksim::SimulatorOptions DefaultOptions();
+
+struct Reply {
+    std::uint8_t status = 0xEE;
+    zk::FrameData data;
+};
+
+class SimulatorSession {
+public:
+    explicit SimulatorSession(const zksim::SimulatorOptions& options = DefaultOptions());
+    ~SimulatorSession();
+    SimulatorSession(const SimulatorSession&) = delete;
+    SimulatorSession& operator=(const SimulatorSession&) = delete;
+
+    bool Running() const { return sim_ != nullptr; }
+    const std::string& StartError() const { return startError_; }
+    zksim::Simulator& Sim() { return *sim_; }
+    void StopSimulator();
+
+    // DriverOpen and DriverConfigure (speed, even parity, the value 2, the
+    // Modbus reply time-out; the LAN converter gets `timeoutMs` in its block).
+    std::uint32_t Connect(const Interface& via, std::uint32_t timeoutMs, std::uint32_t baud = kSerialSpeed);
+    std::uint32_t Configure(std::uint32_t baud, std::uint32_t timeoutMs);
+    std::uint32_t Close();
+    std::uint32_t Handle() const { return handle_; }
+
+    Reply Command(std::uint8_t command, std::uint8_t parameter, zk::FrameData data = {},
+                  std::uint8_t address = kModule);
+    // The library's text of a status, UTF-8.
+    std::string Text(std::uint32_t status) const;
+
+private:
+    zktest::TempRuntimeFolder folder_{/*createZk=*/false};
+    std::string startError_;
+    std::unique_ptr<zksim::Simulator> sim_;
+    unsigned kind_ = 0;
+    std::uint32_t handle_ = 0;
+};
+
+// The four characters of an identification reply.
+std::string Characters(const zk::FrameData& data);
+
+}  // namespace zke2e
