@@ -22,6 +22,13 @@ void DatagramEndpoint::Serve(const StopSignal& stop) {
         if (poll(fds, 2, timeout) < 0 && errno != EINTR) return;
         if ((fds[1].revents & POLLIN) != 0) return;
         for (const auto& reply : delayed_.TakeDue(SimClock::now())) Send(reply.packets, reply.peer, reply.peerLength);
+        if ((fds[0].revents & POLLERR) != 0) {
+            // A pending socket error (e.g. a peer gone) is consumed, not spun on.
+            int pending = 0;
+            socklen_t length = sizeof pending;
+            getsockopt(fd_, SOL_SOCKET, SO_ERROR, &pending, &length);
+        }
+        if ((fds[0].revents & POLLNVAL) != 0) return;
         if ((fds[0].revents & POLLIN) == 0) continue;
         // Drain what is queued; a bounded batch keeps the stop signal responsive.
         for (int batch = 0; batch < 64; ++batch) {

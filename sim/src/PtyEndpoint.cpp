@@ -130,6 +130,8 @@ void PtyEndpoint::Serve(const StopSignal& stop) {
         for (const auto& reply : delayed_.TakeDue(now)) Write(reply.packets);
         if ((fds[0].revents & POLLIN) == 0) {
             if (framer_.HasPartial() && now - lastByte >= SilenceGap()) framer_.Silence();
+            // The slave is held open, so this should not happen; never spin on it.
+            if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && stop.WaitFor(50)) return;
             continue;
         }
         std::uint8_t buffer[256];

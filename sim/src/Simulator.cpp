@@ -72,27 +72,34 @@ private:
 };
 
 bool SimulatorImpl::OpenUdp(const SimulatorOptions& options, std::string& error) {
+    const bool withIpv4 = !options.udpHost4.empty();
     const bool withIpv6 = !options.udpHost6.empty();
-    // With port 0 the IPv6 socket takes the port the IPv4 one got; should it be
-    // taken already, both try again.
-    const int attempts = options.udpPort == 0 && withIpv6 ? kUdpPortAttempts : 1;
+    if (!withIpv4 && !withIpv6) {
+        error = "UDP without an address";
+        return false;
+    }
+    // With port 0 the second socket takes the port the first one got; should
+    // it be taken already, both try again.
+    const int attempts = options.udpPort == 0 && withIpv4 && withIpv6 ? kUdpPortAttempts : 1;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        std::uint16_t port = 0;
-        const int fd4 = OpenUdpSocket(options.udpHost4, false, options.udpPort, port, error);
-        if (fd4 < 0) return false;
-        auto udp4 = std::make_unique<DatagramEndpoint>(
-            fd4, "udp " + options.udpHost4 + ":" + std::to_string(port) + " (ZK-9010)", "", *bus_);
-        std::unique_ptr<DatagramEndpoint> udp6;
-        if (withIpv6) {
-            std::uint16_t port6 = 0;
-            const int fd6 = OpenUdpSocket(options.udpHost6, true, port, port6, error);
-            if (fd6 < 0) continue;
-            udp6 = std::make_unique<DatagramEndpoint>(
-                fd6, "udp [" + options.udpHost6 + "]:" + std::to_string(port) + " (ZK-9010)", "", *bus_);
+        std::uint16_t port = options.udpPort;
+        std::vector<std::unique_ptr<Endpoint>> opened;
+        bool failed = false;
+        for (const bool ipv6 : {false, true}) {
+            const std::string& host = ipv6 ? options.udpHost6 : options.udpHost4;
+            if (host.empty()) continue;
+            const int fd = OpenUdpSocket(host, ipv6, port, port, error);
+            if (fd < 0) {
+                failed = true;
+                break;
+            }
+            const std::string shown = ipv6 ? "[" + host + "]" : host;
+            opened.push_back(std::make_unique<DatagramEndpoint>(
+                fd, "udp " + shown + ":" + std::to_string(port) + " (ZK-9010)", "", *bus_));
         }
+        if (failed) continue;
         udpPort_ = port;
-        endpoints_.push_back(std::move(udp4));
-        if (udp6) endpoints_.push_back(std::move(udp6));
+        for (auto& endpoint : opened) endpoints_.push_back(std::move(endpoint));
         return true;
     }
     return false;
