@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsimpleini-dev
   xvfb xauth x11-apps imagemagick
+  qt6-qpa-plugins fonts-dejavu-core xdotool
 )
 missing=()
 for p in "${packages[@]}"; do

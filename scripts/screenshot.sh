@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Screenshots for the README, taken under Xvfb against the module simulator:
+# docs/connection-window.png (after a successful set-up with the default
+# settings) and docs/main-window.png (its status bar afterwards).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+if [ "${1:-}" = "--in-xvfb" ]; then
+  work=$2
+  export XDG_RUNTIME_DIR=$work/run
+  "$root/build/default/bin/zkmodsim" --no-udp >"$work/sim.log" 2>&1 &
+  simulator=$!
+  trap 'kill "$tool" "$simulator" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
+  tool=
+  for _ in $(seq 100); do grep -qx ready "$work/sim.log" && break; sleep 0.1; done
+  grep -qx ready "$work/sim.log" || { cat "$work/sim.log" >&2; exit 1; }
+
+  "$work/app/zksetup" >"$work/tool.log" 2>&1 &
+  tool=$!
+  main=$(timeout 20 xdotool search --sync --name "nastavení modulu" | head -1)
+  sleep 0.5
+  # Menu "Připojení", the leftmost item of the menu bar.
+  xdotool mousemove --window "$main" 30 10 click 1
+  dialog=$(timeout 20 xdotool search --sync --name "Připojení modulu" | head -1)
+  sleep 0.5
+  # Focus starts on the interface list; four tabs reach "Inicializace připojení".
+  xdotool windowfocus --sync "$dialog"
+  xdotool key Tab Tab Tab Tab space
+  sleep 2
+  import -window "$dialog" "$root/docs/connection-window.png"
+  xdotool key Tab space  # Cancel
+  sleep 1
+  import -window "$main" "$root/docs/main-window.png"
+  exit 0
+fi
+
+bash scripts/deps.sh
+cmake --preset default -G Ninja >/dev/null
+cmake --build --preset default --target zksetup zkmodsim zk_drivers
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The tool runs from a copy, so this run's settings file stays out of the build.
+mkdir -p "$work/app" "$work/run" docs
+chmod 700 "$work/run"
+cp build/default/bin/zksetup build/default/bin/*.DLL "$work/app/"
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$root/scripts/screenshot.sh" --in-xvfb "$work"
+echo "Saved docs/connection-window.png and docs/main-window.png"
