@@ -1,0 +1,41 @@
+#pragma once
+
+// The floor an exchange is measured against: 10 bytes there and back between
+// this process and a forked child that echoes them, with nothing else on the
+// way.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <termios.h>
+
+namespace zkbench {
+
+class EchoChild {
+public:
+    EchoChild(const EchoChild&) = delete;
+    EchoChild& operator=(const EchoChild&) = delete;
+    ~EchoChild();  // stops and reaps the child
+
+    // One round trip; false when the echo did not come back.
+    bool RoundTrip();
+    bool Ready() const { return fd_ >= 0 && child_ > 0; }
+
+    // A connected UDP socket to a child echoing datagrams on 127.0.0.1.
+    static EchoChild Udp();
+    // A pseudo-terminal whose master end the child echoes on; the slave end is
+    // set up as `line` says.
+    static EchoChild Pty(const termios& line);
+
+    EchoChild(EchoChild&& other) noexcept;
+
+private:
+    EchoChild(int fd, pid_t child) : fd_(fd), child_(child) {}
+    int fd_ = -1;
+    pid_t child_ = -1;
+};
+
+// The line settings the serial library uses after SetConfig(9600, even, 2).
+termios LibraryLineSettings();
+
+}  // namespace zkbench
