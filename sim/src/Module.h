@@ -33,7 +33,7 @@ public:
 
     std::uint8_t BusAddress() const { return busAddress_; }
     std::uint8_t BusBaudCode() const { return busBaudCode_; }
-    std::uint8_t SpecAddress() const { return spec_.address; }
+    std::uint8_t DeclaredAddress() const { return spec_.address; }
     Model GetModel() const { return spec_.model; }
     const ConfigMemory& Config() const { return config_; }
     // The type text's first eight characters and the four of the version.

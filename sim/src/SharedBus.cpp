@@ -25,7 +25,7 @@ bool SharedBus::Save(std::string& reason) {
     {
         std::lock_guard lock(mutex_);
         for (const Module& module : bus_.Modules())
-            snapshot.push_back({module.SpecAddress(), module.GetModel(), module.Config()});
+            snapshot.push_back({module.DeclaredAddress(), module.GetModel(), module.Config()});
     }
     return SaveStateFile(stateFile_, snapshot, reason);
 }
@@ -45,7 +45,7 @@ std::optional<std::uint8_t> SharedBus::ConfigByte(std::uint8_t module, std::uint
     const Module* found = bus_.FindByBusAddress(module);
     if (found == nullptr)
         for (const Module& m : bus_.Modules())
-            if (m.SpecAddress() == module) found = &m;
+            if (m.DeclaredAddress() == module) found = &m;
     if (found == nullptr) return std::nullopt;
     return found->Config().Read(address);
 }

@@ -200,7 +200,7 @@ std::vector<Module> PowerOnModules(const SimulatorOptions& options, std::vector<
     for (const ModuleSpec& spec : options.modules) {
         ConfigMemory config = ConfigMemory::Factory(spec.model, spec.address, spec.baudCode);
         for (const StoredModule& entry : stored) {
-            if (entry.specAddress != spec.address) continue;
+            if (entry.declaredAddress != spec.address) continue;
             if (entry.model == spec.model)
                 config = entry.config;
             else

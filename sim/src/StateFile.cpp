@@ -116,7 +116,7 @@ bool SaveStateFile(const std::string& path, const std::vector<StoredModule>& mod
     std::string text = std::string(kHeader) + "\n";
     static constexpr char kHex[] = "0123456789abcdef";
     for (const StoredModule& module : modules) {
-        text += "module " + std::to_string(module.specAddress) + " " + ModelNumber(module.model) + "\n";
+        text += "module " + std::to_string(module.declaredAddress) + " " + ModelNumber(module.model) + "\n";
         const auto bytes = module.config.Bytes();
         for (unsigned page = 0; page < ConfigMemory::kPages; ++page) {
             text += "page " + std::to_string(page) + " ";

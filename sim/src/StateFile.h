@@ -12,7 +12,7 @@ namespace zksim {
 // One module's configuration memory as kept between runs, keyed by the
 // address the module was declared with (ModuleSpec::address) and its model.
 struct StoredModule {
-    std::uint8_t specAddress;
+    std::uint8_t declaredAddress;
     Model model;
     ConfigMemory config;
 };

@@ -36,7 +36,7 @@ TEST(StateFile, RoundTripKeepsEveryCell) {
     std::vector<StoredModule> loaded;
     ASSERT_EQ(LoadStateFile(path, loaded, reason), StateLoad::Loaded) << reason;
     ASSERT_EQ(loaded.size(), 2u);
-    EXPECT_EQ(loaded[0].specAddress, 3);
+    EXPECT_EQ(loaded[0].declaredAddress, 3);
     EXPECT_EQ(loaded[0].model, Model::ZK4410);
     EXPECT_TRUE(std::ranges::equal(loaded[0].config.Bytes(), first.Bytes()));
     EXPECT_EQ(loaded[1].model, Model::ZK4412);
