@@ -40,8 +40,9 @@ public:
         for (auto& thread : threads_) thread.join();
         threads_.clear();
         endpoints_.clear();
+        // A start that failed leaves the state file as it was.
         std::string reason;
-        if (!bus_->Save(reason)) warnings_.push_back("state file not saved: " + reason);
+        if (running_ && !bus_->Save(reason)) warnings_.push_back("state file not saved: " + reason);
     }
     std::uint16_t UdpPort() const override { return udpPort_; }
     std::vector<std::string> Endpoints() const override { return descriptions_; }
@@ -69,6 +70,7 @@ private:
     std::vector<std::string> warnings_;
     std::uint16_t udpPort_ = 0;
     bool stopped_ = false;
+    bool running_ = false;
 };
 
 bool SimulatorImpl::OpenUdp(const SimulatorOptions& options, std::string& error) {
@@ -149,6 +151,7 @@ bool SimulatorImpl::OpenEndpoints(const SimulatorOptions& options, unsigned firs
 }
 
 void SimulatorImpl::Run() {
+    running_ = true;
     for (auto& endpoint : endpoints_)
         threads_.emplace_back([this, raw = endpoint.get()] { raw->Serve(stop_); });
 }
