@@ -64,10 +64,11 @@ EchoChild EchoChild::Udp() {
         for (;;) {
             sockaddr_in from{};
             socklen_t fromLength = sizeof from;
-            const ssize_t n =
-                recvfrom(server, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
-            if (n > 0) sendto(server, buffer.data(), static_cast<std::size_t>(n), 0,
-                              reinterpret_cast<sockaddr*>(&from), fromLength);
+            const ssize_t n = recvfrom(server, buffer.data(), buffer.size(), 0,
+                                       reinterpret_cast<sockaddr*>(&from), &fromLength);
+            if (n > 0)
+                sendto(server, buffer.data(), static_cast<std::size_t>(n), 0,
+                       reinterpret_cast<sockaddr*>(&from), fromLength);
         }
     }
     close(server);
@@ -80,7 +81,8 @@ EchoChild EchoChild::Udp() {
 EchoChild EchoChild::Pty(const termios& line) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     char name[128];
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0)
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
+        ptsname_r(master, name, sizeof name) != 0)
         return EchoChild(-1, -1);
     const int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave < 0) return EchoChild(-1, -1);

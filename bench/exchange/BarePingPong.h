@@ -5,9 +5,9 @@
 // way.
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <cstdint>
-#include <termios.h>
 
 namespace zkbench {
 

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "BarePingPong.h"
 #include "SimulatorSession.h"
@@ -30,8 +30,8 @@ void ExchangeThrough(benchmark::State& state, const zke2e::Interface& via) {
     for (auto _ : state) {
         zk::FrameData data;
         std::uint8_t status = 0xFF;
-        zk::ModuleCommand(via.kind, session.Handle(), zke2e::kModule, zk::cmdRead, zk::regDigitalIo, data, status,
-                          reply);
+        zk::ModuleCommand(via.kind, session.Handle(), zke2e::kModule, zk::cmdRead, zk::regDigitalIo,
+                          data, status, reply);
         if (status != 0) {
             state.SkipWithError("exchange failed");
             break;
@@ -54,9 +54,13 @@ void BareRoundTrips(benchmark::State& state, zkbench::EchoChild echo) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void LanConverterModuleCommand(benchmark::State& state) { ExchangeThrough(state, zke2e::AllInterfaces()[4]); }
+void LanConverterModuleCommand(benchmark::State& state) {
+    ExchangeThrough(state, zke2e::AllInterfaces()[4]);
+}
 void BareUdpPingPong(benchmark::State& state) { BareRoundTrips(state, zkbench::EchoChild::Udp()); }
-void ComPortModuleCommand(benchmark::State& state) { ExchangeThrough(state, zke2e::AllInterfaces()[0]); }
+void ComPortModuleCommand(benchmark::State& state) {
+    ExchangeThrough(state, zke2e::AllInterfaces()[0]);
+}
 void BarePtyPingPong(benchmark::State& state) {
     BareRoundTrips(state, zkbench::EchoChild::Pty(zkbench::LibraryLineSettings()));
 }
@@ -82,7 +86,8 @@ void RegisterRounds() {
     for (int round = 1; round <= kRounds; ++round) {
         for (const Pair& pair : kPairs) {
             const std::string suffix = "/round:" + std::to_string(round);
-            benchmark::RegisterBenchmark((pair.through + suffix).c_str(), pair.throughFn)->UseRealTime();
+            benchmark::RegisterBenchmark((pair.through + suffix).c_str(), pair.throughFn)
+                ->UseRealTime();
             benchmark::RegisterBenchmark((pair.bare + suffix).c_str(), pair.bareFn)->UseRealTime();
         }
     }
@@ -114,8 +119,8 @@ void PrintRatio(const RateKeeper& keeper, const Pair& pair) {
     const double through = keeper.Median(pair.through);
     const double bare = keeper.Median(pair.bare);
     if (through <= 0 || bare <= 0) return;
-    std::printf("%-26s %8.0f /s   %-16s %8.0f /s   ratio %.2f (target 0.80)\n", pair.through, through, pair.bare,
-                bare, through / bare);
+    std::printf("%-26s %8.0f /s   %-16s %8.0f /s   ratio %.2f (target 0.80)\n", pair.through,
+                through, pair.bare, bare, through / bare);
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ public:
     // bytes and deliver the 8 reply frame bytes, checked against the request.
     // The Modbus channel takes the PDU and delivers the checked reply without
     // its CRC. `received` is set to the number of reply bytes on success.
-    virtual std::uint32_t Exchange(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
-                                   std::size_t& received) = 0;
+    virtual std::uint32_t Exchange(std::span<const std::uint8_t> request,
+                                   std::span<std::uint8_t> reply, std::size_t& received) = 0;
 };
 
 }  // namespace zkdrv

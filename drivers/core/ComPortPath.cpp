@@ -13,7 +13,8 @@ std::uint32_t ResolveComPort(unsigned port, std::string& path) {
     if (port == 0 || port > kMaxComPort) return kInvalidParameter;
 
     const std::string variable = "ZK_COM" + std::to_string(port);
-    if (const char* device = std::getenv(variable.c_str()); device != nullptr && device[0] != '\0') {
+    if (const char* device = std::getenv(variable.c_str());
+        device != nullptr && device[0] != '\0') {
         path = device;
         return kOk;
     }

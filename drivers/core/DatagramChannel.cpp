@@ -10,7 +10,7 @@
 #include <cstring>
 #include <random>
 
-#include "Deadline.h"
+#include "DescriptorWait.h"
 #include "LibraryCodes.h"
 #include "TrelbusReply.h"
 #include "WireFormat.h"
@@ -27,7 +27,8 @@ std::uint16_t FirstSequence() {
     return static_cast<std::uint16_t>(random());
 }
 
-bool SameUnixPath(const sockaddr_storage& a, socklen_t aLength, const sockaddr_storage& b, socklen_t bLength) {
+bool SameUnixPath(const sockaddr_storage& a, socklen_t aLength, const sockaddr_storage& b,
+                  socklen_t bLength) {
     constexpr auto kPathOffset = offsetof(sockaddr_un, sun_path);
     if (aLength <= kPathOffset || bLength <= kPathOffset) return false;
     const auto& ua = reinterpret_cast<const sockaddr_un&>(a);
@@ -42,7 +43,11 @@ bool SameUnixPath(const sockaddr_storage& a, socklen_t aLength, const sockaddr_s
 
 DatagramChannel::DatagramChannel(int fd, const sockaddr_storage& peer, socklen_t peerLength,
                                  std::chrono::milliseconds timeout)
-    : fd_(fd), peer_(peer), peerLength_(peerLength), timeout_(timeout), sequence_(FirstSequence()) {}
+    : fd_(fd),
+      peer_(peer),
+      peerLength_(peerLength),
+      timeout_(timeout),
+      sequence_(FirstSequence()) {}
 
 DatagramChannel::~DatagramChannel() { close(fd_); }
 
@@ -72,17 +77,19 @@ bool DatagramChannel::FromPeer(const sockaddr_storage& from, socklen_t fromLengt
     }
 }
 
-std::uint32_t DatagramChannel::Exchange(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
-                                        std::size_t& received) {
+std::uint32_t DatagramChannel::Exchange(std::span<const std::uint8_t> request,
+                                        std::span<std::uint8_t> reply, std::size_t& received) {
     received = 0;
     zkwire::Datagram outgoing;
-    if (!ToFrame(request, outgoing.frame) || reply.size() < zkwire::kFrameSize) return kInvalidParameter;
+    if (!ToFrame(request, outgoing.frame) || reply.size() < zkwire::kFrameSize)
+        return kInvalidParameter;
 
     outgoing.sequence = ++sequence_;
     const auto bytes = zkwire::EncodeDatagram(outgoing);
     ssize_t sent = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     // A refusal may be the leftover ICMP report of an earlier datagram.
-    if (sent < 0 && errno == ECONNREFUSED) sent = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent < 0 && errno == ECONNREFUSED)
+        sent = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (sent != static_cast<ssize_t>(bytes.size())) return kSendFailed;
 
     const auto deadline = Clock::now() + timeout_;
@@ -97,7 +104,8 @@ std::uint32_t DatagramChannel::Exchange(std::span<const std::uint8_t> request, s
         const ssize_t n = recvfrom(fd_, incoming.data(), incoming.size(), MSG_DONTWAIT | MSG_TRUNC,
                                    reinterpret_cast<sockaddr*>(&from), &fromLength);
         // ECONNREFUSED: the peer is not listening (yet); its reply may still come.
-        if (n < 0 && errno != EAGAIN && errno != EINTR && errno != ECONNREFUSED) return kReceiveFailed;
+        if (n < 0 && errno != EAGAIN && errno != EINTR && errno != ECONNREFUSED)
+            return kReceiveFailed;
         const bool usable = n >= 0 && FromPeer(from, fromLength);
         const auto datagram =
             usable ? zkwire::DecodeDatagram(std::span<const std::uint8_t>(incoming).first(
@@ -107,7 +115,8 @@ std::uint32_t DatagramChannel::Exchange(std::span<const std::uint8_t> request, s
             if (Clock::now() >= deadline) return kReplyTimeout;
             continue;
         }
-        if (const std::uint32_t code = CheckTrelbusReply(request, datagram->frame); code != kOk) return code;
+        if (const std::uint32_t code = CheckTrelbusReply(request, datagram->frame); code != kOk)
+            return code;
 
         std::copy(datagram->frame.begin(), datagram->frame.end(), reply.begin());
         received = zkwire::kFrameSize;

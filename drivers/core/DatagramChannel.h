@@ -17,7 +17,8 @@ namespace zkdrv {
 class DatagramChannel final : public Channel {
 public:
     // Takes over `fd`, a datagram socket connected to `peer`.
-    DatagramChannel(int fd, const sockaddr_storage& peer, socklen_t peerLength, std::chrono::milliseconds timeout);
+    DatagramChannel(int fd, const sockaddr_storage& peer, socklen_t peerLength,
+                    std::chrono::milliseconds timeout);
     ~DatagramChannel() override;
     DatagramChannel(const DatagramChannel&) = delete;
     DatagramChannel& operator=(const DatagramChannel&) = delete;

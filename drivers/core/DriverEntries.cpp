@@ -39,7 +39,8 @@ std::uint32_t Lookup(std::uint32_t handle, std::shared_ptr<OpenChannel>& open) {
 
 }  // namespace
 
-std::uint32_t InitWith(std::uint32_t* handle, std::uint32_t opened, std::unique_ptr<Channel> channel) {
+std::uint32_t InitWith(std::uint32_t* handle, std::uint32_t opened,
+                       std::unique_ptr<Channel> channel) {
     if (handle == nullptr) return kInvalidParameter;
     *handle = 0;
     if (opened != kOk) return opened;
@@ -77,12 +78,15 @@ std::uint32_t InitIsaCard(std::uint32_t* handle, std::uint32_t baseAddress) {
 }
 
 std::uint32_t InitEuartCard(std::uint32_t* handle, const std::uint32_t* block16) {
-    if (block16 == nullptr || block16[3] >= kEuartControllers) return InitWith(handle, kInvalidParameter, nullptr);
+    if (block16 == nullptr || block16[3] >= kEuartControllers)
+        return InitWith(handle, kInvalidParameter, nullptr);
     return InitCard(handle, zkwire::EuartEndpointName(block16[3]));
 }
 
-std::uint32_t InitLanConverter(std::uint32_t* handle, const std::uint32_t* block16, const char* ipAddress) {
-    if (block16 == nullptr || ipAddress == nullptr) return InitWith(handle, kInvalidParameter, nullptr);
+std::uint32_t InitLanConverter(std::uint32_t* handle, const std::uint32_t* block16,
+                               const char* ipAddress) {
+    if (block16 == nullptr || ipAddress == nullptr)
+        return InitWith(handle, kInvalidParameter, nullptr);
     const std::size_t length = strnlen(ipAddress, kMaxHostLength + 1);
     if (length > kMaxHostLength) return InitWith(handle, kInvalidParameter, nullptr);
     LanConverterAddress address{std::string(ipAddress, length), block16[1], block16[2], block16[3]};
@@ -98,8 +102,8 @@ std::uint32_t SetConfig(std::uint32_t handle, const LineConfig& config) {
     return open->channel ? open->channel->Configure(config) : kUnknownHandle;
 }
 
-std::uint32_t SendTrelbus(std::uint32_t handle, const std::uint32_t* request, std::uint32_t* reply1024,
-                          std::uint32_t* d1, std::uint32_t* status) {
+std::uint32_t SendTrelbus(std::uint32_t handle, const std::uint32_t* request,
+                          std::uint32_t* reply1024, std::uint32_t* d1, std::uint32_t* status) {
     if (request == nullptr || reply1024 == nullptr || d1 == nullptr || status == nullptr)
         return Report(status, kInvalidParameter);
     *d1 = 0;
@@ -122,10 +126,12 @@ std::uint32_t SendTrelbus(std::uint32_t handle, const std::uint32_t* request, st
     return Report(status, kOk);
 }
 
-std::uint32_t SendModbus(std::uint32_t handle, const std::uint32_t* request1024, std::uint32_t count,
-                         std::uint32_t* receive1024, std::uint32_t* received, std::uint32_t* status) {
-    if (request1024 == nullptr || receive1024 == nullptr || received == nullptr || status == nullptr ||
-        count != kModbusRequestSize || (request1024[1] & 0xFF) != zkwire::kModbusFunction)
+std::uint32_t SendModbus(std::uint32_t handle, const std::uint32_t* request1024,
+                         std::uint32_t count, std::uint32_t* receive1024, std::uint32_t* received,
+                         std::uint32_t* status) {
+    if (request1024 == nullptr || receive1024 == nullptr || received == nullptr ||
+        status == nullptr || count != kModbusRequestSize ||
+        (request1024[1] & 0xFF) != zkwire::kModbusFunction)
         return Report(status, kInvalidParameter);
     *received = 0;
     std::shared_ptr<OpenChannel> open;
@@ -155,6 +161,8 @@ std::uint32_t Done(std::uint32_t* handle) {
     return kOk;
 }
 
-std::uint32_t Error(std::uint32_t code, std::uint32_t* codeText1024) { return WriteCodeText(code, codeText1024); }
+std::uint32_t Error(std::uint32_t code, std::uint32_t* codeText1024) {
+    return WriteCodeText(code, codeText1024);
+}
 
 }  // namespace zkdrv

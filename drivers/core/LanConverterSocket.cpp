@@ -24,9 +24,11 @@ struct AddressList {
 
 }  // namespace
 
-std::uint32_t OpenLanConverter(const LanConverterAddress& address, std::unique_ptr<Channel>& channel) {
-    if (address.host.empty() || address.port == 0 || address.port > kMaxPort || address.timeoutMs == 0 ||
-        address.timeoutMs > kMaxTimeoutMs || (address.ipVersion != 4 && address.ipVersion != 6))
+std::uint32_t OpenLanConverter(const LanConverterAddress& address,
+                               std::unique_ptr<Channel>& channel) {
+    if (address.host.empty() || address.port == 0 || address.port > kMaxPort ||
+        address.timeoutMs == 0 || address.timeoutMs > kMaxTimeoutMs ||
+        (address.ipVersion != 4 && address.ipVersion != 6))
         return kInvalidParameter;
 
     addrinfo hints{};
@@ -35,13 +37,16 @@ std::uint32_t OpenLanConverter(const LanConverterAddress& address, std::unique_p
     hints.ai_protocol = IPPROTO_UDP;
     hints.ai_flags = AI_NUMERICSERV;
     AddressList list;
-    if (getaddrinfo(address.host.c_str(), std::to_string(address.port).c_str(), &hints, &list.first) != 0 ||
+    if (getaddrinfo(address.host.c_str(), std::to_string(address.port).c_str(), &hints,
+                    &list.first) != 0 ||
         list.first == nullptr)
         return kAddressNotResolved;
 
-    for (const addrinfo* candidate = list.first; candidate != nullptr; candidate = candidate->ai_next) {
+    for (const addrinfo* candidate = list.first; candidate != nullptr;
+         candidate = candidate->ai_next) {
         if (candidate->ai_addrlen > sizeof(sockaddr_storage)) continue;
-        const int fd = socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC, candidate->ai_protocol);
+        const int fd = socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC,
+                              candidate->ai_protocol);
         if (fd < 0) continue;
         if (connect(fd, candidate->ai_addr, candidate->ai_addrlen) != 0) {
             close(fd);

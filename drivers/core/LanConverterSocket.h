@@ -17,6 +17,7 @@ struct LanConverterAddress {
 
 // Resolves the converter (getaddrinfo, the address family of `ipVersion`) and
 // opens a UDP socket connected to it. Port 1..65535, time-out 1..65535 ms.
-std::uint32_t OpenLanConverter(const LanConverterAddress& address, std::unique_ptr<Channel>& channel);
+std::uint32_t OpenLanConverter(const LanConverterAddress& address,
+                               std::unique_ptr<Channel>& channel);
 
 }  // namespace zkdrv

@@ -47,7 +47,8 @@ std::string LibraryCodeText(std::uint32_t code) {
 std::uint32_t WriteCodeText(std::uint32_t code, std::uint32_t* codeText) {
     if (codeText == nullptr) return kInvalidParameter;
     const std::string text = zk::Utf8ToWin1250(LibraryCodeText(code));
-    const std::size_t length = std::min({text.size(), kMaxTextLength, std::size_t{ZK_CODE_TEXT_SLOTS} - 1});
+    const std::size_t length =
+        std::min({text.size(), kMaxTextLength, std::size_t{ZK_CODE_TEXT_SLOTS} - 1});
     for (std::size_t i = 0; i < length; ++i) codeText[i] = static_cast<unsigned char>(text[i]);
     codeText[length] = 0;
     return code < kFirstToolCode ? kOk : kInvalidParameter;

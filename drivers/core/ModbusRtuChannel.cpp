@@ -24,7 +24,8 @@ struct ReplyShape {
 // How long the reply is, as far as its first bytes tell.
 ReplyShape ShapeOf(std::span<const std::uint8_t> bytes, std::uint8_t function) {
     if (bytes.size() < 2) return {};
-    if (bytes[1] == (function | zkwire::kModbusExceptionFlag)) return {zkwire::kModbusExceptionSize, kOk};
+    if (bytes[1] == (function | zkwire::kModbusExceptionFlag))
+        return {zkwire::kModbusExceptionSize, kOk};
     if (bytes[1] != function) return {0, kGarbledReply};
     if (bytes.size() < kHeaderSize) return {};
     const std::size_t count = std::size_t{bytes[2]} << 8 | bytes[3];
@@ -38,7 +39,8 @@ ModbusRtuChannel::ModbusRtuChannel(std::unique_ptr<SerialPort> port)
     : port_(std::move(port)), replyTimeout_(LineConfig{}.replyTimeoutMs) {}
 
 std::uint32_t ModbusRtuChannel::Configure(const LineConfig& config) {
-    if (config.replyTimeoutMs == 0 || config.replyTimeoutMs > kMaxModbusReplyTimeoutMs) return kInvalidParameter;
+    if (config.replyTimeoutMs == 0 || config.replyTimeoutMs > kMaxModbusReplyTimeoutMs)
+        return kInvalidParameter;
     if (const std::uint32_t code = port_->Configure(config); code != kOk) return code;
     replyTimeout_ = std::chrono::milliseconds(config.replyTimeoutMs);
     return kOk;
@@ -53,8 +55,8 @@ void ModbusRtuChannel::KeepSilence() const {
     std::this_thread::sleep_until(lastActivity_ + InterFrameSilence());
 }
 
-std::uint32_t ModbusRtuChannel::Exchange(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
-                                         std::size_t& received) {
+std::uint32_t ModbusRtuChannel::Exchange(std::span<const std::uint8_t> request,
+                                         std::span<std::uint8_t> reply, std::size_t& received) {
     received = 0;
     if (request.size() != kModbusRequestSize || reply.size() < kHeaderSize + zkwire::kFrameSize)
         return kInvalidParameter;
@@ -62,7 +64,8 @@ std::uint32_t ModbusRtuChannel::Exchange(std::span<const std::uint8_t> request, 
     KeepSilence();
     port_->DiscardInput();
     const std::vector<std::uint8_t> adu = zkwire::AppendCrc(request);
-    const auto sendDeadline = Clock::now() + replyTimeout_ + std::int64_t(adu.size()) * port_->CharacterTime();
+    const auto sendDeadline =
+        Clock::now() + replyTimeout_ + std::int64_t(adu.size()) * port_->CharacterTime();
     const std::uint32_t sent = port_->Write(adu, sendDeadline);
     port_->Drain();
     lastActivity_ = Clock::now();
@@ -75,7 +78,8 @@ std::uint32_t ModbusRtuChannel::Exchange(std::span<const std::uint8_t> request, 
     ReplyShape shape;
     for (;;) {
         bool failed = false;
-        got += port_->Read(std::span(bytes).subspan(got), wanted - std::min(wanted, got), deadline, failed);
+        got += port_->Read(std::span(bytes).subspan(got), wanted - std::min(wanted, got), deadline,
+                           failed);
         if (got > 0) lastActivity_ = Clock::now();
         if (failed) return kReceiveFailed;
         shape = ShapeOf(std::span(bytes).first(got), request[1]);

@@ -53,7 +53,8 @@ bool OnlyParityRefusedByPty(int fd, const termios& wanted) {
     termios applied{};
     if (tcgetattr(fd, &applied) != 0) return false;
     constexpr tcflag_t kKept = CSIZE | CSTOPB | CREAD | CLOCAL;
-    return cfgetispeed(&applied) == cfgetispeed(&wanted) && cfgetospeed(&applied) == cfgetospeed(&wanted) &&
+    return cfgetispeed(&applied) == cfgetispeed(&wanted) &&
+           cfgetospeed(&applied) == cfgetospeed(&wanted) &&
            (applied.c_cflag & kKept) == (wanted.c_cflag & kKept);
 }
 
@@ -79,7 +80,8 @@ SerialPort::~SerialPort() { close(fd_); }
 
 std::uint32_t SerialPort::Configure(const LineConfig& config) {
     speed_t speed = B0;
-    if (!SpeedOf(config.baud, speed) || config.parity > 2 || config.stopBits < 1 || config.stopBits > 2)
+    if (!SpeedOf(config.baud, speed) || config.parity > 2 || config.stopBits < 1 ||
+        config.stopBits > 2)
         return kInvalidParameter;
 
     termios tio{};
@@ -96,7 +98,8 @@ std::uint32_t SerialPort::Configure(const LineConfig& config) {
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0) return kPortSetupFailed;
-    if (tcsetattr(fd_, TCSANOW, &tio) != 0 && !OnlyParityRefusedByPty(fd_, tio)) return kPortSetupFailed;
+    if (tcsetattr(fd_, TCSANOW, &tio) != 0 && !OnlyParityRefusedByPty(fd_, tio))
+        return kPortSetupFailed;
     config_ = config;
     return kOk;
 }
@@ -125,8 +128,8 @@ std::uint32_t SerialPort::Write(std::span<const std::uint8_t> bytes, Clock::time
     return kOk;
 }
 
-std::size_t SerialPort::Read(std::span<std::uint8_t> buffer, std::size_t wanted, Clock::time_point deadline,
-                             bool& failed) {
+std::size_t SerialPort::Read(std::span<std::uint8_t> buffer, std::size_t wanted,
+                             Clock::time_point deadline, bool& failed) {
     failed = false;
     std::size_t got = 0;
     while (got < wanted && got < buffer.size()) {

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "Channel.h"
-#include "Deadline.h"
+#include "DescriptorWait.h"
 
 namespace zkdrv {
 

@@ -8,7 +8,8 @@ namespace zkdrv {
 
 std::uint32_t CheckTrelbusReply(std::span<const std::uint8_t> request, const zkwire::Frame& reply) {
     constexpr std::size_t kEchoed = 3;  // address, command, parameter
-    if (request.size() < kEchoed || !std::equal(reply.begin(), reply.begin() + kEchoed, request.begin()))
+    if (request.size() < kEchoed ||
+        !std::equal(reply.begin(), reply.begin() + kEchoed, request.begin()))
         return kForeignReply;
     return kOk;
 }

@@ -21,16 +21,19 @@ constexpr std::size_t kReadRoom = 4 * zkwire::kSerialFrameSize;
 
 }  // namespace
 
-std::uint32_t TrelbusSerialChannel::Configure(const LineConfig& config) { return port_->Configure(config); }
+std::uint32_t TrelbusSerialChannel::Configure(const LineConfig& config) {
+    return port_->Configure(config);
+}
 
-std::uint32_t TrelbusSerialChannel::Exchange(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
-                                             std::size_t& received) {
+std::uint32_t TrelbusSerialChannel::Exchange(std::span<const std::uint8_t> request,
+                                             std::span<std::uint8_t> reply, std::size_t& received) {
     received = 0;
     zkwire::Frame frame{};
     if (!ToFrame(request, frame) || reply.size() < zkwire::kFrameSize) return kInvalidParameter;
 
     port_->DiscardInput();
-    const auto deadline = Clock::now() + kReplyAllowance + kCharactersAllowed * port_->CharacterTime();
+    const auto deadline =
+        Clock::now() + kReplyAllowance + kCharactersAllowed * port_->CharacterTime();
     const auto encoded = zkwire::EncodeSerialFrame(frame);
     if (const std::uint32_t code = port_->Write(encoded, deadline); code != kOk) return code;
 

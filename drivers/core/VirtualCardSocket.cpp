@@ -30,7 +30,8 @@ std::uint32_t OpenVirtualCard(const std::string& endpointName, std::unique_ptr<C
     if (path.size() >= sizeof unixPeer.sun_path) return kConnectFailed;
     unixPeer.sun_family = AF_UNIX;
     std::memcpy(unixPeer.sun_path, path.c_str(), path.size() + 1);
-    const auto peerLength = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+    const auto peerLength =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
 
     const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return kConnectFailed;

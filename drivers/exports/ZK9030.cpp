@@ -5,5 +5,7 @@
 ZK_COMMON_ENTRIES(ZK9030);
 ZK_TRELBUS_ENTRIES(ZK9030);
 
-ZK_EXPORT uint32_t ZK9030_Init(uint32_t* handle) { return zkdrv::InitCard(handle, zkwire::PciCardEndpointName()); }
+ZK_EXPORT uint32_t ZK9030_Init(uint32_t* handle) {
+    return zkdrv::InitCard(handle, zkwire::PciCardEndpointName());
+}
 ZK_CHECK_SIGNATURE(ZK9030_Init, ZkInitPlainFn);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <array>
@@ -25,7 +24,8 @@ const std::vector<Card> kCards = {
     {"ZK9050U", zkwire::EuartEndpointName(1)},
 };
 
-std::uint32_t InitCard(const zktest::LoadedDriver& driver, const std::string& name, std::uint32_t& handle) {
+std::uint32_t InitCard(const zktest::LoadedDriver& driver, const std::string& name,
+                       std::uint32_t& handle) {
     if (name == "ZK9040") return driver.Entry<ZkInitSlotFn>("Init")(&handle, 0x300);
     if (name == "ZK9050U") {
         const std::array<std::uint32_t, 16> block{0, 0, 0, 1};
@@ -114,13 +114,13 @@ TEST(LanConverterInit, RefusesBadBlockValuesAndUnresolvableHosts) {
         std::uint32_t code;
     };
     const std::vector<Case> cases = {
-        {{0, 0, 200, 4}, "127.0.0.1", zkdrv::kInvalidParameter},       // port 0
-        {{0, 70000, 200, 4}, "127.0.0.1", zkdrv::kInvalidParameter},   // port above 65535
-        {{0, 5000, 0, 4}, "127.0.0.1", zkdrv::kInvalidParameter},      // no time-out
-        {{0, 5000, 200, 5}, "127.0.0.1", zkdrv::kInvalidParameter},    // IP version 5
+        {{0, 0, 200, 4}, "127.0.0.1", zkdrv::kInvalidParameter},      // port 0
+        {{0, 70000, 200, 4}, "127.0.0.1", zkdrv::kInvalidParameter},  // port above 65535
+        {{0, 5000, 0, 4}, "127.0.0.1", zkdrv::kInvalidParameter},     // no time-out
+        {{0, 5000, 200, 5}, "127.0.0.1", zkdrv::kInvalidParameter},   // IP version 5
         {{0, 5000, 200, 4}, "", zkdrv::kInvalidParameter},
         {{0, 5000, 200, 4}, nullptr, zkdrv::kInvalidParameter},
-        {{0, 5000, 200, 4}, "::1", zkdrv::kAddressNotResolved},        // IPv6 text, IPv4 asked
+        {{0, 5000, 200, 4}, "::1", zkdrv::kAddressNotResolved},  // IPv6 text, IPv4 asked
         {{0, 5000, 200, 6}, "127.0.0.1", zkdrv::kAddressNotResolved},
     };
     for (const Case& c : cases) {

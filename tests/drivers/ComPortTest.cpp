@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -33,7 +32,8 @@ protected:
         if (handle != 0) driver.Entry<ZkDoneFn>("Done")(&handle);
     }
     void LinkCom(const zktest::Pty& pty) {
-        std::filesystem::create_symlink(pty.SlavePath(), folder.Zk() + "/" + zkwire::ComLinkName(kPort));
+        std::filesystem::create_symlink(pty.SlavePath(),
+                                        folder.Zk() + "/" + zkwire::ComLinkName(kPort));
     }
 
     // One exchange with the far end played on `far`: checks the 10 request

@@ -32,7 +32,8 @@ void* LoadedDriver::Symbol(const std::string& entry) const {
 
 std::set<std::string> ExportedSymbols(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    const std::vector<char> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<char> image((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
     const auto fits = [&](std::uint64_t offset, std::uint64_t size) {
         return offset <= image.size() && size <= image.size() - offset;
     };
@@ -40,16 +41,20 @@ std::set<std::string> ExportedSymbols(const std::string& path) {
     if (!fits(0, sizeof(Elf64_Ehdr))) return names;
     Elf64_Ehdr header;
     std::memcpy(&header, image.data(), sizeof header);
-    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return names;
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+        return names;
 
     std::vector<Elf64_Shdr> sections(header.e_shnum);
     if (!fits(header.e_shoff, sections.size() * sizeof(Elf64_Shdr))) return names;
-    std::memcpy(sections.data(), image.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+    std::memcpy(sections.data(), image.data() + header.e_shoff,
+                sections.size() * sizeof(Elf64_Shdr));
     for (const Elf64_Shdr& section : sections) {
         if (section.sh_type != SHT_DYNSYM || section.sh_link >= sections.size()) continue;
         const Elf64_Shdr& strings = sections[section.sh_link];
-        if (!fits(section.sh_offset, section.sh_size) || !fits(strings.sh_offset, strings.sh_size)) continue;
-        for (std::uint64_t at = 0; at + sizeof(Elf64_Sym) <= section.sh_size; at += sizeof(Elf64_Sym)) {
+        if (!fits(section.sh_offset, section.sh_size) || !fits(strings.sh_offset, strings.sh_size))
+            continue;
+        for (std::uint64_t at = 0; at + sizeof(Elf64_Sym) <= section.sh_size;
+             at += sizeof(Elf64_Sym)) {
             Elf64_Sym symbol;
             std::memcpy(&symbol, image.data() + section.sh_offset + at, sizeof symbol);
             const unsigned binding = ELF64_ST_BIND(symbol.st_info);
@@ -78,14 +83,17 @@ TempRuntimeFolder::TempRuntimeFolder(bool createZk) {
 }
 
 TempRuntimeFolder::~TempRuntimeFolder() {
-    if (hadPrevious_) setenv("XDG_RUNTIME_DIR", previous_.c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
+    if (hadPrevious_)
+        setenv("XDG_RUNTIME_DIR", previous_.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
     std::error_code ignored;
     std::filesystem::remove_all(base_, ignored);
 }
 
 Pty::Pty() : master_(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)), slaveKeeper_(-1) {
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) throw std::runtime_error("no pty");
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+        throw std::runtime_error("no pty");
     char name[128];
     if (ptsname_r(master_, name, sizeof name) != 0) throw std::runtime_error("no pty name");
     slavePath_ = name;
@@ -132,8 +140,10 @@ ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::mo
 }
 
 ScopedEnv::~ScopedEnv() {
-    if (hadPrevious_) setenv(name_.c_str(), previous_.c_str(), 1);
-    else unsetenv(name_.c_str());
+    if (hadPrevious_)
+        setenv(name_.c_str(), previous_.c_str(), 1);
+    else
+        unsetenv(name_.c_str());
 }
 
 }  // namespace zktest
@@ -144,7 +154,8 @@ ScopedEnv::~ScopedEnv() {
 
 namespace zktest {
 
-FakeCardEndpoint::FakeCardEndpoint(const std::string& path) : path_(path), fd_(socket(AF_UNIX, SOCK_DGRAM, 0)) {
+FakeCardEndpoint::FakeCardEndpoint(const std::string& path)
+    : path_(path), fd_(socket(AF_UNIX, SOCK_DGRAM, 0)) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (fd_ < 0 || path.size() >= sizeof address.sun_path) throw std::runtime_error("no socket");

@@ -63,7 +63,8 @@ TEST_P(ErrorTexts, EveryCodeBelowHundredHasAFittingWin1250Text) {
         EXPECT_LT(got.length, 100u) << code;
         // A character without a Windows-1250 code would have become '?'.
         EXPECT_EQ(got.utf8.find('?'), std::string::npos) << code << ": " << got.utf8;
-        EXPECT_TRUE(std::all_of(got.slots.begin(), got.slots.begin() + static_cast<long>(got.length),
+        EXPECT_TRUE(std::all_of(got.slots.begin(),
+                                got.slots.begin() + static_cast<long>(got.length),
                                 [](std::uint32_t slot) { return slot < 256; }));
     }
 }

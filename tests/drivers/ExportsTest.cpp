@@ -4,7 +4,8 @@
 
 namespace {
 
-const std::vector<std::string> kEntries = {"Version", "Init", "SetConfig", "GetConfig", "Send", "Done", "Error"};
+const std::vector<std::string> kEntries = {"Version", "Init", "SetConfig", "GetConfig",
+                                           "Send",    "Done", "Error"};
 
 class DriverExports : public testing::TestWithParam<std::string> {};
 

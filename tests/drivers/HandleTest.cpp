@@ -24,19 +24,27 @@ public:
             env_ = std::make_unique<zktest::ScopedEnv>("ZK_COM9", pty_->SlavePath());
         }
         const std::string zk = folder_.Zk() + "/";
-        if (name == "ZK9040") card_ = std::make_unique<zktest::FakeCardEndpoint>(zk + zkwire::IsaCardEndpointName(0x300));
-        if (name == "ZK9030") card_ = std::make_unique<zktest::FakeCardEndpoint>(zk + zkwire::PciCardEndpointName());
-        if (name == "ZK9020") card_ = std::make_unique<zktest::FakeCardEndpoint>(zk + zkwire::UsbConverterEndpointName());
-        if (name == "ZK9050U") card_ = std::make_unique<zktest::FakeCardEndpoint>(zk + zkwire::EuartEndpointName(2));
+        if (name == "ZK9040")
+            card_ =
+                std::make_unique<zktest::FakeCardEndpoint>(zk + zkwire::IsaCardEndpointName(0x300));
+        if (name == "ZK9030")
+            card_ = std::make_unique<zktest::FakeCardEndpoint>(zk + zkwire::PciCardEndpointName());
+        if (name == "ZK9020")
+            card_ =
+                std::make_unique<zktest::FakeCardEndpoint>(zk + zkwire::UsbConverterEndpointName());
+        if (name == "ZK9050U")
+            card_ = std::make_unique<zktest::FakeCardEndpoint>(zk + zkwire::EuartEndpointName(2));
     }
 
     bool Loaded() const { return driver_.Loaded(); }
 
     std::uint32_t Init(std::uint32_t& handle) const {
         std::array<std::uint32_t, 16> block{};
-        if (name_ == "ZKCOM" || name_ == "ZKMCOM") return driver_.Entry<ZkInitSlotFn>("Init")(&handle, 9);
+        if (name_ == "ZKCOM" || name_ == "ZKMCOM")
+            return driver_.Entry<ZkInitSlotFn>("Init")(&handle, 9);
         if (name_ == "ZK9040") return driver_.Entry<ZkInitSlotFn>("Init")(&handle, 0x300);
-        if (name_ == "ZK9030" || name_ == "ZK9020") return driver_.Entry<ZkInitPlainFn>("Init")(&handle);
+        if (name_ == "ZK9030" || name_ == "ZK9020")
+            return driver_.Entry<ZkInitPlainFn>("Init")(&handle);
         if (name_ == "ZK9050U") {
             block[3] = 2;
             return driver_.Entry<ZkInitBlockFn>("Init")(&handle, block.data());
@@ -48,7 +56,8 @@ public:
     }
 
     std::uint32_t SetConfig(std::uint32_t handle) const {
-        if (name_ == "ZKMCOM") return driver_.Entry<ZkSetConfigModbusFn>("SetConfig")(handle, 9600, 1, 2, 200);
+        if (name_ == "ZKMCOM")
+            return driver_.Entry<ZkSetConfigModbusFn>("SetConfig")(handle, 9600, 1, 2, 200);
         return driver_.Entry<ZkSetConfigFn>("SetConfig")(handle, 9600, 1, 2);
     }
 
@@ -62,12 +71,16 @@ public:
         if (name_ == "ZKMCOM") {
             request[1] = 69;
             request[3] = 8;
-            return driver_.Entry<ZkSendModbusFn>("Send")(handle, request.data(), 12, reply.data(), &d1, statusArg);
+            return driver_.Entry<ZkSendModbusFn>("Send")(handle, request.data(), 12, reply.data(),
+                                                         &d1, statusArg);
         }
-        return driver_.Entry<ZkSendFn>("Send")(handle, request.data(), reply.data(), &d1, statusArg);
+        return driver_.Entry<ZkSendFn>("Send")(handle, request.data(), reply.data(), &d1,
+                                               statusArg);
     }
 
-    std::uint32_t Done(std::uint32_t* handle) const { return driver_.Entry<ZkDoneFn>("Done")(handle); }
+    std::uint32_t Done(std::uint32_t* handle) const {
+        return driver_.Entry<ZkDoneFn>("Done")(handle);
+    }
 
 private:
     std::string name_;

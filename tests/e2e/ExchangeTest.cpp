@@ -36,10 +36,12 @@ TEST_P(EndToEnd, IdentifiesTheModuleAndWritesConfigurationThatReadsBack) {
     EXPECT_EQ(session.Text(0), "V pořádku");
 
     const zke2e::Reply written =
-        session.Command(zk::cmdWriteConfig, zk::ConfigPage(kDoutInitialState), zk::WriteConfigData(kDoutInitialState, 0xA5));
+        session.Command(zk::cmdWriteConfig, zk::ConfigPage(kDoutInitialState),
+                        zk::WriteConfigData(kDoutInitialState, 0xA5));
     ASSERT_EQ(written.status, 0) << session.Text(written.status);
     const zke2e::Reply readBack =
-        session.Command(zk::cmdReadConfig, zk::ConfigPage(kDoutInitialState), zk::ReadConfigData(kDoutInitialState));
+        session.Command(zk::cmdReadConfig, zk::ConfigPage(kDoutInitialState),
+                        zk::ReadConfigData(kDoutInitialState));
     ASSERT_EQ(readBack.status, 0) << session.Text(readBack.status);
     EXPECT_EQ(zk::ConfigValueOf(readBack.data), 0xA5);
     EXPECT_EQ(session.Sim().ConfigByte(zke2e::kModule, kDoutInitialState), 0xA5);

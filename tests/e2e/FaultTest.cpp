@@ -54,21 +54,28 @@ std::set<std::uint32_t> ExpectedCodes(Transport transport, Fault fault) {
     const bool modbus = transport == Transport::ModbusSerial;
     switch (fault) {
         case Fault::NoReply:
-        case Fault::DelayedReply: return {kReplyTimeout};
+        case Fault::DelayedReply:
+            return {kReplyTimeout};
         // A datagram has no CRC: a corrupt one has the wrong size and is dropped.
-        case Fault::BadCrc: return {datagram ? kReplyTimeout : kChecksumError};
-        case Fault::TruncatedFrame: return {datagram ? kReplyTimeout : kShortReply};
+        case Fault::BadCrc:
+            return {datagram ? kReplyTimeout : kChecksumError};
+        case Fault::TruncatedFrame:
+            return {datagram ? kReplyTimeout : kShortReply};
         case Fault::Garbage:
             if (datagram) return {kReplyTimeout};
             // Random bytes may look like the start of any Modbus reply.
             if (modbus) return {kChecksumError, kGarbledReply, kShortReply};
             return {kChecksumError};
-        case Fault::WrongAddress: return {kForeignReply};
+        case Fault::WrongAddress:
+            return {kForeignReply};
         // Serial: the stale reply and the true one back to back, or the stale
         // one alone when the two arrive in separate pieces.
-        case Fault::LateDuplicate: return datagram ? std::set<std::uint32_t>{} : std::set{kGarbledReply, kForeignReply};
-        case Fault::ModbusException: return {modbus ? kExceptionReply : kReplyTimeout};
-        case Fault::RefuseConfigWrite: break;  // acknowledged; see RefusedWrite
+        case Fault::LateDuplicate:
+            return datagram ? std::set<std::uint32_t>{} : std::set{kGarbledReply, kForeignReply};
+        case Fault::ModbusException:
+            return {modbus ? kExceptionReply : kReplyTimeout};
+        case Fault::RefuseConfigWrite:
+            break;  // acknowledged; see RefusedWrite
     }
     return {};
 }
@@ -119,7 +126,8 @@ TEST_P(InjectedFault, GivesItsCodeAndTextNeverAWrongValueAndTheNextExchangeWorks
     if (expected.empty()) {
         EXPECT_EQ(faulty.status, 0) << session.Text(faulty.status);
     } else {
-        EXPECT_TRUE(expected.contains(faulty.status)) << int{faulty.status} << " " << session.Text(faulty.status);
+        EXPECT_TRUE(expected.contains(faulty.status))
+            << int{faulty.status} << " " << session.Text(faulty.status);
         EXPECT_EQ(session.Text(faulty.status), zkdrv::LibraryCodeText(faulty.status));
     }
     if (faulty.status == 0) {
@@ -139,12 +147,14 @@ protected:
 TEST_P(RefusedWrite, IsAcknowledgedButShowsInTheReadBack) {
     Inject(Fault::RefuseConfigWrite, 1);  // counts configuration writes only
     const auto read = [&] {
-        const zke2e::Reply reply = session.Command(zk::cmdReadConfig, 0, zk::ReadConfigData(kDoutInitialState));
+        const zke2e::Reply reply =
+            session.Command(zk::cmdReadConfig, 0, zk::ReadConfigData(kDoutInitialState));
         EXPECT_EQ(reply.status, 0) << session.Text(reply.status);
         return zk::ConfigValueOf(reply.data);
     };
     const auto write = [&](std::uint8_t value) {
-        return session.Command(zk::cmdWriteConfig, 0, zk::WriteConfigData(kDoutInitialState, value)).status;
+        return session.Command(zk::cmdWriteConfig, 0, zk::WriteConfigData(kDoutInitialState, value))
+            .status;
     };
     const std::uint8_t original = read();
 
@@ -165,8 +175,11 @@ std::vector<Interface> FaultInterfaces() {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllInterfaces, InjectedFault,
-                         testing::Combine(testing::ValuesIn(FaultInterfaces()), testing::ValuesIn(kFaults)),
-                         [](const auto& p) { return std::get<0>(p.param).name + "_" + std::get<1>(p.param).name; });
+                         testing::Combine(testing::ValuesIn(FaultInterfaces()),
+                                          testing::ValuesIn(kFaults)),
+                         [](const auto& p) {
+                             return std::get<0>(p.param).name + "_" + std::get<1>(p.param).name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(AllInterfaces, RefusedWrite, testing::ValuesIn(FaultInterfaces()),
                          [](const auto& p) { return p.param.name; });

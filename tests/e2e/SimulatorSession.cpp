@@ -59,20 +59,28 @@ void SimulatorSession::StopSimulator() {
     sim_.reset();
 }
 
-std::uint32_t SimulatorSession::Connect(const Interface& via, std::uint32_t timeoutMs, std::uint32_t baud) {
+std::uint32_t SimulatorSession::Connect(const Interface& via, std::uint32_t timeoutMs,
+                                        std::uint32_t baud) {
     kind_ = via.kind;
     zk::DriverParamBlock block{};
     switch (via.kind) {
         case zk::ikCom:
-        case zk::ikModbusCom: block[0] = kComPort; break;
-        case zk::ikIsaCard: block[0] = kIsaBase; break;
+        case zk::ikModbusCom:
+            block[0] = kComPort;
+            break;
+        case zk::ikIsaCard:
+            block[0] = kIsaBase;
+            break;
         case zk::ikLanConverter:
             block[1] = sim_ ? sim_->UdpPort() : 0;
             block[2] = timeoutMs;
             block[3] = via.ipVersion;
             break;
-        case zk::ikPciEuartCard: block[3] = via.controller; break;
-        default: break;
+        case zk::ikPciEuartCard:
+            block[3] = via.controller;
+            break;
+        default:
+            break;
     }
     const std::uint32_t opened = zk::DriverOpen(via.kind, handle_, block, via.host);
     if (opened != 0) return opened;
@@ -98,7 +106,9 @@ Reply SimulatorSession::Command(std::uint8_t command, std::uint8_t parameter, zk
     return reply;
 }
 
-std::string SimulatorSession::Text(std::uint32_t status) const { return zk::DriverErrorString(kind_, status); }
+std::string SimulatorSession::Text(std::uint32_t status) const {
+    return zk::DriverErrorString(kind_, status);
+}
 
 std::string Characters(const zk::FrameData& data) {
     return {static_cast<char>(data.D2), static_cast<char>(data.D3), static_cast<char>(data.D4),

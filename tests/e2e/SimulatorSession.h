@@ -24,7 +24,7 @@ inline constexpr std::uint32_t kSerialSpeed = 9600;
 struct Interface {
     std::string name;
     unsigned kind = 0;
-    std::string host;            // LAN converter only
+    std::string host;  // LAN converter only
     std::uint32_t ipVersion = 4;
     std::uint32_t controller = 0;  // EUART only
     friend void PrintTo(const Interface& i, std::ostream* out) { *out << i.name; }
@@ -54,7 +54,8 @@ public:
 
     // DriverOpen and DriverConfigure (speed, even parity, the value 2, the
     // Modbus reply time-out; the LAN converter gets `timeoutMs` in its block).
-    std::uint32_t Connect(const Interface& via, std::uint32_t timeoutMs, std::uint32_t baud = kSerialSpeed);
+    std::uint32_t Connect(const Interface& via, std::uint32_t timeoutMs,
+                          std::uint32_t baud = kSerialSpeed);
     std::uint32_t Configure(std::uint32_t baud, std::uint32_t timeoutMs);
     std::uint32_t Close();
     std::uint32_t Handle() const { return handle_; }

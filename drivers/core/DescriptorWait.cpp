@@ -1,4 +1,4 @@
-#include "Deadline.h"
+#include "DescriptorWait.h"
 
 #include <poll.h>
 
