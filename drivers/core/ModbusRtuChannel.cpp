@@ -15,6 +15,8 @@ namespace {
 constexpr std::size_t kHeaderSize = 4;  // slave, function, count hi, count lo
 constexpr std::size_t kCrcSize = 2;
 constexpr std::size_t kLargestReply = kHeaderSize + kModbusMaxCount + kCrcSize;
+// Room beyond the largest reply, to notice bytes that came with it.
+constexpr std::size_t kOverrunRoom = 8;
 
 struct ReplyShape {
     std::size_t size = 0;  // whole reply with CRC; 0 = not known yet
@@ -72,7 +74,7 @@ std::uint32_t ModbusRtuChannel::Exchange(std::span<const std::uint8_t> request,
     if (sent != kOk) return sent;
 
     const auto deadline = lastActivity_ + replyTimeout_;
-    std::array<std::uint8_t, kLargestReply + 8> bytes{};
+    std::array<std::uint8_t, kLargestReply + kOverrunRoom> bytes{};
     std::size_t got = 0;
     std::size_t wanted = 2;
     ReplyShape shape;
