@@ -2,31 +2,38 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 
 namespace zkbench {
 namespace {
 
 constexpr std::size_t kBytes = 10;
+constexpr int kPatienceMs = 1000;
 
-// Reads exactly `count` bytes from a blocking descriptor.
-bool ReadAll(int fd, std::uint8_t* buffer, std::size_t count) {
+}  // namespace
+
+bool ReadExactly(int fd, std::uint8_t* buffer, std::size_t count) {
     std::size_t got = 0;
     while (got < count) {
         const ssize_t n = read(fd, buffer + got, count - got);
-        if (n <= 0) return false;
-        got += static_cast<std::size_t>(n);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+        pollfd entry{fd, POLLIN, 0};
+        if (poll(&entry, 1, kPatienceMs) <= 0) return false;
     }
     return true;
 }
-
-}  // namespace
 
 EchoChild::EchoChild(EchoChild&& other) noexcept : fd_(other.fd_), child_(other.child_) {
     other.fd_ = -1;
@@ -45,7 +52,7 @@ bool EchoChild::RoundTrip() {
     std::array<std::uint8_t, kBytes> out{1, 0, 64, 0, 0, 0, 0, 0, 0x12, 0x34};
     std::array<std::uint8_t, kBytes> in{};
     if (write(fd_, out.data(), out.size()) != static_cast<ssize_t>(out.size())) return false;
-    return ReadAll(fd_, in.data(), in.size());
+    return ReadExactly(fd_, in.data(), in.size());
 }
 
 EchoChild EchoChild::Udp() {
@@ -84,7 +91,7 @@ EchoChild EchoChild::Pty(const termios& line) {
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
         ptsname_r(master, name, sizeof name) != 0)
         return EchoChild(-1, -1);
-    const int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (slave < 0) return EchoChild(-1, -1);
     termios settings = line;
     tcsetattr(slave, TCSANOW, &settings);  // a pty drops parity; the rest applies
@@ -92,7 +99,7 @@ EchoChild EchoChild::Pty(const termios& line) {
     const pid_t child = fork();
     if (child == 0) {
         std::array<std::uint8_t, kBytes> buffer{};
-        while (ReadAll(master, buffer.data(), buffer.size()))
+        while (ReadExactly(master, buffer.data(), buffer.size()))
             if (write(master, buffer.data(), buffer.size()) < 0) break;
         _exit(0);
     }
@@ -105,7 +112,7 @@ termios LibraryLineSettings() {
     cfmakeraw(&tio);
     tio.c_cflag |= CS8 | CLOCAL | CREAD | PARENB | CSTOPB;
     tio.c_iflag |= INPCK;
-    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     cfsetispeed(&tio, B9600);
     cfsetospeed(&tio, B9600);

@@ -24,7 +24,7 @@ public:
     // A connected UDP socket to a child echoing datagrams on 127.0.0.1.
     static EchoChild Udp();
     // A pseudo-terminal whose master end the child echoes on; the slave end is
-    // set up as `line` says.
+    // opened non-blocking and set up as `line` says.
     static EchoChild Pty(const termios& line);
 
     EchoChild(EchoChild&& other) noexcept;
@@ -35,7 +35,12 @@ private:
     pid_t child_ = -1;
 };
 
-// The line settings the serial library uses after SetConfig(9600, even, 2).
+// Reads exactly `count` bytes; waits in poll when the descriptor has none yet
+// (a non-blocking one, or a tty with VMIN 0). False after a second of silence.
+bool ReadExactly(int fd, std::uint8_t* buffer, std::size_t count);
+
+// The line settings the serial library uses after SetConfig(9600, even, 2):
+// raw, VMIN 0 and VTIME 0 (the library waits in poll).
 termios LibraryLineSettings();
 
 }  // namespace zkbench

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "BarePingPong.h"
+#include "RuntimeFolder.h"
+#include "SimulatorRawClient.h"
 #include "SimulatorSession.h"
 #include "comm/CommandSet.h"
 #include "comm/ModuleCommand.h"
@@ -54,10 +56,39 @@ void BareRoundTrips(benchmark::State& state, zkbench::EchoChild echo) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The request every exchange sends: read the digital inputs of module 1.
+const zkwire::Frame kReadInputs = {zke2e::kModule, zk::cmdRead, zk::regDigitalIo, 0, 0, 0, 0, 0};
+
+void RawToSimulator(benchmark::State& state, bool udp) {
+    zke2e::SimulatorSession session;
+    if (!session.Running()) {
+        state.SkipWithError("simulator failed");
+        return;
+    }
+    const std::string link =
+        zkwire::RuntimeFolderPath() + "/" + zkwire::ComLinkName(zke2e::kComPort);
+    zkbench::SimulatorRawClient client =
+        udp ? zkbench::SimulatorRawClient::Udp(session.Sim().UdpPort())
+            : zkbench::SimulatorRawClient::Pty(link, zkbench::LibraryLineSettings());
+    if (!client.Ready()) {
+        state.SkipWithError("no connection to the simulator");
+        return;
+    }
+    for (auto _ : state) {
+        if (!client.RoundTrip(kReadInputs)) {
+            state.SkipWithError("round trip failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void LanConverterModuleCommand(benchmark::State& state) {
     ExchangeThrough(state, zke2e::AllInterfaces()[4]);
 }
 void BareUdpPingPong(benchmark::State& state) { BareRoundTrips(state, zkbench::EchoChild::Udp()); }
+void UdpRawToSimulator(benchmark::State& state) { RawToSimulator(state, true); }
+void PtyRawToSimulator(benchmark::State& state) { RawToSimulator(state, false); }
 void ComPortModuleCommand(benchmark::State& state) {
     ExchangeThrough(state, zke2e::AllInterfaces()[0]);
 }
@@ -65,30 +96,37 @@ void BarePtyPingPong(benchmark::State& state) {
     BareRoundTrips(state, zkbench::EchoChild::Pty(zkbench::LibraryLineSettings()));
 }
 
-struct Pair {
+// An exchange through the library, the same request to the simulator without
+// it, and the bare round trip: the first two tell the library's share, the
+// first and the last the whole.
+struct Trio {
     const char* through;
     void (*throughFn)(benchmark::State&);
+    const char* raw;
+    void (*rawFn)(benchmark::State&);
     const char* bare;
     void (*bareFn)(benchmark::State&);
 };
 
-const Pair kPairs[] = {
-    {"LanConverterModuleCommand", LanConverterModuleCommand, "BareUdpPingPong", BareUdpPingPong},
-    {"ComPortModuleCommand", ComPortModuleCommand, "BarePtyPingPong", BarePtyPingPong},
+const Trio kTrios[] = {
+    {"LanConverterModuleCommand", LanConverterModuleCommand, "UdpRawToSimulator", UdpRawToSimulator,
+     "BareUdpPingPong", BareUdpPingPong},
+    {"ComPortModuleCommand", ComPortModuleCommand, "PtyRawToSimulator", PtyRawToSimulator,
+     "BarePtyPingPong", BarePtyPingPong},
 };
 
-// Each pair runs in alternating rounds, so that a change of the machine's
-// load during the run strikes both sides alike; the ratio is that of the
-// medians.
+// The benchmarks run in alternating rounds, so that a change of the machine's
+// load during the run strikes all alike; the ratios are those of the medians.
 constexpr int kRounds = 5;
 
 void RegisterRounds() {
     for (int round = 1; round <= kRounds; ++round) {
-        for (const Pair& pair : kPairs) {
+        for (const Trio& trio : kTrios) {
             const std::string suffix = "/round:" + std::to_string(round);
-            benchmark::RegisterBenchmark((pair.through + suffix).c_str(), pair.throughFn)
+            benchmark::RegisterBenchmark((trio.through + suffix).c_str(), trio.throughFn)
                 ->UseRealTime();
-            benchmark::RegisterBenchmark((pair.bare + suffix).c_str(), pair.bareFn)->UseRealTime();
+            benchmark::RegisterBenchmark((trio.raw + suffix).c_str(), trio.rawFn)->UseRealTime();
+            benchmark::RegisterBenchmark((trio.bare + suffix).c_str(), trio.bareFn)->UseRealTime();
         }
     }
 }
@@ -115,12 +153,15 @@ public:
     std::map<std::string, std::vector<double>> rates;
 };
 
-void PrintRatio(const RateKeeper& keeper, const Pair& pair) {
-    const double through = keeper.Median(pair.through);
-    const double bare = keeper.Median(pair.bare);
-    if (through <= 0 || bare <= 0) return;
-    std::printf("%-26s %8.0f /s   %-16s %8.0f /s   ratio %.2f (target 0.80)\n", pair.through,
-                through, pair.bare, bare, through / bare);
+void PrintRatios(const RateKeeper& keeper, const Trio& trio) {
+    const double through = keeper.Median(trio.through);
+    const double raw = keeper.Median(trio.raw);
+    const double bare = keeper.Median(trio.bare);
+    if (through <= 0 || raw <= 0 || bare <= 0) return;
+    std::printf("%-26s %8.0f /s   %-17s %8.0f /s   %-16s %8.0f /s\n", trio.through, through,
+                trio.raw, raw, trio.bare, bare);
+    std::printf("    library / raw %.2f   simulator: raw / bare %.2f   whole: %.2f (target 0.80)\n",
+                through / raw, raw / bare, through / bare);
 }
 
 }  // namespace
@@ -133,6 +174,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&keeper);
     benchmark::Shutdown();
     std::printf("\nMedian of %d alternating rounds:\n", kRounds);
-    for (const Pair& pair : kPairs) PrintRatio(keeper, pair);
+    for (const Trio& trio : kTrios) PrintRatios(keeper, trio);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "SerialPort.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
@@ -109,7 +110,11 @@ std::chrono::nanoseconds SerialPort::CharacterTime() const {
     return std::chrono::nanoseconds(std::int64_t{1'000'000'000} * bits / config_.baud);
 }
 
-void SerialPort::DiscardInput() { tcflush(fd_, TCIFLUSH); }
+void SerialPort::DiscardInput() {
+    // tcflush also wakes the far end of a pseudo-terminal: only when needed.
+    int pending = 0;
+    if (ioctl(fd_, FIONREAD, &pending) != 0 || pending > 0) tcflush(fd_, TCIFLUSH);
+}
 
 void SerialPort::Drain() { tcdrain(fd_); }
 
