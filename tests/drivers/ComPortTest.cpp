@@ -82,6 +82,16 @@ TEST_F(ComPort, RuntimeFolderLinkComesNext) {
     EXPECT_EQ(ExchangeOn(linked), 17u);
 }
 
+TEST_F(ComPort, StaleInputIsDiscardedBeforeTheRequest) {
+    zktest::Pty pty;
+    zktest::ScopedEnv env("ZK_COM3", pty.SlavePath());
+    ASSERT_EQ(Init(), zkdrv::kOk);
+    const auto stale = zkwire::EncodeSerialFrame(kReply);
+    pty.Write({stale.begin(), stale.begin() + 7});  // the rest of an earlier, late reply
+    ASSERT_TRUE(pty.SlaveHasInput(2000));
+    EXPECT_EQ(ExchangeOn(pty), 17u);
+}
+
 TEST_F(ComPort, WithoutEitherTheSystemPortIsTriedAndMayBeMissing) {
     // COM255 is /dev/ttyS254, which no machine has.
     EXPECT_EQ(Init(255), zkdrv::kPortOpenFailed);

@@ -132,6 +132,11 @@ bool Pty::Quiet(int timeoutMs) const {
     return poll(&entry, 1, timeoutMs) == 0;
 }
 
+bool Pty::SlaveHasInput(int timeoutMs) const {
+    pollfd entry{slaveKeeper_, POLLIN, 0};
+    return poll(&entry, 1, timeoutMs) == 1;
+}
+
 ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
     const char* previous = getenv(name_.c_str());
     hadPrevious_ = previous != nullptr;

@@ -77,6 +77,8 @@ public:
     void Write(const std::vector<std::uint8_t>& bytes) const;
     // True when nothing arrives on the master within `timeoutMs`.
     bool Quiet(int timeoutMs) const;
+    // True once what the master wrote can be read on the slave side.
+    bool SlaveHasInput(int timeoutMs) const;
 
 private:
     int master_;
