@@ -7,6 +7,7 @@
 #include "DriverTestSupport.h"
 #include "LibraryCodes.h"
 #include "RuntimeFolder.h"
+#include "RuntimeFolderScope.h"
 #include "zkdriver.h"
 
 namespace {
@@ -46,9 +47,9 @@ protected:
         }
         return code;
     }
-    std::string EndpointPath() const { return folder.Zk() + "/" + GetParam().endpoint; }
+    std::string EndpointPath() const { return folder.ZkFolder() + "/" + GetParam().endpoint; }
 
-    zktest::TempRuntimeFolder folder;
+    zktest::RuntimeFolderScope folder{zktest::ZkSubfolder::Created};
     zktest::LoadedDriver driver{GetParam().name};
 };
 
@@ -62,7 +63,7 @@ TEST_P(CardInit, MissingEndpointOrFolderMeansCardNotFound) {
         EXPECT_EQ(Init(), zkdrv::kCardNotFound) << "a socket file nobody serves";
     }
 
-    std::filesystem::remove_all(folder.Zk());
+    std::filesystem::remove_all(folder.ZkFolder());
     EXPECT_EQ(Init(), zkdrv::kCardNotFound);
 }
 
@@ -80,9 +81,9 @@ TEST_P(CardInit, RefusesAFolderOrSocketOthersMayWrite) {
     EXPECT_EQ(Init(), zkdrv::kEndpointUnsafe);
     ASSERT_EQ(chmod(EndpointPath().c_str(), 0600), 0);
 
-    ASSERT_EQ(chmod(folder.Zk().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(folder.ZkFolder().c_str(), 0777), 0);
     EXPECT_EQ(Init(), zkdrv::kRuntimeFolderUnsafe);
-    ASSERT_EQ(chmod(folder.Zk().c_str(), 0700), 0);
+    ASSERT_EQ(chmod(folder.ZkFolder().c_str(), 0700), 0);
 
     EXPECT_EQ(Init(), zkdrv::kOk);
 }
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(AllCards, CardInit, testing::ValuesIn(kCards),
                          [](const auto& p) { return p.param.name; });
 
 TEST(CardInitParameters, OutOfRangeBaseOrControllerIsRefused) {
-    zktest::TempRuntimeFolder folder;
+    zktest::RuntimeFolderScope folder{zktest::ZkSubfolder::Created};
     std::uint32_t handle = 5;
 
     zktest::LoadedDriver isa("ZK9040");

@@ -11,6 +11,8 @@
 #include "DriverTestSupport.h"
 #include "LibraryCodes.h"
 #include "RuntimeFolder.h"
+#include "RuntimeFolderScope.h"
+#include "ScopedEnv.h"
 #include "WireFormat.h"
 #include "zkdriver.h"
 
@@ -33,7 +35,7 @@ protected:
     }
     void LinkCom(const zktest::Pty& pty) {
         std::filesystem::create_symlink(pty.SlavePath(),
-                                        folder.Zk() + "/" + zkwire::ComLinkName(kPort));
+                                        folder.ZkFolder() + "/" + zkwire::ComLinkName(kPort));
     }
 
     // One exchange with the far end played on `far`: checks the 10 request
@@ -59,7 +61,7 @@ protected:
         return status == zkdrv::kOk ? reply[2] : 0xFFFFFFFF;
     }
 
-    zktest::TempRuntimeFolder folder;
+    zktest::RuntimeFolderScope folder{zktest::ZkSubfolder::Created};
     zktest::LoadedDriver driver{"ZKCOM"};
     std::uint32_t handle = 0;
 };
@@ -101,7 +103,7 @@ TEST_F(ComPort, WithoutEitherTheSystemPortIsTriedAndMayBeMissing) {
 }
 
 TEST_F(ComPort, RefusesWhatIsNotATerminalAndLinksInAnUnsafeFolder) {
-    const std::string plainFile = folder.Base() + "/plain";
+    const std::string plainFile = folder.Path() + "/plain";
     std::ofstream(plainFile) << "not a tty";
     {
         zktest::ScopedEnv env("ZK_COM3", plainFile);
@@ -109,7 +111,7 @@ TEST_F(ComPort, RefusesWhatIsNotATerminalAndLinksInAnUnsafeFolder) {
     }
     zktest::Pty linked;
     LinkCom(linked);
-    ASSERT_EQ(chmod(folder.Zk().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(folder.ZkFolder().c_str(), 0777), 0);
     EXPECT_EQ(Init(), zkdrv::kRuntimeFolderUnsafe);
 }
 

@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -68,29 +71,6 @@ std::set<std::string> ExportedSymbols(const std::string& path) {
     return names;
 }
 
-TempRuntimeFolder::TempRuntimeFolder(bool createZk) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zkdrv-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    base_ = pattern;
-    const char* previous = getenv("XDG_RUNTIME_DIR");
-    hadPrevious_ = previous != nullptr;
-    if (hadPrevious_) previous_ = previous;
-    setenv("XDG_RUNTIME_DIR", base_.c_str(), 1);
-    if (createZk) {
-        std::filesystem::create_directory(Zk());
-        std::filesystem::permissions(Zk(), std::filesystem::perms::owner_all);
-    }
-}
-
-TempRuntimeFolder::~TempRuntimeFolder() {
-    if (hadPrevious_)
-        setenv("XDG_RUNTIME_DIR", previous_.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
-    std::error_code ignored;
-    std::filesystem::remove_all(base_, ignored);
-}
-
 Pty::Pty() : master_(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)), slaveKeeper_(-1) {
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
         throw std::runtime_error("no pty");
@@ -136,28 +116,6 @@ bool Pty::SlaveHasInput(int timeoutMs) const {
     pollfd entry{slaveKeeper_, POLLIN, 0};
     return poll(&entry, 1, timeoutMs) == 1;
 }
-
-ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
-    const char* previous = getenv(name_.c_str());
-    hadPrevious_ = previous != nullptr;
-    if (hadPrevious_) previous_ = previous;
-    setenv(name_.c_str(), value.c_str(), 1);
-}
-
-ScopedEnv::~ScopedEnv() {
-    if (hadPrevious_)
-        setenv(name_.c_str(), previous_.c_str(), 1);
-    else
-        unsetenv(name_.c_str());
-}
-
-}  // namespace zktest
-
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-
-namespace zktest {
 
 FakeCardEndpoint::FakeCardEndpoint(const std::string& path)
     : path_(path), fd_(socket(AF_UNIX, SOCK_DGRAM, 0)) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Helpers for tests that load the real driver libraries: the library files,
-// a private runtime folder, pseudo-terminals.
+// pseudo-terminals, stand-in card endpoints. The runtime folder and the
+// environment come from tests/support.
 
 #include <dlfcn.h>
 
@@ -43,24 +44,6 @@ private:
 // Names of the defined symbols in the dynamic symbol table of an ELF file.
 std::set<std::string> ExportedSymbols(const std::string& path);
 
-// A fresh folder set as XDG_RUNTIME_DIR, removed with everything in it at the
-// end of the scope. With `createZk` the runtime folder <dir>/zk exists, 0700.
-class TempRuntimeFolder {
-public:
-    explicit TempRuntimeFolder(bool createZk = true);
-    ~TempRuntimeFolder();
-    TempRuntimeFolder(const TempRuntimeFolder&) = delete;
-    TempRuntimeFolder& operator=(const TempRuntimeFolder&) = delete;
-
-    const std::string& Base() const { return base_; }
-    std::string Zk() const { return base_ + "/zk"; }
-
-private:
-    std::string base_;
-    std::string previous_;
-    bool hadPrevious_;
-};
-
 // A pseudo-terminal; the test plays the far end on the master.
 class Pty {
 public:
@@ -85,24 +68,6 @@ private:
     int slaveKeeper_;  // keeps the line up while the library opens and closes it
     std::string slavePath_;
 };
-
-// Sets an environment variable for the scope.
-class ScopedEnv {
-public:
-    ScopedEnv(std::string name, const std::string& value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::string previous_;
-    bool hadPrevious_;
-};
-
-}  // namespace zktest
-
-namespace zktest {
 
 // A local datagram socket bound at `path` (mode 0600), standing in for a
 // card endpoint.

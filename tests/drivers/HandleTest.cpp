@@ -7,6 +7,8 @@
 #include "DriverTestSupport.h"
 #include "LibraryCodes.h"
 #include "RuntimeFolder.h"
+#include "RuntimeFolderScope.h"
+#include "ScopedEnv.h"
 #include "zkdriver.h"
 
 namespace {
@@ -23,7 +25,7 @@ public:
             pty_ = std::make_unique<zktest::Pty>();
             env_ = std::make_unique<zktest::ScopedEnv>("ZK_COM9", pty_->SlavePath());
         }
-        const std::string zk = folder_.Zk() + "/";
+        const std::string zk = folder_.ZkFolder() + "/";
         if (name == "ZK9040")
             card_ =
                 std::make_unique<zktest::FakeCardEndpoint>(zk + zkwire::IsaCardEndpointName(0x300));
@@ -84,7 +86,7 @@ public:
 
 private:
     std::string name_;
-    zktest::TempRuntimeFolder folder_;
+    zktest::RuntimeFolderScope folder_{zktest::ZkSubfolder::Created};
     zktest::LoadedDriver driver_;
     std::unique_ptr<zktest::Pty> pty_;
     std::unique_ptr<zktest::ScopedEnv> env_;

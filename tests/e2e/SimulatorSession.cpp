@@ -44,20 +44,12 @@ zksim::SimulatorOptions DefaultOptions() {
     return options;
 }
 
-SimulatorSession::SimulatorSession(const zksim::SimulatorOptions& options) {
+SimulatorSession::SimulatorSession(const zksim::SimulatorOptions& options) : simulator_(options) {
     zk::SetDriverSearchFolder(zktest::DriverFolder());
-    sim_ = zksim::Simulator::Start(options, startError_);
 }
 
-SimulatorSession::~SimulatorSession() {
-    Close();
-    StopSimulator();
-}
-
-void SimulatorSession::StopSimulator() {
-    if (sim_) sim_->Stop();
-    sim_.reset();
-}
+// The connection closes before the simulator stops.
+SimulatorSession::~SimulatorSession() { Close(); }
 
 std::uint32_t SimulatorSession::Connect(const Interface& via, std::uint32_t timeoutMs,
                                         std::uint32_t baud) {
@@ -72,7 +64,7 @@ std::uint32_t SimulatorSession::Connect(const Interface& via, std::uint32_t time
             block[0] = kIsaBase;
             break;
         case zk::ikLanConverter:
-            block[1] = sim_ ? sim_->UdpPort() : 0;
+            block[1] = Running() ? Sim().UdpPort() : 0;
             block[2] = timeoutMs;
             block[3] = via.ipVersion;
             break;

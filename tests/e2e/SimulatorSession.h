@@ -5,11 +5,11 @@
 // driver library.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "DriverTestSupport.h"
+#include "InProcessSimulator.h"
 #include "comm/FrameData.h"
 #include "zksim/Simulator.h"
 
@@ -47,10 +47,10 @@ public:
     SimulatorSession(const SimulatorSession&) = delete;
     SimulatorSession& operator=(const SimulatorSession&) = delete;
 
-    bool Running() const { return sim_ != nullptr; }
-    const std::string& StartError() const { return startError_; }
-    zksim::Simulator& Sim() { return *sim_; }
-    void StopSimulator();
+    bool Running() const { return simulator_.Running(); }
+    const std::string& StartError() const { return simulator_.StartError(); }
+    zksim::Simulator& Sim() { return simulator_.Sim(); }
+    void StopSimulator() { simulator_.Stop(); }
 
     // DriverOpen and DriverConfigure (speed, even parity, the value 2, the
     // Modbus reply time-out; the LAN converter gets `timeoutMs` in its block).
@@ -66,9 +66,7 @@ public:
     std::string Text(std::uint32_t status) const;
 
 private:
-    zktest::TempRuntimeFolder folder_{/*createZk=*/false};
-    std::string startError_;
-    std::unique_ptr<zksim::Simulator> sim_;
+    zktest::InProcessSimulator simulator_;
     unsigned kind_ = 0;
     std::uint32_t handle_ = 0;
 };
