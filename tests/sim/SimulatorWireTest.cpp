@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "RuntimeFolder.h"
-#include "TempFolder.h"
+#include "RuntimeFolderScope.h"
 #include "WireClient.h"
 #include "comm/CommandSet.h"
 #include "zksim/Simulator.h"
@@ -46,7 +46,7 @@ protected:
         simulator_->SetFaults({1, delayMs, {{fault, 0, 1, 0}}});  // the next exchange
     }
 
-    zksimtest::RuntimeFolderScope runtime_;
+    zktest::RuntimeFolderScope runtime_;
     std::unique_ptr<Simulator> simulator_;
 };
 
@@ -265,7 +265,7 @@ TEST_F(SimulatorWire, StopRemovesLinksAndSockets) {
 }
 
 TEST(SimulatorStart, RefusesAnUnsafeRuntimeFolderAndBadOptions) {
-    zksimtest::RuntimeFolderScope runtime;
+    zktest::RuntimeFolderScope runtime;
     std::filesystem::create_directory(runtime.ZkFolder());
     std::filesystem::permissions(runtime.ZkFolder(), std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::add);

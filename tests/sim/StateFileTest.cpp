@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "RuntimeFolderScope.h"
 #include "StateFile.h"
 #include "TempFolder.h"
 #include "WireClient.h"
@@ -24,7 +25,7 @@ void WriteAll(const std::string& path, const std::string& text) {
 }
 
 TEST(StateFile, RoundTripKeepsEveryCell) {
-    zksimtest::TempFolder folder;
+    zktest::TempFolder folder;
     const std::string path = folder.Path() + "/state";
     ConfigMemory first = ConfigMemory::Factory(Model::ZK4410, 3, 5);
     first.Write(9215, 0x42);
@@ -45,7 +46,7 @@ TEST(StateFile, RoundTripKeepsEveryCell) {
 }
 
 TEST(StateFile, DamagedFilesAreCorruptNeverPartlyLoaded) {
-    zksimtest::TempFolder folder;
+    zktest::TempFolder folder;
     const std::string path = folder.Path() + "/state";
     std::string reason;
     std::vector<StoredModule> loaded;
@@ -96,8 +97,8 @@ std::unique_ptr<Simulator> StartWithState(const std::string& stateFile, std::str
 }
 
 TEST(StateFile, ConfigurationSurvivesARestartAndNewAddressTakesEffect) {
-    zksimtest::RuntimeFolderScope runtime;
-    zksimtest::TempFolder folder;
+    zktest::RuntimeFolderScope runtime;
+    zktest::TempFolder folder;
     const std::string stateFile = folder.Path() + "/modules.state";
     std::string error;
     {
@@ -129,8 +130,8 @@ TEST(StateFile, ConfigurationSurvivesARestartAndNewAddressTakesEffect) {
 }
 
 TEST(StateFile, CorruptFileStartsWithFactoryValuesAndSaysSo) {
-    zksimtest::RuntimeFolderScope runtime;
-    zksimtest::TempFolder folder;
+    zktest::RuntimeFolderScope runtime;
+    zktest::TempFolder folder;
     const std::string stateFile = folder.Path() + "/modules.state";
     WriteAll(stateFile, "zkmodsim-state 1\nmodule 1 4411\npage 0 zz\n");
     std::string error;

@@ -89,7 +89,7 @@ private:
 };
 
 TEST(ZkmodsimProgram, ServesUntilSigtermThenCleansUp) {
-    zksimtest::TempFolder runtime;
+    zktest::TempFolder runtime;
     Child child({"--udp-port", "0", "--module", "1:4411", "--module", "3:4412:2.00", "--com", "2"}, runtime.Path());
     ASSERT_GT(child.Pid(), 0);
     ASSERT_TRUE(child.WaitForLine("ready", 20000)) << child.Output() << child.ErrorText();
@@ -105,7 +105,7 @@ TEST(ZkmodsimProgram, ServesUntilSigtermThenCleansUp) {
 }
 
 TEST(ZkmodsimProgram, BadOptionsExitWithTwo) {
-    zksimtest::TempFolder runtime;
+    zktest::TempFolder runtime;
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--bogus"}, {"--module", "1:4413"}, {"--fault", "garbage:prob=2"}, {"--com"}}) {
         Child child(arguments, runtime.Path());
