@@ -63,7 +63,7 @@ TEST_F(ConnectionSetupSimulator, AFailedIdentificationShowsTheLibrarysTextAndClo
     data.ModuleName = "ZK-4410 v.1.00";
     zksim::FaultPlan plan;
     plan.rules.push_back({zksim::Fault::NoReply, 0.0, 2, 0});
-    simulator->SetFaults(plan);
+    Sim().SetFaults(plan);
     Open(zk::ikUsbConverter);
     window->Button1Click();
     EXPECT_EQ(window->State().Panel1Text, zkdrv::LibraryCodeText(zkdrv::kReplyTimeout));

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "FileBytes.h"
 #include "RecordingDriver.h"
 #include "TempFolder.h"
 #include "TestHost.h"
@@ -18,13 +18,6 @@ namespace {
 
 using zk::MenuWindow;
 using Panels = std::array<std::string, 4>;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class MainWindowLogicTest : public ::testing::Test {
 protected:
@@ -107,7 +100,7 @@ TEST_F(MainWindowLogicTest, ClosingWritesTheSettingsThenEndsTheConnectionOnce) {
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(com.CallsOf("Done").size(), 1u);
     EXPECT_EQ(window.Data(), nullptr);
-    EXPECT_NE(ReadFile(path).find("Adresa=5"), std::string::npos);
+    EXPECT_NE(zktest::ReadFileBytes(path).find("Adresa=5"), std::string::npos);
 
     window.FormClose();  // a second close does nothing
     EXPECT_EQ(com.CallsOf("Done").size(), 1u);

@@ -11,12 +11,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
+#include "FileBytes.h"
 #include "RecordingDriver.h"
 #include "SimulatorFixture.h"
+#include "TempFolder.h"
 #include "comm/DriverLayer.h"
 #include "core/SettingsFile.h"
 #include "ui/qt/ConnectionDialog.h"
@@ -63,13 +63,6 @@ void Click(QDialog& dialog, const char* button) {
 }
 
 QString Panel1(QDialog& dialog) { return Child<QLabel>(&dialog, "Panel1")->text(); }
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class QtWindows : public zktest::SimulatorFixture {
 protected:
@@ -125,7 +118,7 @@ TEST_F(QtWindows, ConnectThroughTheWindowsAndKeepTheSettings) {
         EXPECT_EQ(window.Logic().Data(), nullptr);
         EXPECT_FALSE(zk::DriverLoaded());
     }
-    const std::string file = ReadFile(zk::SettingsFilePath());
+    const std::string file = zktest::ReadFileBytes(zk::SettingsFilePath());
     EXPECT_NE(file.find("Adresa=5"), std::string::npos) << file;
     EXPECT_NE(file.find("Rychlost=19200"), std::string::npos) << file;
 

@@ -2,36 +2,30 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
-#include <string>
+#include <cstdint>
+#include <optional>
 
-#include "TempFolder.h"
+#include "InProcessSimulator.h"
 #include "zksim/Simulator.h"
 
 namespace zktest {
 
-// An in-process module simulator with its own runtime folder and a free UDP
-// port, so tests run side by side. The driver libraries are found next to
-// the test program.
+// A test with its own in-process module simulator (see InProcessSimulator).
+// The driver libraries are found next to the test program.
 class SimulatorFixture : public ::testing::Test {
 protected:
     void SetUp() override { StartSimulator({}); }
-    void TearDown() override {
-        if (simulator) simulator->Stop();
-    }
+    void TearDown() override { simulator_.reset(); }
 
-    void StartSimulator(zksim::SimulatorOptions options) {
-        setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
-        options.udpPort = 0;
-        std::string error;
-        simulator = zksim::Simulator::Start(options, error);
-        ASSERT_NE(simulator, nullptr) << error;
+    void StartSimulator(const zksim::SimulatorOptions& options) {
+        simulator_.emplace(options);
+        ASSERT_TRUE(simulator_->Running()) << simulator_->StartError();
     }
-    std::uint16_t UdpPort() const { return simulator->UdpPort(); }
+    zksim::Simulator& Sim() const { return simulator_->Sim(); }
+    std::uint16_t UdpPort() const { return Sim().UdpPort(); }
 
-    TempFolder runtime;
-    std::unique_ptr<zksim::Simulator> simulator;
+private:
+    std::optional<InProcessSimulator> simulator_;
 };
 
 }  // namespace zktest
