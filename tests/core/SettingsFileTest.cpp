@@ -2,12 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "FileBytes.h"
+#include "TempFolder.h"
 #include "core/SettingsFile.h"
 #include "core/Win1250.h"
 
@@ -19,31 +18,22 @@ namespace fs = std::filesystem;
 class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "zksettings-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        SetSettingsFolder(folder_);
+        SetSettingsFolder(folder_.Path());
         SetDefaults(&data_);
     }
     void TearDown() override {
-        chmod(folder_.c_str(), 0700);
+        chmod(folder_.Path().c_str(), 0700);  // so the folder can be removed
         SetSettingsFolder({});
-        fs::remove_all(folder_);
     }
 
     // Writes the file from UTF-8 text, stored as Windows-1250 like the real one.
     void WriteFile(const std::string& utf8) { WriteRaw(Utf8ToWin1250(utf8)); }
-    void WriteRaw(const std::string& bytes) {
-        std::ofstream(SettingsFilePath(), std::ios::binary) << bytes;
-    }
+    void WriteRaw(const std::string& bytes) { zktest::WriteFileBytes(SettingsFilePath(), bytes); }
     std::string ReadFile() const {
-        std::ifstream in(SettingsFilePath(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return Win1250ToUtf8(s.str());
+        return Win1250ToUtf8(zktest::ReadFileBytes(SettingsFilePath()));
     }
 
-    std::string folder_;
+    zktest::TempFolder folder_;
     TData data_;
 };
 
@@ -144,12 +134,10 @@ TEST_F(SettingsFileTest, FileIsWindows1250) {
     data_.InterfaceType = 6;
     data_.EuartController = 1;
     ASSERT_TRUE(WriteSettings(&data_));
-    std::ifstream in(SettingsFilePath(), std::ios::binary);
-    std::stringstream raw;
-    raw << in.rdbuf();
-    EXPECT_NE(raw.str().find(Utf8ToWin1250("[Připojení]")), std::string::npos);
-    EXPECT_NE(raw.str().find(Utf8ToWin1250("Řadič EUART=1")), std::string::npos);
-    EXPECT_EQ(raw.str().find("Připojení"), std::string::npos);  // no UTF-8 in the file
+    const std::string raw = zktest::ReadFileBytes(SettingsFilePath());
+    EXPECT_NE(raw.find(Utf8ToWin1250("[Připojení]")), std::string::npos);
+    EXPECT_NE(raw.find(Utf8ToWin1250("Řadič EUART=1")), std::string::npos);
+    EXPECT_EQ(raw.find("Připojení"), std::string::npos);  // no UTF-8 in the file
 }
 
 TEST_F(SettingsFileTest, PerKindKeysRoundTrip) {
@@ -245,22 +233,22 @@ TEST_F(SettingsFileTest, HugeFileIsReadButNeverOverwritten) {
 TEST_F(SettingsFileTest, UnwritableFolderReportsFalseAndKeepsTheFile) {
     WriteFile("[Připojení]\nRozhraní=ZK-9020\n");
     if (geteuid() != 0) {
-        chmod(folder_.c_str(), 0500);
+        chmod(folder_.Path().c_str(), 0500);
         EXPECT_FALSE(WriteSettings(&data_));
-        chmod(folder_.c_str(), 0700);
+        chmod(folder_.Path().c_str(), 0700);
         EXPECT_NE(ReadFile().find("ZK-9020"), std::string::npos);
     }
     // Even root cannot create files in /proc.
     SetSettingsFolder("/proc");
     EXPECT_FALSE(WriteSettings(&data_));
-    SetSettingsFolder(folder_);
+    SetSettingsFolder(folder_.Path());
 }
 
 TEST_F(SettingsFileTest, SaveLeavesNoTemporaryFiles) {
     ASSERT_TRUE(WriteSettings(&data_));
     ASSERT_TRUE(WriteSettings(&data_));
     int files = 0;
-    for (const auto& entry : fs::directory_iterator(folder_)) {
+    for (const auto& entry : fs::directory_iterator(folder_.Path())) {
         EXPECT_EQ(entry.path().filename(), "zksetup.ini");
         ++files;
     }
