@@ -134,8 +134,10 @@ void PtyEndpoint::Serve(const StopSignal& stop) {
             if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && stop.WaitFor(50)) return;
             continue;
         }
+        // No more than the framer takes on top of a partial frame: requests
+        // sent back to back are all answered.
         std::uint8_t buffer[256];
-        const ssize_t size = read(master_, buffer, sizeof buffer);
+        const ssize_t size = read(master_, buffer, std::min(sizeof buffer, framer_.Room()));
         if (size <= 0) continue;
         lastByte = now;
         framer_.Feed(std::span(buffer, static_cast<std::size_t>(size)));

@@ -27,6 +27,8 @@ public:
     std::optional<SerialRequest> Next();
     void Silence() { buffer_.clear(); }
     bool HasPartial() const { return !buffer_.empty(); }
+    // How much the next Feed may bring: more is the flood the framer drops.
+    std::size_t Room() const { return kMaxBuffered - buffer_.size(); }
 
 private:
     static constexpr std::size_t kMaxBuffered = 256;

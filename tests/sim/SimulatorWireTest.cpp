@@ -45,6 +45,14 @@ protected:
     void Fault(Fault fault, unsigned delayMs = 3000) {
         simulator_->SetFaults({1, delayMs, {{fault, 0, 1, 0}}});  // the next exchange
     }
+    bool WaitForExchanges(std::uint64_t count) const {
+        const auto giveUp = std::chrono::steady_clock::now() + 20s;
+        while (simulator_->ExchangeCount() < count) {
+            if (std::chrono::steady_clock::now() > giveUp) return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
 
     zktest::RuntimeFolderScope runtime_;
     std::unique_ptr<Simulator> simulator_;
@@ -255,6 +263,25 @@ TEST_F(SimulatorWire, ModbusExceptionReply) {
     Fault(Fault::ModbusException);
     line.Write(zksimtest::ModbusRequest(1, kIdentify0));
     EXPECT_EQ(line.ReadUntilQuiet(200), zkwire::AppendCrc(Bytes{1, 0xC5, 4}));
+}
+
+TEST_F(SimulatorWire, SerialClientThatNeverReadsHoldsUpNothing) {
+    SerialClient line(Path("com1"), 9600);
+    // Back to back, every request counts; far more replies than the line
+    // buffers: the rest must be dropped, not waited for.
+    constexpr std::uint64_t kRequests = 5000;
+    Bytes flood;
+    for (std::uint64_t i = 0; i < kRequests; ++i) {
+        const Bytes request = zksimtest::TrelbusRequest(kIdentify0);
+        flood.insert(flood.end(), request.begin(), request.end());
+    }
+    ASSERT_TRUE(line.WriteAll(flood, 10000));
+    ASSERT_TRUE(WaitForExchanges(kRequests)) << simulator_->ExchangeCount();
+
+    EXPECT_EQ(Udp4().Exchange(kIdentify0), kIdentify0Reply);
+    line.DiscardInput();
+    line.Write(zksimtest::TrelbusRequest(kIdentify0));
+    EXPECT_EQ(zkwire::DecodeSerialFrame(line.Read(10, 2000)), kIdentify0Reply);
 }
 
 TEST_F(SimulatorWire, StopRemovesLinksAndSockets) {

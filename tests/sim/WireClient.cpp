@@ -136,6 +136,22 @@ void SerialClient::Write(const Bytes& bytes) {
     [[maybe_unused]] auto written = write(fd_, bytes.data(), bytes.size());
 }
 
+bool SerialClient::WriteAll(const Bytes& bytes, int timeoutMs) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t size = write(fd_, bytes.data() + done, bytes.size() - done);
+        if (size > 0) {
+            done += static_cast<std::size_t>(size);
+            continue;
+        }
+        pollfd pfd{fd_, POLLOUT, 0};
+        if (poll(&pfd, 1, timeoutMs) <= 0) return false;
+    }
+    return true;
+}
+
+void SerialClient::DiscardInput() { tcflush(fd_, TCIFLUSH); }
+
 Bytes SerialClient::Read(std::size_t count, int timeoutMs) {
     Bytes bytes;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

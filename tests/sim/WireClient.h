@@ -48,6 +48,10 @@ public:
 
     bool Valid() const { return fd_ >= 0; }
     void Write(const Bytes& bytes);
+    // Writes all of `bytes`, waiting while the line is full; false when it
+    // stays full for `timeoutMs`.
+    bool WriteAll(const Bytes& bytes, int timeoutMs);
+    void DiscardInput();
     // Collects bytes until `count` arrived or `timeoutMs` passed without reaching it.
     Bytes Read(std::size_t count, int timeoutMs);
     // Whatever arrives until the line is quiet for `quietMs`.
