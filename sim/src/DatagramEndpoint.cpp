@@ -1,6 +1,6 @@
 #include "DatagramEndpoint.h"
 
-#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <span>
@@ -15,32 +15,29 @@ DatagramEndpoint::~DatagramEndpoint() {
     if (fd_ >= 0) close(fd_);
 }
 
-void DatagramEndpoint::Serve(const StopSignal& stop) {
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {stop.Fd(), POLLIN, 0}};
-    for (;;) {
-        const int timeout = delayed_.TimeoutMs(SimClock::now(), -1);
-        if (poll(fds, 2, timeout) < 0 && errno != EINTR) return;
-        if ((fds[1].revents & POLLIN) != 0) return;
-        for (const auto& reply : delayed_.TakeDue(SimClock::now())) Send(reply.packets, reply.peer, reply.peerLength);
-        if ((fds[0].revents & POLLERR) != 0) {
-            // A pending socket error (e.g. a peer gone) is consumed, not spun on.
-            int pending = 0;
-            socklen_t length = sizeof pending;
-            getsockopt(fd_, SOL_SOCKET, SO_ERROR, &pending, &length);
-        }
-        if ((fds[0].revents & POLLNVAL) != 0) return;
-        if ((fds[0].revents & POLLIN) == 0) continue;
-        // Drain what is queued; a bounded batch keeps the stop signal responsive.
-        for (int batch = 0; batch < 64; ++batch) {
-            std::uint8_t buffer[64];
-            sockaddr_storage peer{};
-            socklen_t peerLength = sizeof peer;
-            const ssize_t size =
-                recvfrom(fd_, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&peer), &peerLength);
-            if (size < 0) break;
-            Handle(buffer, static_cast<std::size_t>(size), peer, peerLength);
-        }
+bool DatagramEndpoint::OnReady(bool fault) {
+    int pending = 0;
+    if (fault) {
+        // A pending socket error (e.g. a peer gone) is consumed, not spun on.
+        socklen_t length = sizeof pending;
+        getsockopt(fd_, SOL_SOCKET, SO_ERROR, &pending, &length);
     }
+    // Drain what is queued; a bounded batch keeps the other endpoints and the stop signal responsive.
+    int received = 0;
+    for (; received < kBatch; ++received) {
+        std::uint8_t buffer[64];
+        sockaddr_storage peer{};
+        socklen_t peerLength = sizeof peer;
+        const ssize_t size =
+            recvfrom(fd_, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&peer), &peerLength);
+        if (size < 0) break;
+        Handle(buffer, static_cast<std::size_t>(size), peer, peerLength);
+    }
+    return !fault || pending != 0 || received > 0;
+}
+
+void DatagramEndpoint::OnDeadline(SimClock::time_point now) {
+    for (const auto& reply : delayed_.TakeDue(now)) Send(reply.packets, reply.peer, reply.peerLength);
 }
 
 void DatagramEndpoint::Handle(const std::uint8_t* data, std::size_t size, const sockaddr_storage& peer,

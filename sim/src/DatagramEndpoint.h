@@ -19,10 +19,15 @@ public:
     DatagramEndpoint(const DatagramEndpoint&) = delete;
     DatagramEndpoint& operator=(const DatagramEndpoint&) = delete;
 
-    void Serve(const StopSignal& stop) override;
     std::string Description() const override { return description_; }
+    int Fd() const override { return fd_; }
+    bool OnReady(bool fault) override;
+    std::optional<SimClock::time_point> Deadline() const override { return delayed_.NextDue(); }
+    void OnDeadline(SimClock::time_point now) override;
 
 private:
+    static constexpr int kBatch = 64;
+
     void Handle(const std::uint8_t* data, std::size_t size, const sockaddr_storage& peer, socklen_t peerLength);
     void Send(const std::vector<Bytes>& packets, const sockaddr_storage& peer, socklen_t peerLength);
 

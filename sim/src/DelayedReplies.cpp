@@ -1,21 +1,16 @@
 #include "DelayedReplies.h"
 
-#include <algorithm>
-
 namespace zksim {
 
 void DelayedReplies::Add(Reply reply) {
     if (held_.size() < kMaxHeld) held_.push_back(std::move(reply));
 }
 
-int DelayedReplies::TimeoutMs(SimClock::time_point now, int otherMs) const {
-    int timeout = otherMs;
-    for (const Reply& reply : held_) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(reply.due - now).count();
-        const int ms = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
-        if (timeout < 0 || ms < timeout) timeout = ms;
-    }
-    return timeout;
+std::optional<SimClock::time_point> DelayedReplies::NextDue() const {
+    std::optional<SimClock::time_point> next;
+    for (const Reply& reply : held_)
+        if (!next || reply.due < *next) next = reply.due;
+    return next;
 }
 
 std::vector<DelayedReplies::Reply> DelayedReplies::TakeDue(SimClock::time_point now) {

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "Counters.h"
@@ -22,8 +23,8 @@ public:
     };
 
     void Add(Reply reply);
-    // Poll time-out in ms: at most `otherMs` (-1 = none), less when a reply falls due sooner.
-    int TimeoutMs(SimClock::time_point now, int otherMs) const;
+    // When the earliest held reply falls due; nothing when none is held.
+    std::optional<SimClock::time_point> NextDue() const;
     std::vector<Reply> TakeDue(SimClock::time_point now);
 
 private:

@@ -1,7 +1,6 @@
 #include "PtyEndpoint.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -114,34 +113,29 @@ std::chrono::milliseconds PtyEndpoint::SilenceGap() const {
     return std::chrono::milliseconds(std::max(5L, ms));
 }
 
-void PtyEndpoint::Serve(const StopSignal& stop) {
-    pollfd fds[2] = {{master_, POLLIN, 0}, {stop.Fd(), POLLIN, 0}};
-    SimClock::time_point lastByte{};
-    for (;;) {
-        auto now = SimClock::now();
-        int silenceMs = -1;
-        if (framer_.HasPartial()) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(lastByte + SilenceGap() - now).count();
-            silenceMs = static_cast<int>(std::max<long long>(left, 0));
-        }
-        if (poll(fds, 2, delayed_.TimeoutMs(now, silenceMs)) < 0 && errno != EINTR) return;
-        if ((fds[1].revents & POLLIN) != 0) return;
-        now = SimClock::now();
-        for (const auto& reply : delayed_.TakeDue(now)) Write(reply.packets);
-        if ((fds[0].revents & POLLIN) == 0) {
-            if (framer_.HasPartial() && now - lastByte >= SilenceGap()) framer_.Silence();
-            // The slave is held open, so this should not happen; never spin on it.
-            if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && stop.WaitFor(50)) return;
-            continue;
-        }
-        // No more than the framer takes on top of a partial frame: requests
-        // sent back to back are all answered.
-        std::uint8_t buffer[256];
-        const ssize_t size = read(master_, buffer, std::min(sizeof buffer, framer_.Room()));
-        if (size <= 0) continue;
-        lastByte = now;
-        framer_.Feed(std::span(buffer, static_cast<std::size_t>(size)));
-        while (const auto request = framer_.Next()) Handle(*request);
+bool PtyEndpoint::OnReady(bool fault) {
+    // No more than the framer takes on top of a partial frame: requests sent
+    // back to back are all answered.
+    std::uint8_t buffer[256];
+    const ssize_t size = read(master_, buffer, std::min(sizeof buffer, framer_.Room()));
+    // The slave is held open, so a fault should not happen; the loop rests the line rather than spin on it.
+    if (size <= 0) return !fault;
+    framer_.Feed(std::span(buffer, static_cast<std::size_t>(size)));
+    while (const auto request = framer_.Next()) Handle(*request);
+    silenceDue_.reset();
+    if (framer_.HasPartial()) silenceDue_ = SimClock::now() + SilenceGap();
+    return true;
+}
+
+std::optional<SimClock::time_point> PtyEndpoint::Deadline() const {
+    return Earliest(delayed_.NextDue(), silenceDue_);
+}
+
+void PtyEndpoint::OnDeadline(SimClock::time_point now) {
+    for (const auto& reply : delayed_.TakeDue(now)) Write(reply.packets);
+    if (silenceDue_ && now >= *silenceDue_) {
+        framer_.Silence();
+        silenceDue_.reset();
     }
 }
 

@@ -25,8 +25,11 @@ public:
     PtyEndpoint(const PtyEndpoint&) = delete;
     PtyEndpoint& operator=(const PtyEndpoint&) = delete;
 
-    void Serve(const StopSignal& stop) override;
     std::string Description() const override;
+    int Fd() const override { return master_; }
+    bool OnReady(bool fault) override;
+    std::optional<SimClock::time_point> Deadline() const override;
+    void OnDeadline(SimClock::time_point now) override;
     const std::string& SlavePath() const { return slavePath_; }
 
 private:
@@ -43,6 +46,7 @@ private:
     bool linkPublished_ = false;
     SharedBus& bus_;
     SerialFramer framer_;
+    std::optional<SimClock::time_point> silenceDue_;  // a partial frame is dropped then
     Bytes previousReply_;
     DelayedReplies delayed_;
     std::uint64_t noiseSeed_ = 0;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "DatagramEndpoint.h"
+#include "EndpointLoop.h"
 #include "ModelInfo.h"
 #include "PtyEndpoint.h"
 #include "RuntimeFolder.h"
@@ -37,8 +38,8 @@ public:
         if (stopped_) return;
         stopped_ = true;
         stop_.Raise();
-        for (auto& thread : threads_) thread.join();
-        threads_.clear();
+        if (thread_.joinable()) thread_.join();
+        loop_.reset();
         endpoints_.clear();
         // A start that failed leaves the state file as it was.
         std::string reason;
@@ -66,7 +67,8 @@ private:
     StopSignal stop_;
     std::vector<std::unique_ptr<Endpoint>> endpoints_;
     std::vector<std::string> descriptions_;
-    std::vector<std::thread> threads_;
+    std::unique_ptr<EndpointLoop> loop_;
+    std::thread thread_;
     std::vector<std::string> warnings_;
     std::uint16_t udpPort_ = 0;
     bool stopped_ = false;
@@ -146,14 +148,15 @@ bool SimulatorImpl::OpenEndpoints(const SimulatorOptions& options, unsigned firs
                          "ZK-9050U EUART" + std::to_string(controller), error))
                 return false;
     }
+    loop_ = EndpointLoop::Open(endpoints_, stop_, error);
+    if (!loop_) return false;
     for (const auto& endpoint : endpoints_) descriptions_.push_back(endpoint->Description());
     return true;
 }
 
 void SimulatorImpl::Run() {
     running_ = true;
-    for (auto& endpoint : endpoints_)
-        threads_.emplace_back([this, raw = endpoint.get()] { raw->Serve(stop_); });
+    thread_ = std::thread([this] { loop_->Run(); });
 }
 
 bool ValidateOptions(const SimulatorOptions& options, std::string& error) {

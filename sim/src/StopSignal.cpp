@@ -1,6 +1,5 @@
 #include "StopSignal.h"
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -17,11 +16,6 @@ StopSignal::~StopSignal() {
 void StopSignal::Raise() {
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = write(fd_, &one, sizeof one);
-}
-
-bool StopSignal::WaitFor(int ms) const {
-    pollfd pfd{fd_, POLLIN, 0};
-    return poll(&pfd, 1, ms) > 0;
 }
 
 }  // namespace zksim

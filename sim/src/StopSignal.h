@@ -2,7 +2,7 @@
 
 namespace zksim {
 
-// An eventfd that every serving thread polls; once raised it stays readable.
+// An eventfd that the serving thread waits on; once raised it stays readable.
 class StopSignal {
 public:
     StopSignal();
@@ -13,8 +13,6 @@ public:
     bool Valid() const { return fd_ >= 0; }
     int Fd() const { return fd_; }
     void Raise();
-    // Waits up to `ms` for the signal; true when raised.
-    bool WaitFor(int ms) const;
 
 private:
     int fd_;

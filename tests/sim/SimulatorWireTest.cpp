@@ -265,6 +265,8 @@ TEST_F(SimulatorWire, ModbusExceptionReply) {
     EXPECT_EQ(line.ReadUntilQuiet(200), zkwire::AppendCrc(Bytes{1, 0xC5, 4}));
 }
 
+// --- One loop serves every endpoint: nothing on one holds up the others ---------
+
 TEST_F(SimulatorWire, SerialClientThatNeverReadsHoldsUpNothing) {
     SerialClient line(Path("com1"), 9600);
     // Back to back, every request counts; far more replies than the line
@@ -282,6 +284,18 @@ TEST_F(SimulatorWire, SerialClientThatNeverReadsHoldsUpNothing) {
     line.DiscardInput();
     line.Write(zksimtest::TrelbusRequest(kIdentify0));
     EXPECT_EQ(zkwire::DecodeSerialFrame(line.Read(10, 2000)), kIdentify0Reply);
+}
+
+TEST_F(SimulatorWire, HeldReplyOnTheLineDoesNotHoldUpOtherEndpoints) {
+    SerialClient line(Path("com1"), 9600);
+    Fault(Fault::DelayedReply, 1500);
+    const auto sent = std::chrono::steady_clock::now();
+    line.Write(zksimtest::TrelbusRequest(kIdentify0));
+    ASSERT_TRUE(WaitForExchanges(1));  // the held one, before the datagram
+    EXPECT_EQ(Udp4().Exchange(kIdentify0, 1000), kIdentify0Reply);
+    const Bytes late = line.Read(10, 5000);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 1400ms);
+    EXPECT_EQ(zkwire::DecodeSerialFrame(late), kIdentify0Reply);
 }
 
 TEST_F(SimulatorWire, StopRemovesLinksAndSockets) {

@@ -80,7 +80,7 @@ class Simulator {
 public:
     virtual ~Simulator() = default;
 
-    // Starts serving in background threads. Null and a reason on failure.
+    // Starts serving on a background thread. Null and a reason on failure.
     static std::unique_ptr<Simulator> Start(const SimulatorOptions& options, std::string& error);
 
     virtual void Stop() = 0;
