@@ -37,7 +37,8 @@ bool DatagramEndpoint::OnReady(bool fault) {
 }
 
 void DatagramEndpoint::OnDeadline(SimClock::time_point now) {
-    for (const auto& reply : delayed_.TakeDue(now)) Send(reply.packets, reply.peer, reply.peerLength);
+    for (const auto& reply : delayed_.TakeDue(now))
+        for (const Bytes& packet : reply.packets) Send(packet, reply.peer, reply.peerLength);
 }
 
 void DatagramEndpoint::Handle(const std::uint8_t* data, std::size_t size, const sockaddr_storage& peer,
@@ -46,20 +47,25 @@ void DatagramEndpoint::Handle(const std::uint8_t* data, std::size_t size, const 
     if (!request) return;
     const auto outcome = bus_.Exchange(request->frame, std::nullopt);
     if (!outcome) return;
-    WireReply wire = ShapeReply(Protocol::Datagram, *outcome, request->sequence, previousReply_, ++noiseSeed_);
-    previousReply_ = EncodeReply(Protocol::Datagram, outcome->reply, request->sequence);
-    if (wire.delayed)
-        delayed_.Add({SimClock::now() + std::chrono::milliseconds(outcome->delayMs), std::move(wire.packets), peer,
-                      peerLength});
-    else
-        Send(wire.packets, peer, peerLength);
+    ++noiseSeed_;
+    if (!outcome->fault) {
+        EncodeReplyInto(Protocol::Datagram, outcome->reply, request->sequence, previousReply_);
+        Send(previousReply_, peer, peerLength);
+    } else {
+        WireReply wire = ShapeReply(Protocol::Datagram, *outcome, request->sequence, previousReply_, noiseSeed_);
+        EncodeReplyInto(Protocol::Datagram, outcome->reply, request->sequence, previousReply_);
+        if (wire.delayed)
+            delayed_.Add({SimClock::now() + std::chrono::milliseconds(outcome->delayMs), std::move(wire.packets),
+                          peer, peerLength});
+        else
+            for (const Bytes& packet : wire.packets) Send(packet, peer, peerLength);
+    }
     if (outcome->configStored) bus_.ConfigStored();
 }
 
-void DatagramEndpoint::Send(const std::vector<Bytes>& packets, const sockaddr_storage& peer, socklen_t peerLength) {
-    for (const Bytes& packet : packets)
-        sendto(fd_, packet.data(), packet.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
-               reinterpret_cast<const sockaddr*>(&peer), peerLength);
+void DatagramEndpoint::Send(const Bytes& packet, const sockaddr_storage& peer, socklen_t peerLength) {
+    sendto(fd_, packet.data(), packet.size(), MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&peer),
+           peerLength);
 }
 
 }  // namespace zksim

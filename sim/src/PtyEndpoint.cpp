@@ -139,23 +139,37 @@ void PtyEndpoint::OnDeadline(SimClock::time_point now) {
     }
 }
 
+// The reply goes out before anything else is done: the client is waiting.
 void PtyEndpoint::Handle(const SerialRequest& request) {
     const auto outcome = bus_.Exchange(request.frame, LineBaud());
     if (!outcome) return;
     const Protocol protocol = request.modbus ? Protocol::Modbus : Protocol::Trelbus;
-    WireReply wire = ShapeReply(protocol, *outcome, 0, previousReply_, ++noiseSeed_);
-    previousReply_ = EncodeReply(protocol, outcome->reply, 0);
-    if (wire.delayed)
-        delayed_.Add({SimClock::now() + std::chrono::milliseconds(outcome->delayMs), std::move(wire.packets), {}, 0});
-    else
-        Write(wire.packets);
+    ++noiseSeed_;
+    if (!outcome->fault) {
+        EncodeReplyInto(protocol, outcome->reply, 0, previousReply_);
+        Write(previousReply_);
+    } else {
+        WireReply wire = ShapeReply(protocol, *outcome, 0, previousReply_, noiseSeed_);
+        EncodeReplyInto(protocol, outcome->reply, 0, previousReply_);
+        if (wire.delayed)
+            delayed_.Add(
+                {SimClock::now() + std::chrono::milliseconds(outcome->delayMs), std::move(wire.packets), {}, 0});
+        else
+            Write(wire.packets);
+    }
     if (outcome->configStored) bus_.ConfigStored();
 }
 
 void PtyEndpoint::Write(const std::vector<Bytes>& packets) {
     Bytes stream;
     for (const Bytes& packet : packets) stream.insert(stream.end(), packet.begin(), packet.end());
-    // A client that does not read fills the line's buffer; the rest is lost as on a real line.
+    Write(stream);
+}
+
+void PtyEndpoint::Write(const Bytes& stream) {
+    // One write, so that a reader never sees a reply arrive in pieces. A
+    // client that does not read fills the line's buffer; the rest is lost as
+    // on a real line.
     [[maybe_unused]] const ssize_t written = write(master_, stream.data(), stream.size());
 }
 

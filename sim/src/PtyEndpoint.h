@@ -38,6 +38,7 @@ private:
     std::chrono::milliseconds SilenceGap() const;
     void Handle(const SerialRequest& request);
     void Write(const std::vector<Bytes>& packets);
+    void Write(const Bytes& stream);
 
     int master_;
     int slave_;

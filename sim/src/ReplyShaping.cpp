@@ -1,5 +1,10 @@
 #include "ReplyShaping.h"
 
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "Crc16.h"
 #include "WireFormat.h"
 
 namespace zksim {
@@ -22,23 +27,36 @@ Bytes RandomBytes(std::size_t count, std::uint64_t seed) {
 
 }  // namespace
 
-Bytes EncodeReply(Protocol protocol, const zkwire::Frame& reply, std::uint16_t sequence) {
+void EncodeReplyInto(Protocol protocol, const zkwire::Frame& reply, std::uint16_t sequence, Bytes& out) {
     switch (protocol) {
         case Protocol::Trelbus: {
             const auto serial = zkwire::EncodeSerialFrame(reply);
-            return Bytes(serial.begin(), serial.end());
+            out.assign(serial.begin(), serial.end());
+            return;
         }
         case Protocol::Modbus: {
-            Bytes pdu{reply[0], zkwire::kModbusFunction, 0, static_cast<std::uint8_t>(zkwire::kFrameSize)};
-            pdu.insert(pdu.end(), reply.begin(), reply.end());
-            return zkwire::AppendCrc(pdu);
+            std::array<std::uint8_t, zkwire::kModbusFrameSize> adu{
+                reply[0], zkwire::kModbusFunction, 0, static_cast<std::uint8_t>(zkwire::kFrameSize)};
+            std::copy(reply.begin(), reply.end(), adu.begin() + 4);
+            const std::uint16_t crc = zkwire::Crc16Modbus(std::span(adu).first(adu.size() - 2));
+            adu[adu.size() - 2] = static_cast<std::uint8_t>(crc & 0xFF);
+            adu[adu.size() - 1] = static_cast<std::uint8_t>(crc >> 8);
+            out.assign(adu.begin(), adu.end());
+            return;
         }
         case Protocol::Datagram: {
             const auto datagram = zkwire::EncodeDatagram({sequence, reply});
-            return Bytes(datagram.begin(), datagram.end());
+            out.assign(datagram.begin(), datagram.end());
+            return;
         }
     }
-    return {};
+    out.clear();
+}
+
+Bytes EncodeReply(Protocol protocol, const zkwire::Frame& reply, std::uint16_t sequence) {
+    Bytes out;
+    EncodeReplyInto(protocol, reply, sequence, out);
+    return out;
 }
 
 WireReply ShapeReply(Protocol protocol, const ExchangeOutcome& outcome, std::uint16_t sequence,

@@ -15,6 +15,8 @@ inline constexpr std::uint8_t kInjectedExceptionCode = 4;
 // A reply frame in its protocol's wire form: serial frame with CRC, Modbus
 // function-69 ADU (slave = frame address), or datagram with `sequence`.
 Bytes EncodeReply(Protocol protocol, const zkwire::Frame& reply, std::uint16_t sequence);
+// The same into `out`, reusing its storage: no allocation once it has held a reply.
+void EncodeReplyInto(Protocol protocol, const zkwire::Frame& reply, std::uint16_t sequence, Bytes& out);
 
 // What goes back on the wire for one exchange: each packet is one datagram
 // (datagram transports) or one piece of the byte stream (serial, written
