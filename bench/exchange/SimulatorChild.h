@@ -1,0 +1,39 @@
+#pragma once
+
+// zkmodsim as a child process with its own runtime folder, serving one
+// endpoint: the simulator as a technician runs it, a program of its own, so
+// that it is measured the way the bare round trip is, between two processes.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+#include "RuntimeFolderScope.h"
+
+namespace zkbench {
+
+class SimulatorChild {
+public:
+    enum class Line { Pty, Udp };
+
+    // The pty is published as com<comPort>; UDP listens on 127.0.0.1 only.
+    SimulatorChild(Line line, unsigned comPort);
+    ~SimulatorChild();  // SIGTERM, then reaped
+    SimulatorChild(const SimulatorChild&) = delete;
+    SimulatorChild& operator=(const SimulatorChild&) = delete;
+
+    // It printed "ready" (and its UDP port, when it serves UDP).
+    bool Ready() const { return ready_; }
+    std::uint16_t UdpPort() const { return udpPort_; }
+
+private:
+    bool ReadUntilReady(int output);
+
+    zktest::RuntimeFolderScope runtime_;  // for this process and the child alike
+    pid_t child_ = -1;
+    std::uint16_t udpPort_ = 0;
+    bool ready_ = false;
+};
+
+}  // namespace zkbench
