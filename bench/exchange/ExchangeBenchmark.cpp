@@ -25,7 +25,6 @@
 namespace {
 
 constexpr std::uint32_t kTimeoutMs = 1000;
-constexpr std::uint32_t kEvenParity = 1;
 
 bool gInProcess = false;  // --in-process
 
@@ -60,31 +59,19 @@ public:
     }
 
 private:
-    // The child's runtime folder scope ends after the in-process one would:
-    // declared in this order, both are gone before the next run starts.
     std::optional<zkbench::SimulatorChild> child_;
     std::optional<zktest::InProcessSimulator> inProcess_;
 };
 
 // One connection through the tool's driver layer and a real library, set up
-// as the tool sets it up: 9600 Bd, even parity, the value 2, the time-out.
+// as the tool sets it up.
 class LibraryConnection {
 public:
-    LibraryConnection(unsigned kind, std::uint16_t udpPort) : kind_(kind) {
+    LibraryConnection(const zke2e::Interface& via, std::uint16_t udpPort) : kind_(via.kind) {
         zk::SetDriverSearchFolder(zktest::DriverFolder());
-        zk::DriverParamBlock block{};
-        std::string host;
-        if (kind == zk::ikLanConverter) {
-            block[1] = udpPort;
-            block[2] = kTimeoutMs;
-            block[3] = 4;
-            host = "127.0.0.1";
-        } else {
-            block[0] = zke2e::kComPort;
-        }
-        open_ = zk::DriverOpen(kind, handle_, block, host) == 0 &&
-                zk::DriverConfigure(kind, handle_, zke2e::kSerialSpeed, kEvenParity, 2,
-                                    kTimeoutMs) == 0;
+        open_ = zk::DriverOpen(kind_, handle_, zke2e::InitBlockFor(via, udpPort, kTimeoutMs),
+                               via.host) == 0 &&
+                zke2e::ConfigureLikeTheTool(kind_, handle_, zke2e::kSerialSpeed, kTimeoutMs) == 0;
     }
     ~LibraryConnection() {
         if (handle_ != 0) zk::DriverClose(kind_, handle_);
@@ -101,13 +88,13 @@ private:
     bool open_ = false;
 };
 
-void ExchangeThrough(benchmark::State& state, unsigned kind) {
-    const SimulatorUnderTest simulator(kind == zk::ikLanConverter);
+void ExchangeThrough(benchmark::State& state, const zke2e::Interface& via) {
+    const SimulatorUnderTest simulator(via.kind == zk::ikLanConverter);
     if (!simulator.Ready()) {
         state.SkipWithError("simulator failed");
         return;
     }
-    const LibraryConnection connection(kind, simulator.UdpPort());
+    const LibraryConnection connection(via, simulator.UdpPort());
     if (!connection.Open()) {
         state.SkipWithError("connection failed");
         return;
@@ -116,8 +103,8 @@ void ExchangeThrough(benchmark::State& state, unsigned kind) {
     for (auto _ : state) {
         zk::FrameData data;
         std::uint8_t status = 0xFF;
-        zk::ModuleCommand(kind, connection.Handle(), zke2e::kModule, zk::cmdRead, zk::regDigitalIo,
-                          data, status, reply);
+        zk::ModuleCommand(via.kind, connection.Handle(), zke2e::kModule, zk::cmdRead,
+                          zk::regDigitalIo, data, status, reply);
         if (status != 0) {
             state.SkipWithError("exchange failed");
             break;
@@ -168,12 +155,14 @@ void RawToSimulator(benchmark::State& state, bool udp) {
 }
 
 void LanConverterModuleCommand(benchmark::State& state) {
-    ExchangeThrough(state, zk::ikLanConverter);
+    ExchangeThrough(state, zke2e::AllInterfaces()[4]);
 }
 void BareUdpPingPong(benchmark::State& state) { BareRoundTrips(state, zkbench::EchoChild::Udp()); }
 void UdpRawToSimulator(benchmark::State& state) { RawToSimulator(state, true); }
 void PtyRawToSimulator(benchmark::State& state) { RawToSimulator(state, false); }
-void ComPortModuleCommand(benchmark::State& state) { ExchangeThrough(state, zk::ikCom); }
+void ComPortModuleCommand(benchmark::State& state) {
+    ExchangeThrough(state, zke2e::AllInterfaces()[0]);
+}
 void BarePtyPingPong(benchmark::State& state) {
     BareRoundTrips(state, zkbench::EchoChild::Pty(zkbench::LibraryLineSettings()));
 }

@@ -51,9 +51,8 @@ SimulatorSession::SimulatorSession(const zksim::SimulatorOptions& options) : sim
 // The connection closes before the simulator stops.
 SimulatorSession::~SimulatorSession() { Close(); }
 
-std::uint32_t SimulatorSession::Connect(const Interface& via, std::uint32_t timeoutMs,
-                                        std::uint32_t baud) {
-    kind_ = via.kind;
+zk::DriverParamBlock InitBlockFor(const Interface& via, std::uint16_t udpPort,
+                                  std::uint32_t timeoutMs) {
     zk::DriverParamBlock block{};
     switch (via.kind) {
         case zk::ikCom:
@@ -64,7 +63,7 @@ std::uint32_t SimulatorSession::Connect(const Interface& via, std::uint32_t time
             block[0] = kIsaBase;
             break;
         case zk::ikLanConverter:
-            block[1] = Running() ? Sim().UdpPort() : 0;
+            block[1] = udpPort;
             block[2] = timeoutMs;
             block[3] = via.ipVersion;
             break;
@@ -74,14 +73,27 @@ std::uint32_t SimulatorSession::Connect(const Interface& via, std::uint32_t time
         default:
             break;
     }
+    return block;
+}
+
+std::uint32_t ConfigureLikeTheTool(unsigned kind, std::uint32_t handle, std::uint32_t baud,
+                                   std::uint32_t timeoutMs) {
+    constexpr std::uint32_t kEvenParity = 1;
+    return zk::DriverConfigure(kind, handle, baud, kEvenParity, 2, timeoutMs);
+}
+
+std::uint32_t SimulatorSession::Connect(const Interface& via, std::uint32_t timeoutMs,
+                                        std::uint32_t baud) {
+    kind_ = via.kind;
+    const zk::DriverParamBlock block =
+        InitBlockFor(via, Running() ? Sim().UdpPort() : 0, timeoutMs);
     const std::uint32_t opened = zk::DriverOpen(via.kind, handle_, block, via.host);
     if (opened != 0) return opened;
     return Configure(baud, timeoutMs);
 }
 
 std::uint32_t SimulatorSession::Configure(std::uint32_t baud, std::uint32_t timeoutMs) {
-    constexpr std::uint32_t kEvenParity = 1;
-    return zk::DriverConfigure(kind_, handle_, baud, kEvenParity, 2, timeoutMs);
+    return ConfigureLikeTheTool(kind_, handle_, baud, timeoutMs);
 }
 
 std::uint32_t SimulatorSession::Close() {

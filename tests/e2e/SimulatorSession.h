@@ -10,6 +10,7 @@
 
 #include "DriverTestSupport.h"
 #include "InProcessSimulator.h"
+#include "comm/DriverLayer.h"
 #include "comm/FrameData.h"
 #include "zksim/Simulator.h"
 
@@ -34,6 +35,16 @@ struct Interface {
 const std::vector<Interface>& AllInterfaces();
 
 zksim::SimulatorOptions DefaultOptions();
+
+// The Init block that reaches the simulator through `via`; `udpPort` is the
+// simulator's UDP port, `timeoutMs` the LAN converter's reply time-out.
+zk::DriverParamBlock InitBlockFor(const Interface& via, std::uint16_t udpPort,
+                                  std::uint32_t timeoutMs);
+
+// DriverConfigure as the tool calls it: the speed, even parity, the value 2
+// and the Modbus reply time-out.
+std::uint32_t ConfigureLikeTheTool(unsigned kind, std::uint32_t handle, std::uint32_t baud,
+                                   std::uint32_t timeoutMs);
 
 struct Reply {
     std::uint8_t status = 0xEE;
