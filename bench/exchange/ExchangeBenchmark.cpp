@@ -29,9 +29,8 @@ constexpr std::uint32_t kTimeoutMs = 1000;
 bool gInProcess = false;  // --in-process
 
 // A simulator with only the endpoint under measure, as the bare round trip
-// has only its line: setting up and tearing down the others (a pty's
-// teardown keeps the kernel busy for a while) would be charged to the next
-// run.
+// has only its line: the kernel's work of setting up and tearing down the
+// others is not the simulator's share of an exchange.
 zksim::SimulatorOptions OnlyEndpoint(bool udp) {
     zksim::SimulatorOptions options = zke2e::DefaultOptions();
     options.cards = false;
