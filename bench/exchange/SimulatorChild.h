@@ -4,11 +4,9 @@
 // endpoint: the simulator as a technician runs it, a program of its own, so
 // that it is measured the way the bare round trip is, between two processes.
 
-#include <sys/types.h>
-
 #include <cstdint>
-#include <string>
 
+#include "ProgramChild.h"
 #include "RuntimeFolderScope.h"
 
 namespace zkbench {
@@ -28,10 +26,8 @@ public:
     std::uint16_t UdpPort() const { return udpPort_; }
 
 private:
-    bool ReadUntilReady(int output);
-
     zktest::RuntimeFolderScope runtime_;  // for this process and the child alike
-    pid_t child_ = -1;
+    zktest::ProgramChild child_;          // started after the folder is set
     std::uint16_t udpPort_ = 0;
     bool ready_ = false;
 };
