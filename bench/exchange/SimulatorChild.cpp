@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zkbench {
@@ -12,7 +13,7 @@ namespace {
 
 constexpr int kStartPatienceMs = 5000;
 constexpr int kStopPatienceMs = 5000;
-constexpr const char* kUdpLine = "listening: udp 127.0.0.1:";
+constexpr std::string_view kUdpLine = "listening: udp 127.0.0.1:";
 
 std::vector<std::string> ArgumentsFor(SimulatorChild::Line line, unsigned comPort) {
     if (line == SimulatorChild::Line::Pty)
@@ -30,7 +31,7 @@ SimulatorChild::SimulatorChild(Line line, unsigned comPort)
         const auto at = output.find(kUdpLine);
         if (at == std::string::npos) return;
         udpPort_ = static_cast<std::uint16_t>(
-            std::strtoul(output.c_str() + at + std::string(kUdpLine).size(), nullptr, 10));
+            std::strtoul(output.c_str() + at + kUdpLine.size(), nullptr, 10));
         if (udpPort_ == 0) return;
     }
     ready_ = true;
