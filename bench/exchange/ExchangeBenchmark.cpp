@@ -17,10 +17,10 @@
 #include "SimulatorChild.h"
 #include "SimulatorRawClient.h"
 #include "SimulatorSession.h"
-#include "comm/CommandSet.h"
+#include "protocol/CommandSet.h"
 #include "comm/DriverLayer.h"
 #include "comm/ModuleCommand.h"
-#include "core/InterfaceKind.h"
+#include "protocol/InterfaceKind.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "WireFormat.h"
+#include "protocol/WireFormat.h"
 
 namespace zkbench {
 

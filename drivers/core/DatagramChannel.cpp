@@ -13,7 +13,7 @@
 #include "DescriptorWait.h"
 #include "LibraryCodes.h"
 #include "TrelbusReply.h"
-#include "WireFormat.h"
+#include "protocol/WireFormat.h"
 
 namespace zkdrv {
 namespace {

@@ -10,7 +10,7 @@
 #include "RuntimeFolder.h"
 #include "TrelbusSerialChannel.h"
 #include "VirtualCardSocket.h"
-#include "WireFormat.h"
+#include "protocol/WireFormat.h"
 #include "zkdriver.h"
 
 namespace zkdrv {

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "core/Win1250.h"
+#include "protocol/Win1250.h"
 #include "zkdriver.h"
 
 namespace zkdrv {

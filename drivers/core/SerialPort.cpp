@@ -14,34 +14,20 @@
 
 #include "ComPortPath.h"
 #include "LibraryCodes.h"
+#include "TermiosSpeed.h"
 
 namespace zkdrv {
 namespace {
-
-constexpr std::array<std::pair<std::uint32_t, speed_t>, 9> kSpeeds = {{
-    {600, B600},
-    {1200, B1200},
-    {2400, B2400},
-    {4800, B4800},
-    {9600, B9600},
-    {19200, B19200},
-    {38400, B38400},
-    {57600, B57600},
-    {115200, B115200},
-}};
 
 // Device majors of the Unix 98 pseudo-terminal slaves (/dev/pts/N).
 constexpr unsigned kFirstPtySlaveMajor = 136;
 constexpr unsigned kLastPtySlaveMajor = 143;
 
 bool SpeedOf(std::uint32_t baud, speed_t& speed) {
-    for (const auto& [rate, constant] : kSpeeds) {
-        if (rate == baud) {
-            speed = constant;
-            return true;
-        }
-    }
-    return false;
+    const auto constant = zkwire::TermiosSpeedOf(baud);
+    if (!constant) return false;
+    speed = *constant;
+    return true;
 }
 
 // A pseudo-terminal has no parity: the kernel drops PARENB, and the C library

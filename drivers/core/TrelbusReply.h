@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "WireFormat.h"
+#include "protocol/WireFormat.h"
 
 namespace zkdrv {
 

@@ -5,7 +5,7 @@
 
 #include "LibraryCodes.h"
 #include "TrelbusReply.h"
-#include "WireFormat.h"
+#include "protocol/WireFormat.h"
 
 namespace zkdrv {
 namespace {

@@ -34,10 +34,7 @@ int main(int argc, char** argv) {
     }
     for (const auto& warning : simulator->Warnings()) std::cerr << "zkmodsim: " << warning << "\n";
     for (const auto& module : commandLine.options.modules)
-        std::cout << "module ZK-" << (module.model == zksim::Model::ZK4410   ? "4410"
-                                      : module.model == zksim::Model::ZK4411 ? "4411"
-                                                                             : "4412")
-                  << " at address " << unsigned{module.address} << "\n";
+        std::cout << "module " << zk::ModelName(module.model) << " at address " << unsigned{module.address} << "\n";
     for (const auto& endpoint : simulator->Endpoints()) std::cout << "listening: " << endpoint << "\n";
     std::cout << "ready" << std::endl;
 

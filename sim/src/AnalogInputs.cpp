@@ -4,15 +4,14 @@
 #include <cmath>
 #include <numbers>
 
-#include "ModelInfo.h"
-#include "RangeTable.h"
+#include "protocol/RangeCode.h"
 
 namespace zksim {
 
 AnalogSignal DefaultAnalogSignal(Model model, unsigned input) {
     AnalogSignal signal;
     signal.shape = SignalShape::Constant;
-    signal.level = IsCurrentInput(model, input) ? 4.0 + 2.0 * (input % 6) : 1.0 + 0.25 * input;
+    signal.level = zk::IsCurrentInput(model, input) ? 4.0 + 2.0 * (input % 6) : 1.0 + 0.25 * input;
     signal.gainError = 1.0 + 0.001 * (input % 3 + 1);
     signal.offsetError = static_cast<double>(input % 5) - 2.0;
     return signal;
@@ -48,7 +47,8 @@ double AnalogInputs::SignalValue(unsigned input, double seconds) {
 
 double AnalogInputs::RawCounts(unsigned input, std::uint8_t rangeCode, double seconds) {
     if (input >= signals_.size()) return 0.0;
-    const RangeInfo range = RangeInfoOf(rangeCode);
+    // Codes above 13 have no range; the firmware measures them as code 0.
+    const zk::RangeFacts& range = *zk::RangeFactsOf(rangeCode < zk::kRangeCodeCount ? rangeCode : 0);
     const AnalogSignal& signal = signals_[input];
     double raw = SignalValue(input, seconds) * range.referenceScale * signal.gainError + signal.offsetError;
     // The converter saturates a quarter beyond full scale.
@@ -60,9 +60,9 @@ double AnalogInputs::RawCounts(unsigned input, std::uint8_t rangeCode, double se
 }
 
 ScaledReading CalibratedReading(double rawCounts, const CalibrationBlock& block) {
-    const double gainCode = block.gainCode != 0 ? block.gainCode : block.gainDivisor;
-    const double counts = gainCode != 0 ? (rawCounts + block.offset) * block.gainDivisor / gainCode : 0.0;
-    const unsigned decimals = block.exponentCode & 0x7Fu;
+    const double gainCode = block.GainCode != 0 ? block.GainCode : block.GainDivisor;
+    const double counts = gainCode != 0 ? (rawCounts + block.Offset) * block.GainDivisor / gainCode : 0.0;
+    const unsigned decimals = block.ExponentCode & 0x7Fu;
     return {std::round(counts) / std::pow(10.0, decimals), decimals};
 }
 

@@ -1,25 +1,15 @@
 #pragma once
 
-#include <cstdint>
-
 #include "ConfigMemory.h"
+#include "protocol/CalibrationLayout.h"
 
 namespace zksim {
 
-// The firmware's view of the eight-byte block of one input and range.
-struct CalibrationBlock {
-    std::int16_t offset = 0;
-    std::uint16_t gainCode = 10000;
-    std::uint16_t gainDivisor = 10000;
-    std::uint8_t exponentCode = 0x83;
-};
+using zk::CalBlockAddress;
+using zk::CalibrationBlock;
 
-inline constexpr std::uint16_t kCalibrationAreaStart = 30 * 256;
-
-constexpr std::uint16_t CalBlockAddress(unsigned input, unsigned rangeCode) {
-    return static_cast<std::uint16_t>(kCalibrationAreaStart + 128 * input + 8 * rangeCode);
-}
-
+// The block of one input and range as the firmware reads it from the
+// configuration memory (bytes 0-6; byte 7 is not part of it).
 CalibrationBlock ReadCalibrationBlock(const ConfigMemory& config, unsigned input, unsigned rangeCode);
 void WriteCalibrationBlock(ConfigMemory& config, unsigned input, unsigned rangeCode, const CalibrationBlock& block);
 

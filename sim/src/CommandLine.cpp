@@ -36,11 +36,7 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
 }
 
 std::optional<Model> ParseModel(std::string_view text) {
-    if (text.starts_with("ZK-")) text.remove_prefix(3);
-    if (text == "4410") return Model::ZK4410;
-    if (text == "4411") return Model::ZK4411;
-    if (text == "4412") return Model::ZK4412;
-    return std::nullopt;
+    return zk::ModelOfNumberOrName(text);
 }
 
 bool ParseModule(std::string_view text, ModuleSpec& spec, std::string& error) {

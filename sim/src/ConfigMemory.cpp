@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "CalibrationBlock.h"
-#include "ModelInfo.h"
-#include "RangeTable.h"
-#include "comm/CommandSet.h"
+#include "protocol/CommandSet.h"
+#include "protocol/RangeCode.h"
 
 namespace zksim {
 
@@ -13,17 +12,18 @@ ConfigMemory ConfigMemory::Factory(Model model, std::uint8_t address, std::uint8
     ConfigMemory memory;
     memory.cells_.fill(0xFF);
     for (unsigned input = 0; input < zk::kAnalogInputCount; ++input) {
-        memory.cells_[cfgAinRangeBase + input] = IsCurrentInput(model, input) ? 6 : 0;
-        for (unsigned range = 0; range < kRangeCount; ++range) {
+        memory.cells_[zk::AinRangeCell(input)] = zk::IsCurrentInput(model, input) ? 6 : 0;
+        for (unsigned range = 0; range < zk::kRangeCodeCount; ++range) {
             WriteCalibrationBlock(memory, input, range,
-                                  CalibrationBlock{0, 10000, 10000, RangeInfoOf(static_cast<std::uint8_t>(range)).exponentCode});
-            memory.cells_[CalBlockAddress(input, range) + 7] = 0;
+                                  CalibrationBlock{0, zk::kCalibrationGainDivisor, zk::kCalibrationGainDivisor,
+                                                   zk::RangeFactsOf(range)->exponentCode});
+            memory.cells_[CalBlockAddress(input, range) + zk::kCalibrationStoredBytes] = 0;
         }
     }
-    for (unsigned group = 0; group < 4; ++group) {
-        memory.cells_[cfgDoutInitialBase + 3 * group] = 0;
-        memory.cells_[cfgDinNegationBase + 3 * group] = 255;
-        memory.cells_[cfgDoutNegationBase + 3 * group] = 255;
+    for (unsigned group = 0; group < zk::kDigitalGroupCount; ++group) {
+        memory.cells_[zk::DigitalGroupCell(cfgDoutInitialBase, group)] = 0;
+        memory.cells_[zk::DigitalGroupCell(cfgDinNegationBase, group)] = 255;
+        memory.cells_[zk::DigitalGroupCell(cfgDoutNegationBase, group)] = 255;
     }
     memory.cells_[cfgBaudCode] = baudCode;
     memory.cells_[cfgModuleAddress] = address;

@@ -5,17 +5,17 @@
 #include <optional>
 #include <span>
 
+#include "protocol/ConfigMap.h"
 #include "zksim/Simulator.h"
 
 namespace zksim {
 
-// Page-0 cells the tool edits.
-inline constexpr std::uint16_t cfgAinRangeBase = 0;
-inline constexpr std::uint16_t cfgDoutInitialBase = 32;
-inline constexpr std::uint16_t cfgDinNegationBase = 33;
-inline constexpr std::uint16_t cfgDoutNegationBase = 34;
-inline constexpr std::uint16_t cfgBaudCode = 62;
-inline constexpr std::uint16_t cfgModuleAddress = 63;
+using zk::cfgAinRangeBase;
+using zk::cfgBaudCode;
+using zk::cfgDinNegationBase;
+using zk::cfgDoutInitialBase;
+using zk::cfgDoutNegationBase;
+using zk::cfgModuleAddress;
 
 // The module's byte-wise configuration memory: pages 0-35 (page = high byte of
 // the address). Cells outside read as 0xFF and refuse writes.

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "ModelInfo.h"
-#include "RangeTable.h"
-#include "comm/CommandSet.h"
+#include "protocol/RangeCode.h"
+#include "protocol/CommandSet.h"
 
 namespace zksim {
 
@@ -34,7 +33,7 @@ Module::Module(const ModuleSpec& spec, const ConfigMemory& config, SimClock::tim
 std::string Module::TypeText() const {
     std::string version = spec_.version.substr(0, 4);
     version.resize(4, ' ');
-    return ModelName(spec_.model) + " " + version;
+    return std::string(zk::ModelName(spec_.model)) + " " + version;
 }
 
 zkwire::Frame Module::Handle(const zkwire::Frame& request, SimClock::time_point now, bool refuseConfigWrite) {
@@ -74,7 +73,7 @@ zk::FrameData Module::Identify(std::uint8_t part) const {
 ScaledReading Module::CalibratedInput(unsigned input, double seconds) {
     const std::uint8_t range = config_.ReadOrErased(static_cast<std::uint16_t>(cfgAinRangeBase + input));
     const double raw = analog_.RawCounts(input, range, seconds);
-    return CalibratedReading(raw, ReadCalibrationBlock(config_, input, range < kRangeCount ? range : 0u));
+    return CalibratedReading(raw, ReadCalibrationBlock(config_, input, range < zk::kRangeCodeCount ? range : 0u));
 }
 
 zk::FrameData Module::ReadRegister(std::uint8_t reg, SimClock::time_point now) {

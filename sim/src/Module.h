@@ -7,8 +7,8 @@
 #include "ConfigMemory.h"
 #include "Counters.h"
 #include "DigitalIo.h"
-#include "WireFormat.h"
-#include "comm/FrameData.h"
+#include "protocol/WireFormat.h"
+#include "protocol/FrameData.h"
 #include "zksim/Simulator.h"
 
 namespace zksim {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "ModelInfo.h"
-#include "comm/CommandSet.h"
+#include "protocol/BaudCode.h"
+#include "protocol/CommandSet.h"
 
 namespace zksim {
 
@@ -26,7 +26,7 @@ std::optional<ExchangeOutcome> ModuleBus::Exchange(const zkwire::Frame& request,
                                                    SimClock::time_point now) {
     Module* module = FindMutable(request[0]);
     if (module == nullptr) return std::nullopt;
-    if (lineBaud && *lineBaud != BaudOfCode(module->BusBaudCode())) return std::nullopt;
+    if (lineBaud && *lineBaud != zk::BaudOfCode(module->BusBaudCode())) return std::nullopt;
     ++exchanges_;
     const bool configWrite = request[1] == zk::cmdWriteConfig;
     ExchangeOutcome outcome;

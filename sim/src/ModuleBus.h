@@ -6,7 +6,7 @@
 
 #include "FaultDecider.h"
 #include "Module.h"
-#include "WireFormat.h"
+#include "protocol/WireFormat.h"
 
 namespace zksim {
 

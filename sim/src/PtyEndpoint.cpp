@@ -11,29 +11,15 @@
 #include <cstring>
 #include <utility>
 
+#include "TermiosSpeed.h"
+
 namespace zksim {
 
 namespace {
 
-struct SpeedPair {
-    unsigned baud;
-    speed_t speed;
-};
-constexpr std::array<SpeedPair, 9> kSpeeds{{{600, B600}, {1200, B1200}, {2400, B2400}, {4800, B4800},
-                                             {9600, B9600}, {19200, B19200}, {38400, B38400},
-                                             {57600, B57600}, {115200, B115200}}};
+speed_t SpeedOfBaud(unsigned baud) { return zkwire::TermiosSpeedOf(baud).value_or(B9600); }
 
-speed_t SpeedOfBaud(unsigned baud) {
-    for (const auto& pair : kSpeeds)
-        if (pair.baud == baud) return pair.speed;
-    return B9600;
-}
-
-unsigned BaudOfSpeed(speed_t speed) {
-    for (const auto& pair : kSpeeds)
-        if (pair.speed == speed) return pair.baud;
-    return 0;
-}
+unsigned BaudOfSpeed(speed_t speed) { return zkwire::BaudOfTermiosSpeed(speed); }
 
 std::string ReadLink(const std::string& path) {
     char target[256];

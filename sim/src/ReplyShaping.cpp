@@ -4,8 +4,8 @@
 #include <array>
 #include <span>
 
-#include "Crc16.h"
-#include "WireFormat.h"
+#include "protocol/Crc16.h"
+#include "protocol/WireFormat.h"
 
 namespace zksim {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "WireFormat.h"
+#include "protocol/WireFormat.h"
 
 namespace zksim {
 

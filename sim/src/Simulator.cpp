@@ -5,7 +5,7 @@
 
 #include "DatagramEndpoint.h"
 #include "EndpointLoop.h"
-#include "ModelInfo.h"
+#include "protocol/BaudCode.h"
 #include "PtyEndpoint.h"
 #include "RuntimeFolder.h"
 #include "SharedBus.h"
@@ -170,7 +170,7 @@ bool ValidateOptions(const SimulatorOptions& options, std::string& error) {
             error = "two modules at address " + std::to_string(spec.address);
             return false;
         }
-        if (BaudOfCode(spec.baudCode) == 0) {
+        if (zk::BaudOfCode(spec.baudCode) == 0) {
             error = "module " + std::to_string(spec.address) + ": baud code " + std::to_string(spec.baudCode) +
                     " is not 0-8";
             return false;
@@ -211,11 +211,11 @@ std::vector<Module> PowerOnModules(const SimulatorOptions& options, std::vector<
                 config = entry.config;
             else
                 warnings.push_back("state file: module " + std::to_string(spec.address) + " was a " +
-                                   ModelName(entry.model) + "; factory values for the " + ModelName(spec.model));
+                                   std::string(zk::ModelName(entry.model)) + "; factory values for the " + std::string(zk::ModelName(spec.model)));
         }
         modules.emplace_back(spec, config, now);
         const Module& module = modules.back();
-        if (BaudOfCode(module.BusBaudCode()) == 0)
+        if (zk::BaudOfCode(module.BusBaudCode()) == 0)
             warnings.push_back("module " + std::to_string(spec.address) + ": stored baud code " +
                                std::to_string(module.BusBaudCode()) + " is no speed; the module answers at none");
         if (!busAddresses.insert(module.BusAddress()).second)
@@ -231,7 +231,7 @@ std::unique_ptr<Simulator> Simulator::Start(const SimulatorOptions& options, std
     if (!ValidateOptions(options, error)) return nullptr;
     std::vector<std::string> warnings;
     std::vector<Module> modules = PowerOnModules(options, warnings);
-    const unsigned firstBaud = BaudOfCode(modules.front().BusBaudCode());
+    const unsigned firstBaud = zk::BaudOfCode(modules.front().BusBaudCode());
     auto bus = std::make_unique<SharedBus>(ModuleBus(std::move(modules), options.faults), options.stateFile);
     auto simulator = std::make_unique<SimulatorImpl>(std::move(bus), std::move(warnings));
     if (!simulator->OpenEndpoints(options, firstBaud, error)) return nullptr;

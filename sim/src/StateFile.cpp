@@ -17,17 +17,10 @@ constexpr const char* kHeader = "zkmodsim-state 1";
 constexpr std::size_t kMaxFileSize = 8u << 20;
 constexpr std::size_t kPageBytes = 256;
 
-const char* ModelNumber(Model model) {
-    switch (model) {
-        case Model::ZK4410: return "4410";
-        case Model::ZK4411: return "4411";
-        case Model::ZK4412: return "4412";
-    }
-    return "4411";
-}
+using zk::ModelNumber;
 
 bool ParseModel(const std::string& text, Model& model) {
-    for (Model m : {Model::ZK4410, Model::ZK4411, Model::ZK4412})
+    for (Model m : zk::kModuleModels)
         if (text == ModelNumber(m)) {
             model = m;
             return true;
@@ -116,7 +109,7 @@ bool SaveStateFile(const std::string& path, const std::vector<StoredModule>& mod
     std::string text = std::string(kHeader) + "\n";
     static constexpr char kHex[] = "0123456789abcdef";
     for (const StoredModule& module : modules) {
-        text += "module " + std::to_string(module.declaredAddress) + " " + ModelNumber(module.model) + "\n";
+        text += "module " + std::to_string(module.declaredAddress) + " " + std::string(ModelNumber(module.model)) + "\n";
         const auto bytes = module.config.Bytes();
         for (unsigned page = 0; page < ConfigMemory::kPages; ++page) {
             text += "page " + std::to_string(page) + " ";

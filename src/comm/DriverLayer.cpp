@@ -7,26 +7,12 @@
 #include <array>
 
 #include "core/ExecutableFolder.h"
-#include "core/Win1250.h"
+#include "protocol/InterfaceTraits.h"
+#include "protocol/Win1250.h"
 #include "zkdriver.h"
 
 namespace zk {
 namespace {
-
-struct KindInfo {
-    std::string_view fileName;
-    std::string_view prefix;
-};
-
-constexpr std::array<KindInfo, 7> kKinds{{
-    {"ZKCOM.DLL", "ZKCOM"},
-    {"ZK9040.DLL", "ZK9040"},
-    {"ZK9030.DLL", "ZK9030"},
-    {"ZK9020.DLL", "ZK9020"},
-    {"ZK9010.DLL", "ZK9010"},
-    {"ZKMCOM.DLL", "ZKMCOM"},
-    {"ZK9050U.DLL", "ZK9050U"},
-}};
 
 // Resolution order of the entry points.
 enum Entry { eVersion, eInit, eSetConfig, eGetConfig, eSend, eDone, eError, eEntryCount };
@@ -63,8 +49,6 @@ std::string& SearchFolder() {
     static std::string folder;
     return folder;
 }
-
-bool IsModbus(unsigned kind) { return kind == 5; }
 
 bool FileExists(const std::string& path) {
     struct stat st {};
@@ -118,7 +102,7 @@ std::uint32_t CallInit(unsigned kind, DriverLibrary& library, std::uint32_t& han
 }  // namespace
 
 std::string_view DriverFileName(unsigned kind) {
-    return kind < kKinds.size() ? kKinds[kind].fileName : std::string_view{};
+    return IsInterfaceKind(kind) ? TraitsOf(static_cast<InterfaceKind>(kind)).libraryFile : std::string_view{};
 }
 
 void SetDriverSearchFolder(std::string folder) { SearchFolder() = std::move(folder); }
@@ -134,13 +118,13 @@ std::uint32_t DriverOpen(unsigned kind, std::uint32_t& handle, const DriverParam
     const DriverParamBlock params = block;
     DriverLibrary& library = Library();
     library.ClearEntries();
-    if (kind >= kKinds.size()) return kCodeEntryAbsent;
+    if (!IsInterfaceKind(kind)) return kCodeEntryAbsent;
 
     // A library left loaded by a failed Init is replaced by the new one.
     library.Unload();
-    library.handle = LoadLibraryFile(kKinds[kind].fileName);
+    library.handle = LoadLibraryFile(TraitsOf(static_cast<InterfaceKind>(kind)).libraryFile);
     if (library.handle == nullptr) return kCodeLoadFailedBase + kind;
-    if (!ResolveEntries(library, kKinds[kind].prefix)) {
+    if (!ResolveEntries(library, TraitsOf(static_cast<InterfaceKind>(kind)).entryPrefix)) {
         library.Unload();
         return kCodeBadLibraryBase + kind;
     }
@@ -152,8 +136,8 @@ std::uint32_t DriverConfigure(unsigned kind, std::uint32_t handle, std::uint32_t
                               std::uint32_t parityCode, std::uint32_t two,
                               std::uint32_t replyTimeoutMs) {
     const DriverLibrary& library = Library();
-    if (kind >= kKinds.size() || library.entries[eSetConfig] == nullptr) return kCodeEntryAbsent;
-    if (IsModbus(kind))
+    if (!IsInterfaceKind(kind) || library.entries[eSetConfig] == nullptr) return kCodeEntryAbsent;
+    if (IsModbusInterface(kind))
         return library.Get<ZkSetConfigModbusFn>(eSetConfig)(handle, baud, parityCode, two,
                                                              replyTimeoutMs);
     return library.Get<ZkSetConfigFn>(eSetConfig)(handle, baud, parityCode, two);
@@ -162,8 +146,8 @@ std::uint32_t DriverConfigure(unsigned kind, std::uint32_t handle, std::uint32_t
 std::uint32_t DriverTransfer(unsigned kind, std::uint32_t handle, const SlotBuffer& request,
                              SlotBuffer& reply, std::uint32_t& d1, std::uint32_t& status) {
     const DriverLibrary& library = Library();
-    if (kind >= kKinds.size() || library.entries[eSend] == nullptr) return kCodeEntryAbsent;
-    if (!IsModbus(kind))
+    if (!IsInterfaceKind(kind) || library.entries[eSend] == nullptr) return kCodeEntryAbsent;
+    if (!IsModbusInterface(kind))
         return library.Get<ZkSendFn>(eSend)(handle, request.data(), reply.data(), &d1, &status);
 
     SlotBuffer modbusRequest{};
@@ -187,7 +171,7 @@ std::uint32_t DriverTransfer(unsigned kind, std::uint32_t handle, const SlotBuff
 
 std::uint32_t DriverClose(unsigned kind, std::uint32_t& handle) {
     DriverLibrary& library = Library();
-    if (kind >= kKinds.size() || library.entries[eDone] == nullptr) return kCodeEntryAbsent;
+    if (!IsInterfaceKind(kind) || library.entries[eDone] == nullptr) return kCodeEntryAbsent;
     const std::uint32_t result = library.Get<ZkDoneFn>(eDone)(&handle);
     library.Unload();
     return result;
@@ -196,7 +180,7 @@ std::uint32_t DriverClose(unsigned kind, std::uint32_t& handle) {
 std::uint32_t DriverErrorText(unsigned kind, std::uint32_t code, CodeText& text) {
     if (code < 100) {
         const DriverLibrary& library = Library();
-        if (kind < kKinds.size() && library.entries[eError] != nullptr) {
+        if (IsInterfaceKind(kind) && library.entries[eError] != nullptr) {
             // The library writes from slot 0; a fresh buffer keeps a short text
             // from inheriting the tail of an earlier one.
             text.fill(0);
@@ -205,12 +189,12 @@ std::uint32_t DriverErrorText(unsigned kind, std::uint32_t code, CodeText& text)
         TextToCodes("", text);
         return kCodeEntryAbsent;
     }
-    const bool loadFailure = code >= kCodeLoadFailedBase && code < kCodeLoadFailedBase + kKinds.size();
-    const bool badLibrary = code >= kCodeBadLibraryBase && code < kCodeBadLibraryBase + kKinds.size();
+    const bool loadFailure = code >= kCodeLoadFailedBase && code < kCodeLoadFailedBase + kInterfaceKindCount;
+    const bool badLibrary = code >= kCodeBadLibraryBase && code < kCodeBadLibraryBase + kInterfaceKindCount;
     if (loadFailure) {
-        TextToCodes("chyba inicializace knihovny " + std::string(kKinds[code - kCodeLoadFailedBase].fileName), text);
+        TextToCodes("chyba inicializace knihovny " + std::string(TraitsOf(static_cast<InterfaceKind>(code - kCodeLoadFailedBase)).libraryFile), text);
     } else if (badLibrary) {
-        TextToCodes("chybná knihovna " + std::string(kKinds[code - kCodeBadLibraryBase].fileName), text);
+        TextToCodes("chybná knihovna " + std::string(TraitsOf(static_cast<InterfaceKind>(code - kCodeBadLibraryBase)).libraryFile), text);
     } else {
         TextToCodes("neznámý chybový kód", text);
     }

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "comm/FrameData.h"
+#include "protocol/FrameData.h"
 #include "core/CodeText.h"
-#include "core/InterfaceKind.h"
+#include "protocol/InterfaceKind.h"
 
 namespace zk {
 

@@ -1,24 +1,16 @@
 #include "comm/LineSettings.h"
 
-#include <array>
+#include "protocol/BaudCode.h"
 
 namespace zk {
-namespace {
-
-constexpr std::array<std::uint32_t, kBaudListSize> kBauds{600,   1200,  2400,  4800,  9600,
-                                                          19200, 38400, 57600, 115200};
-
-}  // namespace
-
 std::uint32_t BaudFromIndex(int index) {
     if (index < 0 || index >= kBaudListSize) return 9600;
-    return kBauds[static_cast<std::size_t>(index)];
+    return BaudOfCode(static_cast<unsigned>(index));
 }
 
 int IndexFromBaud(std::uint32_t baud) {
-    for (int i = 0; i < kBaudListSize; ++i)
-        if (kBauds[static_cast<std::size_t>(i)] == baud) return i;
-    return kDefaultBaudIndex;
+    const auto code = BaudCodeOf(baud);
+    return code ? int{*code} : kDefaultBaudIndex;
 }
 
 std::uint32_t ParityCode(int index) {

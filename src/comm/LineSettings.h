@@ -2,13 +2,16 @@
 
 #include <cstdint>
 
+#include "protocol/BaudCode.h"
+
 namespace zk {
 
 // The speed and parity lists of the connection window, and the values the
 // driver library gets for their positions. A position of -1 means no item.
 
-inline constexpr int kBaudListSize = 9;
-inline constexpr int kDefaultBaudIndex = 4;  // 9600 Bd
+// The speed list's positions are the BaudCodes.
+inline constexpr int kBaudListSize = static_cast<int>(kBaudCodeCount);
+inline constexpr int kDefaultBaudIndex = kDefaultBaudCode;  // 9600 Bd
 
 // Speed list position -> Bd; any other position -> 9600.
 std::uint32_t BaudFromIndex(int index);

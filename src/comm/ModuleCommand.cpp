@@ -1,7 +1,7 @@
 #include "comm/ModuleCommand.h"
 
 #include "comm/DriverLayer.h"
-#include "core/InterfaceKind.h"
+#include "protocol/InterfaceTraits.h"
 
 namespace zk {
 
@@ -11,7 +11,7 @@ SlotBuffer BuildRequest(unsigned kind, std::uint8_t address, std::uint8_t comman
     const std::uint32_t frame[8] = {address, command, parameter, data.D1,
                                     data.D2, data.D3, data.D4, data.D5};
     std::size_t slot = 0;
-    if (kind == ikModbusCom) {
+    if (IsModbusInterface(kind)) {
         request[slot++] = address;
         request[slot++] = kModbusTrelbusFunction;
         request[slot++] = 0;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "comm/FrameData.h"
+#include "protocol/FrameData.h"
 
 namespace zk {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Win1250.h"
+#include "protocol/Win1250.h"
 
 namespace zk {
 

@@ -15,7 +15,7 @@
 
 #include "core/ExecutableFolder.h"
 #include "core/NumberText.h"
-#include "core/Win1250.h"
+#include "protocol/Win1250.h"
 
 namespace zk {
 namespace {

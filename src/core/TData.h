@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/InterfaceKind.h"
+#include "protocol/InterfaceKind.h"
 #include "core/ModuleConfigImage.h"
 
 namespace zk {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "comm/CommandSet.h"
+#include "protocol/CommandSet.h"
 #include "comm/DriverLayer.h"
 #include "comm/LineSettings.h"
 #include "comm/ModuleCommand.h"
 #include "core/NumberText.h"
-#include "core/Win1250.h"
+#include "protocol/Win1250.h"
 
 namespace zk {
 namespace {
@@ -55,8 +55,8 @@ ConnectionWindowLogic::ConnectionWindowLogic(WindowHost& host, TData* data) : Wi
     s.Label7Caption = "UDP timeout";
     s.Label1Caption = "Adresa připojeného modulu";
     s.Label2Caption = "Komunikační rychlost";
-    s.ComboBox1Items = {"600 Bd",   "1200 Bd",  "2400 Bd",  "4800 Bd",  "9600 Bd",
-                        "19200 Bd", "38400 Bd", "57600 Bd", "115200 Bd"};
+    s.ComboBox1Items.clear();
+    for (std::uint32_t baud : kBaudCodeSpeeds) s.ComboBox1Items.push_back(std::to_string(baud) + " Bd");
     s.Label4Caption = "Status připojení";
     s.Button1Caption = "Inicializace připojení";
     s.Button2Caption = "Cancel";

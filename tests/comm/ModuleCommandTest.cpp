@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "RecordingDriver.h"
-#include "comm/CommandSet.h"
+#include "protocol/CommandSet.h"
 #include "comm/DriverLayer.h"
 #include "comm/ModuleCommand.h"
 

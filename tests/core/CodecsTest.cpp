@@ -6,7 +6,7 @@
 
 #include "core/CodeText.h"
 #include "core/TData.h"
-#include "core/ValueCodecs.h"
+#include "protocol/ValueCodecs.h"
 
 namespace zk {
 namespace {

@@ -8,7 +8,7 @@
 #include "FileBytes.h"
 #include "TempFolder.h"
 #include "core/SettingsFile.h"
-#include "core/Win1250.h"
+#include "protocol/Win1250.h"
 
 namespace zk {
 namespace {

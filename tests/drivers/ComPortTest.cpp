@@ -13,7 +13,7 @@
 #include "RuntimeFolder.h"
 #include "RuntimeFolderScope.h"
 #include "ScopedEnv.h"
-#include "WireFormat.h"
+#include "protocol/WireFormat.h"
 #include "zkdriver.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "DriverTestSupport.h"
 #include "LibraryCodes.h"
-#include "core/Win1250.h"
+#include "protocol/Win1250.h"
 #include "zkdriver.h"
 
 namespace {

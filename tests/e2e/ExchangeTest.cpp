@@ -2,9 +2,9 @@
 
 #include "LibraryCodes.h"
 #include "SimulatorSession.h"
-#include "comm/CommandSet.h"
+#include "protocol/CommandSet.h"
 #include "comm/DriverLayer.h"
-#include "core/InterfaceKind.h"
+#include "protocol/InterfaceKind.h"
 
 namespace {
 

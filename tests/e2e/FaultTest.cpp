@@ -5,8 +5,8 @@
 
 #include "LibraryCodes.h"
 #include "SimulatorSession.h"
-#include "comm/CommandSet.h"
-#include "core/InterfaceKind.h"
+#include "protocol/CommandSet.h"
+#include "protocol/InterfaceKind.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "comm/DriverLayer.h"
 #include "comm/ModuleCommand.h"
-#include "core/InterfaceKind.h"
+#include "protocol/InterfaceKind.h"
 
 namespace zke2e {
 

@@ -11,7 +11,7 @@
 #include "DriverTestSupport.h"
 #include "InProcessSimulator.h"
 #include "comm/DriverLayer.h"
-#include "comm/FrameData.h"
+#include "protocol/FrameData.h"
 #include "zksim/Simulator.h"
 
 namespace zke2e {

@@ -2,7 +2,7 @@
 
 #include "FaultDecider.h"
 #include "ReplyShaping.h"
-#include "WireFormat.h"
+#include "protocol/WireFormat.h"
 
 namespace zksim {
 namespace {

@@ -5,9 +5,9 @@
 #include "CalibrationBlock.h"
 #include "Module.h"
 #include "ModuleBus.h"
-#include "RangeTable.h"
 #include "WireClient.h"
-#include "comm/CommandSet.h"
+#include "protocol/CommandSet.h"
+#include "protocol/RangeCode.h"
 
 namespace zksim {
 namespace {
@@ -160,7 +160,7 @@ protected:
 
 TEST_P(AnalogCalibration, ToolFormulasMakeTheReadingTrue) {
     const CalibrationCase c = GetParam();
-    const RangeInfo range = RangeInfoOf(c.range);
+    const zk::RangeFacts& range = *zk::RangeFactsOf(c.range);
     // The calibrated register reports V or A.
     const double unitScale = range.current ? 1e-3 : 1.0;
     const double countSize = unitScale / range.referenceScale;

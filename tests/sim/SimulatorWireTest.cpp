@@ -7,7 +7,7 @@
 #include "RuntimeFolder.h"
 #include "RuntimeFolderScope.h"
 #include "WireClient.h"
-#include "comm/CommandSet.h"
+#include "protocol/CommandSet.h"
 #include "zksim/Simulator.h"
 
 namespace zksim {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "WireFormat.h"
+#include "protocol/WireFormat.h"
 
 namespace zksimtest {
 

@@ -8,7 +8,7 @@
 #include "RecordingDriver.h"
 #include "TestHost.h"
 #include "comm/DriverLayer.h"
-#include "core/Win1250.h"
+#include "protocol/Win1250.h"
 #include "ui/ConnectionWindowLogic.h"
 
 namespace {

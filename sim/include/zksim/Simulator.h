@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "protocol/ModuleModel.h"
+
 namespace zksim {
 
-enum class Model { ZK4410, ZK4411, ZK4412 };
+using Model = zk::ModuleModel;
 
 enum class SignalShape { Constant, Sine, Noise };
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "comm/CommandSet.h"
+#include "protocol/CommandSet.h"
 
 namespace zk {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/Win1250.h"
+#include "protocol/Win1250.h"
 
 namespace zk {
 namespace {

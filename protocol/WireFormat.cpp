@@ -1,8 +1,8 @@
-#include "WireFormat.h"
+#include "protocol/WireFormat.h"
 
 #include <algorithm>
 
-#include "Crc16.h"
+#include "protocol/Crc16.h"
 
 namespace zkwire {
 

@@ -1,4 +1,4 @@
-#include "core/ValueCodecs.h"
+#include "protocol/ValueCodecs.h"
 
 namespace zk {
 

@@ -1,8 +1,8 @@
-#include "comm/CommandSet.h"
+#include "protocol/CommandSet.h"
 
 #include <cmath>
 
-#include "core/ValueCodecs.h"
+#include "protocol/ValueCodecs.h"
 
 namespace zk {
 

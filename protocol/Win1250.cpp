@@ -1,4 +1,4 @@
-#include "core/Win1250.h"
+#include "protocol/Win1250.h"
 
 #include <array>
 #include <cstdint>
