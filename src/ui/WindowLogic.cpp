@@ -8,6 +8,14 @@ bool WindowLogic::RequestClose() {
     return false;
 }
 
+ModuleLink& WindowLogic::Link() {
+    if (link_ == nullptr) {
+        ownLink_ = std::make_unique<DriverModuleLink>(*data_, data_->ModuleAddress);
+        link_ = ownLink_.get();
+    }
+    return *link_;
+}
+
 WindowLogic::HandlerGuard::~HandlerGuard() {
     if (--logic_.running_ > 0 || !logic_.closePending_) return;
     logic_.closePending_ = false;

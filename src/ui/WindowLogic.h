@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+#include "comm/ModuleLink.h"
 #include "core/TData.h"
 #include "ui/WindowHost.h"
 
@@ -22,6 +25,10 @@ public:
 
     bool HandlerRunning() const { return running_ > 0; }
 
+    // Talk to the module through `link` instead of the record's connection
+    // (tests, traces). The link must outlive the window.
+    void UseLink(ModuleLink& link) { link_ = &link; }
+
 protected:
     WindowLogic(WindowHost& host, TData* data) : host_(host), data_(data) {}
 
@@ -37,10 +44,17 @@ protected:
         WindowLogic& logic_;
     };
 
+    // The window's way to the module: the injected link, else one over the
+    // record's connection to the connection's module address. Only with a
+    // record.
+    ModuleLink& Link();
+
     WindowHost& host_;
     TData* data_;
 
 private:
+    ModuleLink* link_ = nullptr;
+    std::unique_ptr<DriverModuleLink> ownLink_;
     int running_ = 0;
     bool closePending_ = false;
 };

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zk {
+
+// The kind of an analog input as the range boxes offer it: 'U' voltage, 'I'
+// current, kNoInputKind when the connected model is not known.
+inline constexpr char kVoltageInput = 'U';
+inline constexpr char kCurrentInput = 'I';
+inline constexpr char kNoInputKind = '\0';
+
+// The 14 range names, list position = RangeCode.
+const std::vector<std::string>& FullRangeList();
+// 12 voltage ranges: "+/- 10V ss" ... "0.2V st".
+const std::vector<std::string>& VoltageRangeList();
+// 2 current ranges: "+/- 25 mA ss", "20 mA st".
+const std::vector<std::string>& CurrentRangeList();
+
+// The list of a kind; empty for another letter.
+const std::vector<std::string>& RangeListOf(char kind);
+
+// The kind of input `input` (0-11) of the module whose identification text is
+// `moduleName`; kNoInputKind when the text starts with no model name.
+char InputKindOf(std::string_view moduleName, unsigned input);
+
+// List position (-1: nothing selected) to RangeCode and back, per kind.
+std::uint8_t RangeIndexToCode(char kind, int position);
+int RangeCodeToIndex(char kind, unsigned code);
+
+}  // namespace zk
