@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include "ui/qt/AddressBaudDialog.h"
+#include "ui/qt/AnalogSettingsDialog.h"
 #include "ui/qt/ConnectionDialog.h"
+#include "ui/qt/DigitalSettingsDialog.h"
 
 namespace zk {
 namespace {
@@ -18,6 +21,9 @@ std::unique_ptr<QDialog> Create(TData& data, QWidget* parent) {
 Factory FactoryOf(MenuWindow window) {
     switch (window) {
         case MenuWindow::Connection: return &Create<ConnectionDialog>;
+        case MenuWindow::AddressBaud: return &Create<AddressBaudDialog>;
+        case MenuWindow::AnalogSettings: return &Create<AnalogSettingsDialog>;
+        case MenuWindow::DigitalSettings: return &Create<DigitalSettingsDialog>;
         default: return nullptr;
     }
 }

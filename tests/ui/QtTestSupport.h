@@ -1,0 +1,47 @@
+#pragma once
+
+// Driving the real Qt windows in a test: children by designer name, and a
+// modal window opened from a menu item and worked with while it is up.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <functional>
+
+namespace zktest {
+
+template <typename T>
+T* QtChild(QWidget* parent, const char* name) {
+    T* child = parent->findChild<T*>(name);
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+// Triggers the menu item `action` of `window` and, once a modal dialog of
+// type Dialog is up, lets `user` work with it; closes it afterwards if the
+// user left it open. Returns when it has closed.
+template <typename Dialog>
+void WithMenuDialog(QWidget& window, const char* action, const std::function<void(Dialog&)>& user) {
+    bool ran = false;
+    std::function<void()> poll = [&] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) {
+            QTimer::singleShot(10, poll);
+            return;
+        }
+        ran = true;
+        user(*dialog);
+        if (dialog->isVisible()) dialog->reject();
+    };
+    QTimer::singleShot(0, poll);
+    QAction* item = QtChild<QAction>(&window, action);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled()) << action;
+    item->trigger();
+    EXPECT_TRUE(ran) << action;
+}
+
+}  // namespace zktest
