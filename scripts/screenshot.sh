@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots for the README, taken under Xvfb against the module simulator:
 # docs/connection-window.png (after a successful set-up with the default
-# settings) and docs/main-window.png (its status bar afterwards).
+# settings), docs/main-window.png (its status bar afterwards) and one of each
+# window that the menu opens.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -32,6 +33,29 @@ if [ "${1:-}" = "--in-xvfb" ]; then
   xdotool key Tab space  # Cancel
   sleep 1
   import -window "$main" "$root/docs/main-window.png"
+
+  # "Nastavení": each window after "Přečíst" (reached with Tab from the
+  # first field).
+  shoot_settings() {  # item (0-2), title, tabs to "Přečíst", file
+    xdotool windowfocus --sync "$main"
+    xdotool key alt+n
+    sleep 0.5
+    [ "$1" -gt 0 ] && xdotool key --repeat "$1" Down
+    xdotool key Return
+    local window
+    window=$(timeout 20 xdotool search --sync --name "$2" | head -1)
+    sleep 0.5
+    xdotool windowfocus --sync "$window"
+    xdotool key --repeat "$3" --delay 5 Tab
+    xdotool key space
+    sleep 1.5
+    import -window "$window" "$root/docs/$4"
+    xdotool key Escape
+    sleep 0.5
+  }
+  shoot_settings 0 "Nastavení komunikační adresy a rychlosti" 3 address-window.png
+  shoot_settings 1 "Nastavení analogových vstupů" 13 analog-settings-window.png
+  shoot_settings 2 "Nastavení digitálních vstupů/výstupů" 97 digital-settings-window.png
   exit 0
 fi
 
@@ -45,4 +69,4 @@ mkdir -p "$work/app" "$work/run" docs
 chmod 700 "$work/run"
 cp build/default/bin/zksetup build/default/bin/*.DLL "$work/app/"
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$root/scripts/screenshot.sh" --in-xvfb "$work"
-echo "Saved docs/connection-window.png and docs/main-window.png"
+echo "Saved the screenshots in docs/"
