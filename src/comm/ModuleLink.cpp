@@ -36,6 +36,12 @@ std::string DriverModuleLink::ErrorText(std::uint8_t status) {
 ModuleReply DriverModuleLink::Exchange(std::uint8_t command, std::uint8_t parameter,
                                        const FrameData& request) {
     ModuleReply reply;
+    if (data_.DriverHandle == 0) {
+        // Nothing would be sent: never a success with the request's bytes.
+        reply.Status = static_cast<std::uint8_t>(kCodeEntryAbsent);
+        reply.Text = "Připojení k modulu není inicializováno.";
+        return reply;
+    }
     reply.Data = request;
     SlotBuffer slots{};
     ModuleCommand(data_.InterfaceType, data_.DriverHandle, address_, command, parameter, reply.Data,

@@ -7,6 +7,8 @@
 #include "protocol/CommandSet.h"
 #include "comm/DriverLayer.h"
 #include "comm/ModuleCommand.h"
+#include "comm/ModuleLink.h"
+#include "core/TData.h"
 
 namespace zk {
 namespace {
@@ -117,3 +119,19 @@ TEST_F(ModuleCommandTest, NoLibraryGivesStatusTen) {
 
 }  // namespace
 }  // namespace zk
+
+namespace {
+
+// Without an open library the link reports a failure, never the request's
+// own bytes as a reply.
+TEST(DriverModuleLinkTest, NoHandleIsAFailure) {
+    zk::TData data;
+    data.DriverHandle = 0;
+    zk::DriverModuleLink link(data, 1);
+    const zk::ModuleReply reply = link.ReadCell(63);
+    EXPECT_NE(reply.Status, 0);
+    EXPECT_EQ(reply.Data, zk::FrameData{});
+    EXPECT_FALSE(reply.Text.empty());
+}
+
+}  // namespace
