@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "AtomicFileReplace.h"
-#include "core/ExecutableFolder.h"
 #include "core/IniDocument.h"
 #include "core/NumberText.h"
+#include "core/SettingsLocation.h"
 #include "core/Win1250.h"
 
 namespace zk {
@@ -124,14 +124,17 @@ std::string SingleLine(std::string text) {
 
 void SetSettingsFolder(std::string folder) { FolderOverride() = std::move(folder); }
 
-std::string SettingsFilePath() {
-    const std::string folder = FolderOverride().empty() ? ExecutableFolder() : FolderOverride();
-    return folder + "/" + kSettingsFileName;
+SettingsLocation CurrentSettingsLocation() {
+    SettingsPlaces places = CurrentSettingsPlaces();
+    if (!FolderOverride().empty()) places.executableFolder = FolderOverride();
+    return ChooseSettingsLocation(places);
 }
+
+std::string SettingsFilePath() { return CurrentSettingsLocation().writePath; }
 
 bool ReadSettings(TData* data) {
     if (data == nullptr) return false;
-    const SettingsIni ini(ReadFileBytes(SettingsFilePath()));
+    const SettingsIni ini(ReadFileBytes(CurrentSettingsLocation().readPath));
 
     if (ini.Get(kSecConnection, kKeyInterface, kNoInterface) == kNoInterface) return false;
     const std::string name = ini.Get(kSecConnection, kKeyInterface, "COMx");
@@ -157,10 +160,24 @@ bool ReadSettings(TData* data) {
 }
 
 bool WriteSettings(const TData* data) {
-    if (data == nullptr) return false;
-    const std::string path = SettingsFilePath();
-    const FileContents contents = ReadFileBytes(path);
-    if (contents.oversized) return false;
+    std::string failure;
+    return WriteSettings(data, failure);
+}
+
+bool WriteSettings(const TData* data, std::string& failure) {
+    if (data == nullptr) {
+        failure = "no record";
+        return false;
+    }
+    const SettingsLocation location = CurrentSettingsLocation();
+    // What the file holds beyond the connection settings comes along, also
+    // into a new file in the configuration folder.
+    const FileContents contents = ReadFileBytes(location.readPath);
+    if (contents.oversized) {
+        failure = location.readPath + ": larger than " + std::to_string(kMaxFileSize >> 20) +
+                  " MB, not a settings file; left as it is";
+        return false;
+    }
     SettingsIni ini(contents);
 
     const TData& d = *data;
@@ -191,8 +208,11 @@ bool WriteSettings(const TData* data) {
     WriteInteger(ini, kSecConnection, kKeyAddress, d.ModuleAddress);
     WriteInteger(ini, kSecConnection, kKeyBaud, d.BaudRate);
 
-    std::string reason;
-    return zkplatform::ReplaceFileAtomically(path, ini.Bytes(), reason);
+    if (std::string why; !MakeFoldersOf(location.writePath, why)) {
+        failure = location.writePath + ": " + why;
+        return false;
+    }
+    return zkplatform::ReplaceFileAtomically(location.writePath, ini.Bytes(), failure);
 }
 
 }  // namespace zk

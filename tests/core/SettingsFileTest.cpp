@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FileBytes.h"
+#include "ScopedEnv.h"
 #include "TempFolder.h"
 #include "core/SettingsFile.h"
 #include "core/Win1250.h"
@@ -285,7 +286,9 @@ TEST_F(SettingsFileTest, HugeFileIsReadButNeverOverwritten) {
     EXPECT_TRUE(ReadSettings(&data_));
     EXPECT_EQ(data_.InterfaceType, 4);
     EXPECT_EQ(data_.ModuleAddress, 12);
-    EXPECT_FALSE(WriteSettings(&data_));
+    std::string failure;
+    EXPECT_FALSE(WriteSettings(&data_, failure));
+    EXPECT_NE(failure.find(SettingsFilePath()), std::string::npos) << failure;
     EXPECT_EQ(fs::file_size(SettingsFilePath()), bytes.size());
 }
 
@@ -299,8 +302,34 @@ TEST_F(SettingsFileTest, UnwritableFolderReportsFalseAndKeepsTheFile) {
     }
     // Even root cannot create files in /proc.
     SetSettingsFolder("/proc");
-    EXPECT_FALSE(WriteSettings(&data_));
+    zktest::ScopedEnv config("XDG_CONFIG_HOME", "/proc/no-such-folder");
+    std::string failure;
+    EXPECT_FALSE(WriteSettings(&data_, failure));
+    EXPECT_NE(failure.find("/proc/no-such-folder"), std::string::npos) << failure;
     SetSettingsFolder(folder_.Path());
+}
+
+// An installed copy: the program's folder cannot be written, so the settings
+// go to the user's configuration folder (made when missing) and are read from
+// there at the next start.
+TEST_F(SettingsFileTest, AnUnwritableProgramFolderKeepsTheSettingsInTheConfigFolder) {
+    SetSettingsFolder("/proc");
+    const std::string configHome = folder_.Path() + "/config";
+    zktest::ScopedEnv config("XDG_CONFIG_HOME", configHome);
+    data_.InterfaceType = 4;
+    data_.ModuleAddress = 17;
+    std::string failure;
+    ASSERT_TRUE(WriteSettings(&data_, failure)) << failure;
+    const std::string file = configHome + "/zksetup/zksetup.ini";
+    EXPECT_EQ(SettingsFilePath(), file);
+    EXPECT_NE(Win1250ToUtf8(zktest::ReadFileBytes(file)).find("Adresa=17"), std::string::npos);
+    EXPECT_EQ(fs::status(configHome + "/zksetup").permissions(), fs::perms::owner_all);
+
+    TData back;
+    SetDefaults(&back);
+    ASSERT_TRUE(ReadSettings(&back));
+    EXPECT_EQ(back.InterfaceType, 4);
+    EXPECT_EQ(back.ModuleAddress, 17);
 }
 
 TEST_F(SettingsFileTest, SaveLeavesNoTemporaryFiles) {
