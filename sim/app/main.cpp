@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    commandLine.options.saveFailed = [](const std::string& reason) {
+        std::cerr << "zkmodsim: state file not saved: " << reason << std::endl;
+    };
     auto simulator = zksim::Simulator::Start(commandLine.options, error);
     if (!simulator) {
         std::cerr << "zkmodsim: " << error << "\n";

@@ -31,6 +31,8 @@ std::string ReadLink(const std::string& path) {
 
 std::unique_ptr<PtyEndpoint> PtyEndpoint::Open(const std::string& linkPath, unsigned initialBaud, SharedBus& bus,
                                                std::string& reason) {
+    auto lock = NameLock::Take(linkPath, reason);
+    if (!lock) return nullptr;
     const auto fail = [&](const std::string& what, int master, int slave) {
         reason = what + ": " + std::strerror(errno);
         if (slave >= 0) close(slave);
@@ -53,7 +55,8 @@ std::unique_ptr<PtyEndpoint> PtyEndpoint::Open(const std::string& linkPath, unsi
     if (tcsetattr(slave, TCSANOW, &tio) != 0) return fail("tcsetattr", master, slave);
     if (fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0) return fail("fcntl", master, slave);
 
-    std::unique_ptr<PtyEndpoint> endpoint(new PtyEndpoint(master, slave, name, linkPath, bus));
+    std::unique_ptr<PtyEndpoint> endpoint(
+        new PtyEndpoint(master, slave, name, linkPath, std::move(lock), bus));
     struct stat st {};
     if (lstat(linkPath.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
         reason = linkPath + ": exists and is not a link";
@@ -71,11 +74,17 @@ std::unique_ptr<PtyEndpoint> PtyEndpoint::Open(const std::string& linkPath, unsi
     return endpoint;
 }
 
-PtyEndpoint::PtyEndpoint(int master, int slave, std::string slavePath, std::string linkPath, SharedBus& bus)
-    : master_(master), slave_(slave), slavePath_(std::move(slavePath)), linkPath_(std::move(linkPath)), bus_(bus) {}
+PtyEndpoint::PtyEndpoint(int master, int slave, std::string slavePath, std::string linkPath,
+                         std::unique_ptr<NameLock> lock, SharedBus& bus)
+    : master_(master),
+      slave_(slave),
+      slavePath_(std::move(slavePath)),
+      linkPath_(std::move(linkPath)),
+      lock_(std::move(lock)),
+      bus_(bus) {}
 
 PtyEndpoint::~PtyEndpoint() {
-    // Only our own link: another simulator may have taken the name over.
+    // Only our own link, and while the name is still locked.
     if (linkPublished_ && ReadLink(linkPath_) == slavePath_) unlink(linkPath_.c_str());
     close(slave_);
     close(master_);

@@ -7,6 +7,7 @@
 
 #include "DelayedReplies.h"
 #include "Endpoint.h"
+#include "NameLock.h"
 #include "SerialFramer.h"
 #include "SharedBus.h"
 
@@ -16,7 +17,8 @@ namespace zksim {
 // RTU requests arrive, published as a link to its slave side. The simulator
 // keeps the slave open itself, so the master never sees a hang-up when a
 // client closes the line. A request is answered only when the speed the
-// client set on the line is the module's.
+// client set on the line is the module's. The link's name is locked
+// (NameLock) while the endpoint lives: a second simulator is refused it.
 class PtyEndpoint final : public Endpoint {
 public:
     static std::unique_ptr<PtyEndpoint> Open(const std::string& linkPath, unsigned initialBaud, SharedBus& bus,
@@ -33,7 +35,8 @@ public:
     const std::string& SlavePath() const { return slavePath_; }
 
 private:
-    PtyEndpoint(int master, int slave, std::string slavePath, std::string linkPath, SharedBus& bus);
+    PtyEndpoint(int master, int slave, std::string slavePath, std::string linkPath,
+                std::unique_ptr<NameLock> lock, SharedBus& bus);
     std::optional<unsigned> LineBaud() const;
     std::chrono::milliseconds SilenceGap() const;
     void Handle(const SerialRequest& request);
@@ -44,6 +47,7 @@ private:
     int slave_;
     std::string slavePath_;
     std::string linkPath_;
+    std::unique_ptr<NameLock> lock_;
     bool linkPublished_ = false;
     SharedBus& bus_;
     SerialFramer framer_;

@@ -12,10 +12,14 @@ std::optional<ExchangeOutcome> SharedBus::Exchange(const zkwire::Frame& request,
 
 void SharedBus::ConfigStored() {
     std::string reason;
-    if (!Save(reason)) {
+    const bool saved = Save(reason);
+    bool tell = false;
+    {
         std::lock_guard lock(mutex_);
-        lastSaveError_ = reason;
+        tell = !saved && reason != lastSaveError_;
+        lastSaveError_ = saved ? std::string() : reason;
     }
+    if (tell && saveFailed_) saveFailed_(reason);
 }
 
 bool SharedBus::Save(std::string& reason) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,11 +14,16 @@ namespace zksim {
 // keeps the modules' configuration memories.
 class SharedBus {
 public:
-    SharedBus(ModuleBus bus, std::string stateFile) : bus_(std::move(bus)), stateFile_(std::move(stateFile)) {}
+    using SaveFailed = std::function<void(const std::string& reason)>;
+
+    SharedBus(ModuleBus bus, std::string stateFile, SaveFailed saveFailed = {})
+        : bus_(std::move(bus)),
+          stateFile_(std::move(stateFile)),
+          saveFailed_(std::move(saveFailed)) {}
 
     std::optional<ExchangeOutcome> Exchange(const zkwire::Frame& request, std::optional<unsigned> lineBaud);
     // After a stored configuration write, once the reply is on its way: keeps
-    // the state file up to date.
+    // the state file up to date; a failure is told to `saveFailed` at once.
     void ConfigStored();
     // Saves the state file now (no-op without one). False with a reason.
     bool Save(std::string& reason);
@@ -32,6 +38,7 @@ private:
     mutable std::mutex mutex_;
     ModuleBus bus_;
     const std::string stateFile_;
+    const SaveFailed saveFailed_;
     std::mutex saveMutex_;  // orders snapshots and writes
     std::string lastSaveError_;
 };

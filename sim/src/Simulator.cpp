@@ -1,5 +1,7 @@
 #include "zksim/Simulator.h"
 
+#include <sys/stat.h>
+
 #include <set>
 #include <thread>
 
@@ -191,15 +193,39 @@ bool ValidateOptions(const SimulatorOptions& options, std::string& error) {
     return true;
 }
 
+// The state file is written only when it was loaded as one or does not exist
+// yet (in a folder that does): anything else at that name is the user's and
+// stays as it is.
+bool LoadState(const std::string& stateFile, std::vector<StoredModule>& stored,
+               std::string& error) {
+    if (stateFile.empty()) return true;
+    std::string reason;
+    switch (LoadStateFile(stateFile, stored, reason)) {
+        case StateLoad::Loaded:
+            return true;
+        case StateLoad::Corrupt:
+            error = "state file " + reason + "; not a zkmodsim state file, left as it is";
+            return false;
+        case StateLoad::Missing:
+            break;
+    }
+    const auto slash = stateFile.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : stateFile.substr(0, slash);
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = "state file " + stateFile + ": its folder does not exist";
+        return false;
+    }
+    return true;
+}
+
 // The modules with their configuration: from the state file where it holds
 // the module, else factory values.
-std::vector<Module> PowerOnModules(const SimulatorOptions& options, std::vector<std::string>& warnings) {
-    std::vector<StoredModule> stored;
-    if (!options.stateFile.empty()) {
-        std::string reason;
-        if (LoadStateFile(options.stateFile, stored, reason) == StateLoad::Corrupt)
-            warnings.push_back("state file unusable (" + reason + "); starting with factory values");
-    }
+std::vector<Module> PowerOnModules(const SimulatorOptions& options,
+                                   const std::vector<StoredModule>& stored,
+                                   std::vector<std::string>& warnings) {
     const auto now = SimClock::now();
     std::vector<Module> modules;
     std::set<unsigned> busAddresses;
@@ -229,10 +255,13 @@ std::vector<Module> PowerOnModules(const SimulatorOptions& options, std::vector<
 
 std::unique_ptr<Simulator> Simulator::Start(const SimulatorOptions& options, std::string& error) {
     if (!ValidateOptions(options, error)) return nullptr;
+    std::vector<StoredModule> stored;
+    if (!LoadState(options.stateFile, stored, error)) return nullptr;
     std::vector<std::string> warnings;
-    std::vector<Module> modules = PowerOnModules(options, warnings);
+    std::vector<Module> modules = PowerOnModules(options, stored, warnings);
     const unsigned firstBaud = zk::BaudOfCode(modules.front().BusBaudCode());
-    auto bus = std::make_unique<SharedBus>(ModuleBus(std::move(modules), options.faults), options.stateFile);
+    auto bus = std::make_unique<SharedBus>(ModuleBus(std::move(modules), options.faults),
+                                           options.stateFile, options.saveFailed);
     auto simulator = std::make_unique<SimulatorImpl>(std::move(bus), std::move(warnings));
     if (!simulator->OpenEndpoints(options, firstBaud, error)) return nullptr;
     simulator->Run();

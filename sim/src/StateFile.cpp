@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "AtomicFileReplace.h"
+
 namespace zksim {
 
 namespace {
@@ -64,7 +66,7 @@ StateLoad Corrupt(std::string& reason, const std::string& path, const std::strin
 StateLoad LoadStateFile(const std::string& path, std::vector<StoredModule>& modules, std::string& reason) {
     modules.clear();
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
+    if (lstat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) return StateLoad::Missing;
         return Corrupt(reason, path, std::strerror(errno), modules);
     }
@@ -123,20 +125,7 @@ bool SaveStateFile(const std::string& path, const std::vector<StoredModule>& mod
     }
     text += "end\n";
 
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        reason = temporary + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        reason = path + ": " + std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return zkplatform::ReplaceFileAtomically(path, text, reason);
 }
 
 }  // namespace zksim

@@ -20,11 +20,13 @@ struct StoredModule {
 enum class StateLoad { Missing, Loaded, Corrupt };
 
 // Text file: "zkmodsim-state 1", per module "module <address> <4410|4411|4412>"
-// and 36 lines "page <n> <512 hex digits>", then "end". Anything else,
-// or a file above a few megabytes, is Corrupt and `modules` stays empty.
+// and 36 lines "page <n> <512 hex digits>", then "end". Anything else (also
+// a link, a device or a pipe), or a file above a few megabytes, is Corrupt
+// and `modules` stays empty.
 StateLoad LoadStateFile(const std::string& path, std::vector<StoredModule>& modules, std::string& reason);
 
-// Written to a temporary file in the same folder, then renamed over `path`.
+// Replaces `path` atomically (AtomicFileReplace.h): only a regular file, whose
+// owner and mode it keeps.
 bool SaveStateFile(const std::string& path, const std::vector<StoredModule>& modules, std::string& reason);
 
 }  // namespace zksim

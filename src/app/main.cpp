@@ -1,11 +1,14 @@
 // zksetup: configuration and monitoring of ZK-4410/4411/4412 modules.
 #include <QApplication>
 
+#include "ui/qt/CloseOnSignals.h"
 #include "ui/qt/MainWindow.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     zk::MainWindow window;
+    // A logout or a kill closes the window as the user would.
+    zk::CloseOnSignals closeOnSignals([&window] { window.CloseOnSignal(); });
     window.show();
     return app.exec();
 }

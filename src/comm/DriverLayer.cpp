@@ -1,11 +1,11 @@
 #include "comm/DriverLayer.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 
+#include "comm/SharedObjectCheck.h"
 #include "core/ExecutableFolder.h"
 #include "protocol/InterfaceTraits.h"
 #include "protocol/Win1250.h"
@@ -50,20 +50,17 @@ std::string& SearchFolder() {
     return folder;
 }
 
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
-
-// The executable's (or the configured) folder first, then the platform's
-// search by plain name. A plain name never resolves in the working directory.
+// Only by absolute path from the tool's (or the configured) folder, never by
+// a plain name, which the platform would look up along its library search
+// path (an empty element of which is the working folder). And only a whole
+// shared object of this machine: one cut short is mapped all the same and
+// kills the tool at its first use.
 void* LoadLibraryFile(std::string_view fileName) {
     const std::string folder = DriverSearchFolder();
-    if (!folder.empty()) {
-        const std::string path = folder + "/" + std::string(fileName);
-        if (FileExists(path)) return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    }
-    return dlopen(std::string(fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (folder.empty() || folder.front() != '/') return nullptr;
+    const std::string path = folder + "/" + std::string(fileName);
+    if (!IsCompleteSharedObject(path)) return nullptr;
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 bool ResolveEntries(DriverLibrary& library, std::string_view prefix) {

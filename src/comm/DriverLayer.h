@@ -26,9 +26,10 @@ inline constexpr std::uint32_t kModbusMaxReplySlots = 1016;
 // File name of the library of an interface ("ZKCOM.DLL", ...); empty above 6.
 std::string_view DriverFileName(unsigned kind);
 
-// Folder searched before the platform's usual library search. Empty (the
-// default) means the folder of the running executable. Never the current
-// working directory.
+// The only folder the libraries are loaded from, by absolute path. Empty (the
+// default) means the folder of the running executable; a relative folder
+// loads nothing. A library missing there, or no complete shared object of
+// this machine, cannot be loaded (100 + kind).
 void SetDriverSearchFolder(std::string folder);
 std::string DriverSearchFolder();
 

@@ -13,6 +13,14 @@ int DigitValue(char c) {
     return -1;
 }
 
+// Characters of UTF-8 text: every byte but the continuation bytes of a sequence.
+std::size_t CharacterCount(std::string_view utf8) {
+    std::size_t count = 0;
+    for (const char c : utf8)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    return count;
+}
+
 }  // namespace
 
 std::optional<std::int32_t> ParseInteger(std::string_view text) {
@@ -50,7 +58,7 @@ std::uint8_t LowByteOf(std::int32_t value) { return static_cast<std::uint8_t>(va
 std::uint16_t LowWordOf(std::int32_t value) { return static_cast<std::uint16_t>(value & 0xFFFF); }
 
 std::uint16_t IsaBaseFromText(std::string_view text) {
-    if (text.size() != 4) return kDefaultIsaBase;
+    if (CharacterCount(text) != 4) return kDefaultIsaBase;
     unsigned value = 0;
     for (std::size_t i = 0; i < 3; ++i) {
         const int digit = DigitValue(text[i]);

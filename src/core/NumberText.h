@@ -19,8 +19,9 @@ std::int32_t IntegerOr(std::string_view text, std::int32_t fallback);
 std::uint8_t LowByteOf(std::int32_t value);
 std::uint16_t LowWordOf(std::int32_t value);
 
-// ISA base address field: exactly four characters whose first three are
-// hexadecimal digits ("2a0h" -> 0x2A0); anything else gives 0x300.
+// ISA base address field (UTF-8): exactly four characters, not bytes, whose
+// first three are hexadecimal digits ("2a0h" -> 0x2A0, "2a0č" -> 0x2A0);
+// anything else gives 0x300.
 inline constexpr std::uint16_t kDefaultIsaBase = 0x300;
 std::uint16_t IsaBaseFromText(std::string_view text);
 // Three upper-case hexadecimal digits and "h": 0x2A0 -> "2A0h".

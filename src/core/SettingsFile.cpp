@@ -1,9 +1,5 @@
 #include "core/SettingsFile.h"
 
-// Bytes pass through unconverted: the file is recoded to UTF-8 before parsing.
-#define SI_NO_CONVERSION
-#define SI_IMPLEMENTATION
-#include <SimpleIni.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +9,10 @@
 #include <optional>
 #include <string_view>
 
-#include "core/ExecutableFolder.h"
+#include "AtomicFileReplace.h"
+#include "core/IniDocument.h"
 #include "core/NumberText.h"
+#include "core/SettingsLocation.h"
 #include "protocol/Win1250.h"
 
 namespace zk {
@@ -60,9 +58,14 @@ struct FileContents {
 
 FileContents ReadFileBytes(const std::string& path) {
     FileContents contents;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return contents;
     contents.exists = true;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return contents;
+    }
     std::array<char, 16384> chunk{};
     while (contents.bytes.size() < kMaxFileSize) {
         const ssize_t n = read(fd, chunk.data(), chunk.size());
@@ -78,20 +81,36 @@ FileContents ReadFileBytes(const std::string& path) {
     return contents;
 }
 
-// The parser stops at a NUL byte; a binary file is read up to its first one.
-bool LoadIni(CSimpleIniA& ini, const FileContents& contents) {
-    const std::string utf8 = Win1250ToUtf8(contents.bytes);
-    return ini.LoadData(utf8.c_str(), utf8.find('\0') == std::string::npos ? utf8.size() : utf8.find('\0')) >= 0;
-}
+// The file as the profile functions see it; names and values in UTF-8 here.
+class SettingsIni {
+public:
+    explicit SettingsIni(const FileContents& contents) : document_(contents.bytes) {}
 
-std::int32_t ReadInteger(const CSimpleIniA& ini, const char* section, const char* key,
+    std::optional<std::string> Get(const char* section, const char* key) const {
+        const auto value = document_.Get(Utf8ToWin1250(section), Utf8ToWin1250(key));
+        if (!value) return std::nullopt;
+        return Win1250ToUtf8(*value);
+    }
+    std::string Get(const char* section, const char* key, const std::string& fallback) const {
+        return Get(section, key).value_or(fallback);
+    }
+    void Set(const char* section, const char* key, const std::string& value) {
+        document_.Set(Utf8ToWin1250(section), Utf8ToWin1250(key), Utf8ToWin1250(value));
+    }
+    std::string Bytes() const { return document_.Bytes(); }
+
+private:
+    IniDocument document_;
+};
+
+std::int32_t ReadInteger(const SettingsIni& ini, const char* section, const char* key,
                          std::int32_t current) {
-    const char* value = ini.GetValue(section, key, nullptr);
-    return value == nullptr ? current : IntegerOr(value, current);
+    const auto value = ini.Get(section, key);
+    return value ? IntegerOr(*value, current) : current;
 }
 
-void WriteInteger(CSimpleIniA& ini, const char* section, const char* key, std::int64_t value) {
-    ini.SetValue(section, key, std::to_string(value).c_str());
+void WriteInteger(SettingsIni& ini, const char* section, const char* key, std::int64_t value) {
+    ini.Set(section, key, std::to_string(value));
 }
 
 // A value is one line of the file: a line break in it would start a new key.
@@ -101,64 +120,24 @@ std::string SingleLine(std::string text) {
     return text;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-}
-
-// Replaces the file in one step: a crash or a full disk leaves either the old
-// file or the new one, never a truncated one.
-bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
-    const std::string folder = FolderOf(path);
-    std::string tempPath = folder + ".zksetup.ini.XXXXXX";
-    const int fd = mkstemp(tempPath.data());
-    if (fd < 0) return false;
-    struct stat old {};
-    const mode_t mode = stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    if (ok) ok = rename(tempPath.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        unlink(tempPath.c_str());
-        return false;
-    }
-    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return true;
-}
-
 }  // namespace
 
 void SetSettingsFolder(std::string folder) { FolderOverride() = std::move(folder); }
 
-std::string SettingsFilePath() {
-    const std::string folder = FolderOverride().empty() ? ExecutableFolder() : FolderOverride();
-    return folder + "/" + kSettingsFileName;
+SettingsLocation CurrentSettingsLocation() {
+    SettingsPlaces places = CurrentSettingsPlaces();
+    if (!FolderOverride().empty()) places.executableFolder = FolderOverride();
+    return ChooseSettingsLocation(places);
 }
+
+std::string SettingsFilePath() { return CurrentSettingsLocation().writePath; }
 
 bool ReadSettings(TData* data) {
     if (data == nullptr) return false;
-    const FileContents contents = ReadFileBytes(SettingsFilePath());
-    CSimpleIniA ini;
-    if (contents.exists) LoadIni(ini, contents);
+    const SettingsIni ini(ReadFileBytes(CurrentSettingsLocation().readPath));
 
-    if (std::string_view(ini.GetValue(kSecConnection, kKeyInterface, kNoInterface)) == kNoInterface)
-        return false;
-    const std::string name = ini.GetValue(kSecConnection, kKeyInterface, "COMx");
+    if (ini.Get(kSecConnection, kKeyInterface, kNoInterface) == kNoInterface) return false;
+    const std::string name = ini.Get(kSecConnection, kKeyInterface, "COMx");
 
     TData& d = *data;
     d.ModuleAddress = LowByteOf(ReadInteger(ini, kSecConnection, kKeyAddress, d.ModuleAddress));
@@ -167,7 +146,7 @@ bool ReadSettings(TData* data) {
     d.Parity = LowByteOf(ReadInteger(ini, kSecConnection, kKeyParity, d.Parity));
     d.IsaBaseAddress = LowWordOf(ReadInteger(ini, kSecIsa, kKeyIsaBase, d.IsaBaseAddress));
     d.ComPort = LowByteOf(ReadInteger(ini, kSecCom, kKeyComPort, d.ComPort));
-    d.IpAddress = ini.GetValue(kSecLan, kKeyIpAddress, d.IpAddress.c_str());
+    d.IpAddress = ini.Get(kSecLan, kKeyIpAddress, d.IpAddress);
     d.UdpPort = static_cast<std::uint32_t>(
         ReadInteger(ini, kSecLan, kKeyUdpPort, static_cast<std::int32_t>(d.UdpPort)));
     d.UdpTimeout = static_cast<std::uint32_t>(
@@ -181,17 +160,29 @@ bool ReadSettings(TData* data) {
 }
 
 bool WriteSettings(const TData* data) {
-    if (data == nullptr) return false;
-    const std::string path = SettingsFilePath();
-    const FileContents contents = ReadFileBytes(path);
-    if (contents.oversized) return false;
-    CSimpleIniA ini;
-    ini.SetSpaces(false);
-    if (contents.exists) LoadIni(ini, contents);
+    std::string failure;
+    return WriteSettings(data, failure);
+}
+
+bool WriteSettings(const TData* data, std::string& failure) {
+    if (data == nullptr) {
+        failure = "no record";
+        return false;
+    }
+    const SettingsLocation location = CurrentSettingsLocation();
+    // What the file holds beyond the connection settings comes along, also
+    // into a new file in the configuration folder.
+    const FileContents contents = ReadFileBytes(location.readPath);
+    if (contents.oversized) {
+        failure = location.readPath + ": larger than " + std::to_string(kMaxFileSize >> 20) +
+                  " MB, not a settings file; left as it is";
+        return false;
+    }
+    SettingsIni ini(contents);
 
     const TData& d = *data;
     const unsigned kind = d.InterfaceType < kInterfaceNames.size() ? d.InterfaceType : 0;
-    ini.SetValue(kSecConnection, kKeyInterface, kInterfaceNames[kind]);
+    ini.Set(kSecConnection, kKeyInterface, kInterfaceNames[kind]);
     switch (kind) {
         case 0:
             WriteInteger(ini, kSecCom, kKeyComPort, d.ComPort);
@@ -200,7 +191,7 @@ bool WriteSettings(const TData* data) {
             WriteInteger(ini, kSecIsa, kKeyIsaBase, d.IsaBaseAddress);
             break;
         case 4:
-            ini.SetValue(kSecLan, kKeyIpAddress, SingleLine(d.IpAddress).c_str());
+            ini.Set(kSecLan, kKeyIpAddress, SingleLine(d.IpAddress));
             WriteInteger(ini, kSecLan, kKeyUdpPort, d.UdpPort);
             WriteInteger(ini, kSecLan, kKeyUdpTimeout, d.UdpTimeout);
             break;
@@ -217,9 +208,11 @@ bool WriteSettings(const TData* data) {
     WriteInteger(ini, kSecConnection, kKeyAddress, d.ModuleAddress);
     WriteInteger(ini, kSecConnection, kKeyBaud, d.BaudRate);
 
-    std::string utf8;
-    if (ini.Save(utf8) < 0) return false;
-    return ReplaceFileAtomically(path, Utf8ToWin1250(utf8));
+    if (std::string why; !MakeFoldersOf(location.writePath, why)) {
+        failure = location.writePath + ": " + why;
+        return false;
+    }
+    return zkplatform::ReplaceFileAtomically(location.writePath, ini.Bytes(), failure);
 }
 
 }  // namespace zk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "core/TData.h"
 #include "ui/WindowHost.h"
 
@@ -26,6 +28,9 @@ public:
     // Creates the window anew, gives it the record, shows it modally and
     // destroys it when it has closed.
     virtual void ShowModalWindow(MenuWindow window, TData& data) = 0;
+    // A message the user must see before the program ends (the settings
+    // could not be saved).
+    virtual void ShowWarning(const std::string& text) = 0;
 };
 
 }  // namespace zk

@@ -16,6 +16,8 @@ constexpr const char* kPanelAddress = " Adresa";
 constexpr const char* kPanelBaud = " Rychlost";
 constexpr const char* kPanelGap = "  ";
 constexpr const char* kBaudUnit = "Bd";
+constexpr const char* kTextSettingsNotSaved = "Nastavení připojení nelze uložit do souboru ";
+constexpr const char* kTextSettingsLost = ".\nZměny nastavení připojení nebudou zachovány.";
 
 std::unique_ptr<TData> CreateRecord() { return std::unique_ptr<TData>(new (std::nothrow) TData); }
 
@@ -74,7 +76,8 @@ void MainWindowLogic::FormCreate() {
 void MainWindowLogic::FormClose() {
     HandlerGuard guard(*this);
     if (!record_) return;
-    WriteSettings(data_);
+    if (std::string failure; !WriteSettings(data_, failure))
+        mainHost_.ShowWarning(kTextSettingsNotSaved + failure + kTextSettingsLost);
     if (ConnectionUsable(*data_)) {
         std::uint32_t handle = data_->DriverHandle;
         DriverClose(data_->InterfaceType, handle);

@@ -49,8 +49,8 @@ public:
     TData* Data() const { return data_; }
 
     void FormCreate();
-    // Saves the settings, ends the connection and releases the record; does
-    // nothing the second time.
+    // Saves the settings (a failure is shown to the user), ends the connection
+    // and releases the record; does nothing the second time.
     void FormClose();
     // The view's close event: true when the window may close now (FormClose
     // has then run); false while a handler runs (the host closes the window

@@ -32,11 +32,21 @@ TEST(NumberTextTest, AddressFieldRule) {
 }
 
 TEST(NumberTextTest, IsaBaseField) {
-    EXPECT_EQ(IsaBaseFromText("2a0h"), 0x2A0);
-    EXPECT_EQ(IsaBaseFromText("300"), 0x300);    // three characters
-    EXPECT_EQ(IsaBaseFromText("02a0h"), 0x300);  // five characters
-    EXPECT_EQ(IsaBaseFromText("2g0h"), 0x300);   // not hexadecimal
-    EXPECT_EQ(IsaBaseFromText("2A0x"), 0x2A0);   // the fourth character is ignored
+    struct Case {
+        const char* text;
+        std::uint16_t base;
+    };
+    const Case cases[] = {
+        {"2a0h", 0x2A0},  {"300", 0x300},  // three characters
+        {"02a0h", 0x300},                  // five characters
+        {"2g0h", 0x300},                   // not hexadecimal
+        {"2A0x", 0x2A0},                   // the fourth character is ignored
+        {"2a0č", 0x2A0},                   // four characters in five bytes
+        {"2ač", 0x300},                    // three characters in four bytes
+        {"2ač0", 0x300},                   // the third character is no digit
+        {"", 0x300},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsaBaseFromText(c.text), c.base) << c.text;
     EXPECT_EQ(IsaBaseText(0x2A0), "2A0h");
     EXPECT_EQ(IsaBaseText(0x30), "030h");
 }

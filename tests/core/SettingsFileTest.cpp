@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FileBytes.h"
+#include "ScopedEnv.h"
 #include "TempFolder.h"
 #include "core/SettingsFile.h"
 #include "protocol/Win1250.h"
@@ -130,6 +131,65 @@ TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
     EXPECT_NE(text.find("Rozhraní=ZK-9030"), std::string::npos);
 }
 
+// The file is read as the Windows profile functions read it.
+TEST_F(SettingsFileTest, ReadLikeTheWindowsProfileFunctions) {
+    struct Case {
+        const char* what;
+        const char* file;  // UTF-8 here, Windows-1250 on disk
+        std::uint8_t interface;
+        std::uint8_t address;
+        std::string ip;
+    };
+    const Case cases[] = {
+        {"double quotes", "[Připojení]\nRozhraní=\"ZK-9020\"\nAdresa=\"7\"\n", 3, 7,
+         kDefaultIpAddress},
+        {"single quotes", "[Připojení]\nRozhraní='ZK-9010'\n[ZK-9010]\nIP adresa='10.1.2.3'\n", 4,
+         1, "10.1.2.3"},
+        {"unmatched quote kept", "[Připojení]\nRozhraní=\"ZK-9020\nAdresa=\"7'\n", 0, 1,
+         kDefaultIpAddress},
+        {"blanks around", "[ Připojení ]\n  Rozhraní  =  ZK-9040  \nAdresa = 9\n", 1, 9,
+         kDefaultIpAddress},
+        {"first of two keys",
+         "[Připojení]\nRozhraní=ZK-9040\nAdresa=3\nRozhraní=ZK-9030\nAdresa=4\n", 1, 3,
+         kDefaultIpAddress},
+        {"first of two sections", "[Připojení]\nRozhraní=ZK-9020\n[Připojení]\nRozhraní=ZK-9010\n",
+         3, 1, kDefaultIpAddress},
+        {"names in another case",
+         "[PŘIPOJENÍ]\nROZHRANÍ=ZK-9010\nadresa=12\n[zk-9010]\nip ADRESA=10.0.0.5\n", 4, 12,
+         "10.0.0.5"},
+        {"comment line", "[Připojení]\n;Rozhraní=ZK-9040\nRozhraní=ZK-9020\n", 3, 1,
+         kDefaultIpAddress},
+    };
+    for (const Case& c : cases) {
+        WriteFile(c.file);
+        TData read;
+        SetDefaults(&read);
+        EXPECT_TRUE(ReadSettings(&read)) << c.what;
+        EXPECT_EQ(read.InterfaceType, c.interface) << c.what;
+        EXPECT_EQ(read.ModuleAddress, c.address) << c.what;
+        EXPECT_EQ(read.IpAddress, c.ip) << c.what;
+    }
+}
+
+// A section or key written in another letter case is the one the save
+// updates: nothing is added beside it, nothing else of the file changes.
+TEST_F(SettingsFileTest, SaveUpdatesNamesWrittenInAnotherCaseInPlace) {
+    const std::string before =
+        "; dílna\r\n[připojení]\r\nrozhraní=COMx\r\nADRESA=3\r\nRychlost=1200\r\n"
+        "[comx]\r\nčíslo PORTU=4\r\n[Cizí]\r\nklíč = \"hodnota\"\r\n";
+    WriteFile(before);
+    data_.InterfaceType = 5;
+    data_.ModuleAddress = 8;
+    data_.BaudRate = 19200;
+    data_.ComPort = 6;
+    data_.Parity = 2;
+    ASSERT_TRUE(WriteSettings(&data_));
+    EXPECT_EQ(ReadFile(),
+              "; dílna\r\n[připojení]\r\nrozhraní=Modbus "
+              "COMx\r\nADRESA=8\r\nRychlost=19200\r\nParita=2\r\n"
+              "[comx]\r\nčíslo PORTU=6\r\n[Cizí]\r\nklíč = \"hodnota\"\r\n");
+}
+
 TEST_F(SettingsFileTest, FileIsWindows1250) {
     data_.InterfaceType = 6;
     data_.EuartController = 1;
@@ -226,7 +286,9 @@ TEST_F(SettingsFileTest, HugeFileIsReadButNeverOverwritten) {
     EXPECT_TRUE(ReadSettings(&data_));
     EXPECT_EQ(data_.InterfaceType, 4);
     EXPECT_EQ(data_.ModuleAddress, 12);
-    EXPECT_FALSE(WriteSettings(&data_));
+    std::string failure;
+    EXPECT_FALSE(WriteSettings(&data_, failure));
+    EXPECT_NE(failure.find(SettingsFilePath()), std::string::npos) << failure;
     EXPECT_EQ(fs::file_size(SettingsFilePath()), bytes.size());
 }
 
@@ -240,8 +302,34 @@ TEST_F(SettingsFileTest, UnwritableFolderReportsFalseAndKeepsTheFile) {
     }
     // Even root cannot create files in /proc.
     SetSettingsFolder("/proc");
-    EXPECT_FALSE(WriteSettings(&data_));
+    zktest::ScopedEnv config("XDG_CONFIG_HOME", "/proc/no-such-folder");
+    std::string failure;
+    EXPECT_FALSE(WriteSettings(&data_, failure));
+    EXPECT_NE(failure.find("/proc/no-such-folder"), std::string::npos) << failure;
     SetSettingsFolder(folder_.Path());
+}
+
+// An installed copy: the program's folder cannot be written, so the settings
+// go to the user's configuration folder (made when missing) and are read from
+// there at the next start.
+TEST_F(SettingsFileTest, AnUnwritableProgramFolderKeepsTheSettingsInTheConfigFolder) {
+    SetSettingsFolder("/proc");
+    const std::string configHome = folder_.Path() + "/config";
+    zktest::ScopedEnv config("XDG_CONFIG_HOME", configHome);
+    data_.InterfaceType = 4;
+    data_.ModuleAddress = 17;
+    std::string failure;
+    ASSERT_TRUE(WriteSettings(&data_, failure)) << failure;
+    const std::string file = configHome + "/zksetup/zksetup.ini";
+    EXPECT_EQ(SettingsFilePath(), file);
+    EXPECT_NE(Win1250ToUtf8(zktest::ReadFileBytes(file)).find("Adresa=17"), std::string::npos);
+    EXPECT_EQ(fs::status(configHome + "/zksetup").permissions(), fs::perms::owner_all);
+
+    TData back;
+    SetDefaults(&back);
+    ASSERT_TRUE(ReadSettings(&back));
+    EXPECT_EQ(back.InterfaceType, 4);
+    EXPECT_EQ(back.ModuleAddress, 17);
 }
 
 TEST_F(SettingsFileTest, SaveLeavesNoTemporaryFiles) {

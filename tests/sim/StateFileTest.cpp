@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -85,6 +86,25 @@ TEST(StateFile, DamagedFilesAreCorruptNeverPartlyLoaded) {
     EXPECT_EQ(LoadStateFile(folder.Path(), loaded, reason), StateLoad::Corrupt);  // a folder
 }
 
+// A link planted at any name a save might use for its temporary file is never
+// written through.
+TEST(StateFile, SaveNeverWritesThroughAPlantedLink) {
+    zktest::TempFolder folder;
+    const std::string path = folder.Path() + "/state";
+    const std::string victim = folder.Path() + "/victim";
+    WriteAll(victim, "precious\n");
+    const std::string planted = path + ".tmp" + std::to_string(getpid());
+    std::filesystem::create_symlink(victim, planted);
+    std::string reason;
+    ASSERT_TRUE(SaveStateFile(
+        path, {{1, Model::ZK4411, ConfigMemory::Factory(Model::ZK4411, 1, 4)}}, reason))
+        << reason;
+    EXPECT_EQ(ReadAll(victim), "precious\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    std::vector<StoredModule> loaded;
+    EXPECT_EQ(LoadStateFile(path, loaded, reason), StateLoad::Loaded) << reason;
+}
+
 // A simulator reachable over IPv4 UDP only, with a state file.
 std::unique_ptr<Simulator> StartWithState(const std::string& stateFile, std::string& error) {
     SimulatorOptions options;
@@ -129,23 +149,21 @@ TEST(StateFile, ConfigurationSurvivesARestartAndNewAddressTakesEffect) {
     EXPECT_EQ(simulator->ConfigByte(9, 5), 11);
 }
 
-TEST(StateFile, CorruptFileStartsWithFactoryValuesAndSaysSo) {
+// Whatever stands at the state file's name and is no state file belongs to
+// the user: the start is refused and it stays as it was.
+TEST(StateFile, NoStateFileIsRefusedAndLeftAsItIs) {
     zktest::RuntimeFolderScope runtime;
     zktest::TempFolder folder;
     const std::string stateFile = folder.Path() + "/modules.state";
-    WriteAll(stateFile, "zkmodsim-state 1\nmodule 1 4411\npage 0 zz\n");
+    const std::string damaged = "zkmodsim-state 1\nmodule 1 4411\npage 0 zz\n";
+    WriteAll(stateFile, damaged);
     std::string error;
-    auto simulator = StartWithState(stateFile, error);
-    ASSERT_TRUE(simulator) << error;
-    ASSERT_EQ(simulator->Warnings().size(), 1u);
-    EXPECT_NE(simulator->Warnings()[0].find("factory"), std::string::npos);
-    EXPECT_EQ(simulator->ConfigByte(1, 63), 1);
-    EXPECT_EQ(simulator->ConfigByte(1, 6), 6);
-    simulator->Stop();
-    // The stop wrote a good file over the damaged one.
-    std::vector<StoredModule> stored;
-    std::string reason;
-    EXPECT_EQ(LoadStateFile(stateFile, stored, reason), StateLoad::Loaded) << reason;
+    EXPECT_FALSE(StartWithState(stateFile, error));
+    EXPECT_NE(error.find(stateFile), std::string::npos) << error;
+    EXPECT_EQ(ReadAll(stateFile), damaged);
+
+    EXPECT_FALSE(StartWithState(folder.Path() + "/missing/modules.state", error));
+    EXPECT_NE(error.find("missing/modules.state"), std::string::npos) << error;
 }
 
 }  // namespace

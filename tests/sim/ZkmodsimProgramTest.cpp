@@ -34,6 +34,30 @@ TEST(ZkmodsimProgram, ServesUntilSigtermThenCleansUp) {
     EXPECT_TRUE(std::filesystem::is_empty(runtime.Path() + "/zk"));
 }
 
+// A second simulator on the same runtime folder neither takes the first one's
+// pseudo-terminal link nor removes it.
+TEST(ZkmodsimProgram, ASecondSimulatorIsRefusedTheComLink) {
+    zktest::TempFolder runtime;
+    const std::vector<std::string> arguments{"--no-udp", "--no-cards", "--com", "2"};
+    zktest::ProgramChild first = Child(arguments, runtime.Path());
+    ASSERT_TRUE(first.WaitForLine("ready", 20000)) << first.ErrorText();
+    const std::string link = runtime.Path() + "/zk/com2";
+    const auto target = std::filesystem::read_symlink(link);
+
+    zktest::ProgramChild second = Child(arguments, runtime.Path());
+    const bool started = second.WaitForLine("ready", 20000);
+    if (started) kill(second.Pid(), SIGTERM);
+    EXPECT_EQ(second.Wait(20000), started ? 0 : 1);
+    EXPECT_FALSE(started);
+    EXPECT_NE(second.ErrorText().find(link + ": another simulator serves it"), std::string::npos);
+    ASSERT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link), target);
+
+    kill(first.Pid(), SIGTERM);
+    EXPECT_EQ(first.Wait(20000), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(runtime.Path() + "/zk"));
+}
+
 TEST(ZkmodsimProgram, BadOptionsExitWithTwo) {
     zktest::TempFolder runtime;
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--bogus"},

@@ -62,27 +62,18 @@ public:
 
     // Reads standard output until it holds `marker` as a line, or the time-out.
     bool WaitForLine(const std::string& marker, int timeoutMs) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (output_.find(marker + "\n") == std::string::npos) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd entry{out_, POLLIN, 0};
-            if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0)
-                return false;
-            char buffer[512];
-            const ssize_t size = read(out_, buffer, sizeof buffer);
-            if (size <= 0) return false;
-            output_.append(buffer, static_cast<std::size_t>(size));
-        }
-        return true;
+        return ReadUntil(out_, output_, marker + "\n", timeoutMs);
+    }
+    // Reads standard error, while the child runs, until it holds `text`.
+    bool WaitForErrorText(const std::string& text, int timeoutMs) {
+        return ReadUntil(err_, errorSoFar_, text, timeoutMs);
     }
     // What standard output held up to the last WaitForLine.
     const std::string& Output() const { return output_; }
 
     // Standard error up to its end: only once the child has exited.
     std::string ErrorText() {
-        std::string text;
+        std::string text = errorSoFar_;
         char buffer[512];
         ssize_t size;
         while ((size = read(err_, buffer, sizeof buffer)) > 0)
@@ -104,10 +95,28 @@ public:
     }
 
 private:
+    static bool ReadUntil(int fd, std::string& into, const std::string& text, int timeoutMs) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (into.find(text) == std::string::npos) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd entry{fd, POLLIN, 0};
+            if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0)
+                return false;
+            char buffer[512];
+            const ssize_t size = read(fd, buffer, sizeof buffer);
+            if (size <= 0) return false;
+            into.append(buffer, static_cast<std::size_t>(size));
+        }
+        return true;
+    }
+
     pid_t pid_ = -1;
     int out_ = -1, err_ = -1;
     bool reaped_ = false;
     std::string output_;
+    std::string errorSoFar_;  // standard error read by WaitForErrorText
 };
 
 }  // namespace zktest

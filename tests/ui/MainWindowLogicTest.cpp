@@ -7,6 +7,7 @@
 
 #include "FileBytes.h"
 #include "RecordingDriver.h"
+#include "ScopedEnv.h"
 #include "TempFolder.h"
 #include "TestHost.h"
 #include "comm/DriverLayer.h"
@@ -116,6 +117,25 @@ TEST_F(MainWindowLogicTest, ClosingWithoutAConnectionCallsNoLibrary) {
     window.FormClose();
     EXPECT_TRUE(com.Calls().empty());
     EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/zksetup.ini"));
+}
+
+// Settings that cannot be saved anywhere are not lost without a word.
+TEST_F(MainWindowLogicTest, ClosingTellsTheUserWhenTheSettingsCannotBeSaved) {
+    zk::SetSettingsFolder("/proc");  // even root cannot create a file there
+    zktest::ScopedEnv config("XDG_CONFIG_HOME", "/proc/no-such-folder");
+    window.FormCreate();
+    window.FormClose();
+    ASSERT_EQ(host.warnings.size(), 1u);
+    EXPECT_TRUE(host.warnings[0].starts_with(
+        "Nastavení připojení nelze uložit do souboru /proc/no-such-folder/zksetup/zksetup.ini: "))
+        << host.warnings[0];
+    EXPECT_EQ(window.Data(), nullptr);
+}
+
+TEST_F(MainWindowLogicTest, ASavedCloseSaysNothing) {
+    window.FormCreate();
+    window.FormClose();
+    EXPECT_TRUE(host.warnings.empty());
 }
 
 TEST_F(MainWindowLogicTest, KonecClosesTheWindowAfterItsHandler) {

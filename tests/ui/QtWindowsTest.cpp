@@ -184,4 +184,37 @@ TEST(QtWindowsRecording, ACharacterCodeZeroDoesNotCutTheModuleName) {
     zk::SetSettingsFolder({});
 }
 
+// Return presses "Inicializace připojení" wherever the focus is but on a
+// button; Escape closes the window.
+TEST(QtWindowsRecording, ReturnSetsUpAndEscapeCloses) {
+    zktest::TempFolder settings;
+    zk::SetSettingsFolder(settings.Path());
+    zk::SetDriverSearchFolder(zktest::kRecordingFolder);
+    zktest::RecordingDriver com("ZKCOM.DLL");
+    com.SetSend(0, 0, {'Z', 'K', '-', '4'});
+    {
+        zk::MainWindow window;
+        window.show();
+        bool closedByEscape = false;
+        WithConnectionWindow(window, [&](QDialog& dialog) {
+            std::size_t setUps = 0;
+            for (const char* field : {"Edit1", "Edit2", "ComboBox1"}) {
+                auto* widget = Child<QWidget>(&dialog, field);
+                widget->setFocus();
+                QTest::keyClick(widget, Qt::Key_Return);
+                EXPECT_EQ(com.CallsOf("Init").size(), ++setUps) << field;
+                EXPECT_TRUE(Panel1(dialog).startsWith(
+                    QString::fromUtf8("Připojení úspěšně inicializováno.")))
+                    << field << ": " << Panel1(dialog).toStdString();
+            }
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            closedByEscape = !dialog.isVisible();
+        });
+        EXPECT_TRUE(closedByEscape);
+        EXPECT_TRUE(window.Logic().Data()->Connected);  // closing the window keeps the connection
+    }
+    zk::SetDriverSearchFolder({});
+    zk::SetSettingsFolder({});
+}
+
 }  // namespace

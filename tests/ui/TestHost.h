@@ -36,6 +36,7 @@ public:
     std::set<zk::MenuWindow> availableWindows{zk::MenuWindow::Connection};
     std::vector<zk::MenuWindow> shownWindows;
     std::function<void(zk::MenuWindow, zk::TData&)> onShowModal;
+    std::vector<std::string> warnings;
 
     // Texts shown in one panel, in order.
     std::vector<std::string> TextsOf(int panel) const {
@@ -69,6 +70,7 @@ public:
         shownWindows.push_back(window);
         if (onShowModal) onShowModal(window, data);
     }
+    void ShowWarning(const std::string& text) override { warnings.push_back(text); }
 };
 
 }  // namespace zktest

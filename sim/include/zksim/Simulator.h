@@ -5,6 +5,7 @@
 // card endpoints), so the tool and the tests run without hardware.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +76,9 @@ struct SimulatorOptions {
     bool cards = true;                               // the virtual card endpoints
     std::vector<unsigned> isaBases{0x300};
     std::string stateFile;                           // empty = nothing kept
+    // Told at once, on the serving thread, when a save of the state file
+    // fails (not again for the same reason until a save succeeds).
+    std::function<void(const std::string& reason)> saveFailed;
     FaultPlan faults;
 };
 
@@ -82,7 +86,9 @@ class Simulator {
 public:
     virtual ~Simulator() = default;
 
-    // Starts serving on a background thread. Null and a reason on failure.
+    // Starts serving on a background thread. Null and a reason on failure,
+    // also when the state file exists but is no state file (it is then left
+    // as it is) or its folder does not exist.
     static std::unique_ptr<Simulator> Start(const SimulatorOptions& options, std::string& error);
 
     virtual void Stop() = 0;

@@ -1,8 +1,12 @@
 #include "ui/qt/MainWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
+#include <iostream>
 
 #include "ui/qt/QtPlatform.h"
 #include "ui/qt/WidgetRender.h"
@@ -120,6 +124,22 @@ void MainWindow::CloseWindow() {
 bool MainWindow::WindowAvailable(MenuWindow window) const { return MenuWindowAvailable(window); }
 
 void MainWindow::ShowModalWindow(MenuWindow window, TData& record) { RunMenuWindow(window, record, this); }
+
+void MainWindow::ShowWarning(const std::string& text) {
+    if (closingOnSignal_) {
+        std::cerr << "zksetup: " << text << std::endl;
+        return;
+    }
+    QMessageBox::warning(isVisible() ? this : nullptr, windowTitle(), DisplayText(text));
+}
+
+void MainWindow::CloseOnSignal() {
+    closingOnSignal_ = true;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog != nullptr && dialog->isVisible())
+            dialog->reject();
+    close();
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (logic_.CloseQuery()) {

@@ -35,6 +35,13 @@ public:
     void CloseWindow() override;
     bool WindowAvailable(MenuWindow window) const override;
     void ShowModalWindow(MenuWindow window, TData& record) override;
+    // A message box; on standard error instead when the program ends on a
+    // signal, where nobody may be left to click it away.
+    void ShowWarning(const std::string& text) override;
+
+    // Ends the program as a close by the user would: open windows are closed
+    // (each once a handler it runs has ended), then this window.
+    void CloseOnSignal();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -47,6 +54,7 @@ private:
     std::unique_ptr<Ui::TForm1> ui_;
     std::array<QLabel*, 4> panels_{};
     MainWindowLogic logic_;
+    bool closingOnSignal_ = false;
 };
 
 }  // namespace zk

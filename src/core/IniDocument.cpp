@@ -1,0 +1,133 @@
+#include "core/IniDocument.h"
+
+#include <array>
+
+namespace zk {
+namespace {
+
+// Lower case of each Windows-1250 byte.
+constexpr std::array<unsigned char, 256> MakeLowerTable() {
+    std::array<unsigned char, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) table[i] = static_cast<unsigned char>(i);
+    for (unsigned c = 'A'; c <= 'Z'; ++c) table[c] = static_cast<unsigned char>(c + 0x20);
+    // Š Ś Ť Ž Ź
+    for (unsigned c : {0x8Au, 0x8Cu, 0x8Du, 0x8Eu, 0x8Fu})
+        table[c] = static_cast<unsigned char>(c + 0x10);
+    table[0xA3] = 0xB3;  // Ł
+    table[0xA5] = 0xB9;  // Ą
+    table[0xAA] = 0xBA;  // Ş
+    table[0xAF] = 0xBF;  // Ż
+    table[0xBC] = 0xBE;  // Ľ
+    // Ŕ Á Â Ă Ä Ĺ Ć Ç Č É Ę Ë Ě Í Î Ď Đ Ń Ň Ó Ô Ő Ö (× has no case) Ř Ů Ú Ű Ü Ý Ţ
+    for (unsigned c = 0xC0; c <= 0xDE; ++c)
+        if (c != 0xD7) table[c] = static_cast<unsigned char>(c + 0x20);
+    return table;
+}
+
+constexpr std::array<unsigned char, 256> kLower = MakeLowerTable();
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+bool SameNameWin1250(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (kLower[static_cast<unsigned char>(a[i])] != kLower[static_cast<unsigned char>(b[i])])
+            return false;
+    return true;
+}
+
+IniDocument::IniDocument(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\0'));
+    const auto firstBreak = bytes.find('\n');
+    if (firstBreak != std::string_view::npos && firstBreak > 0 && bytes[firstBreak - 1] == '\r')
+        lineEnd_ = "\r\n";
+    while (!bytes.empty()) {
+        const auto end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines_.push_back(Parse(std::string(line)));
+        if (end == std::string_view::npos) break;
+        bytes.remove_prefix(end + 1);
+    }
+}
+
+IniDocument::Line IniDocument::Parse(std::string text) {
+    Line line{std::move(text), std::nullopt, std::nullopt};
+    const std::string_view content = Trim(line.text);
+    if (content.empty() || content.front() == ';') return line;
+    if (content.front() == '[') {
+        const auto close = content.find(']');
+        if (close != std::string_view::npos)
+            line.section = std::string(Trim(content.substr(1, close - 1)));
+        return line;
+    }
+    const auto equals = content.find('=');
+    if (equals != std::string_view::npos) {
+        const std::string_view key = Trim(content.substr(0, equals));
+        if (!key.empty()) line.key = std::string(key);
+    }
+    return line;
+}
+
+std::optional<std::size_t> IniDocument::FindSection(std::string_view section) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].section && SameNameWin1250(*lines_[i].section, section)) return i;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> IniDocument::FindKey(std::size_t header, std::string_view key) const {
+    for (std::size_t i = header + 1; i < lines_.size() && !lines_[i].section; ++i)
+        if (lines_[i].key && SameNameWin1250(*lines_[i].key, key)) return i;
+    return std::nullopt;
+}
+
+std::optional<std::string> IniDocument::Get(std::string_view section, std::string_view key) const {
+    const auto header = FindSection(Trim(section));
+    if (!header) return std::nullopt;
+    const auto at = FindKey(*header, Trim(key));
+    if (!at) return std::nullopt;
+    const std::string& text = lines_[*at].text;
+    std::string_view value = Trim(std::string_view(text).substr(text.find('=') + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return std::string(value);
+}
+
+void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
+    section = Trim(section);
+    key = Trim(key);
+    auto header = FindSection(section);
+    if (!header) {
+        if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(Parse(""));
+        lines_.push_back(Parse("[" + std::string(section) + "]"));
+        header = lines_.size() - 1;
+    }
+    if (const auto at = FindKey(*header, key)) {
+        lines_[*at] = Parse(*lines_[*at].key + "=" + std::string(value));
+        return;
+    }
+    // After the section's last key (or its header), before the blank lines and
+    // comments that lead to the next section.
+    std::size_t after = *header;
+    for (std::size_t i = *header + 1; i < lines_.size() && !lines_[i].section; ++i)
+        if (lines_[i].key) after = i;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(after + 1),
+                  Parse(std::string(key) + "=" + std::string(value)));
+}
+
+std::string IniDocument::Bytes() const {
+    std::string bytes;
+    for (const Line& line : lines_) bytes += line.text + lineEnd_;
+    return bytes;
+}
+
+}  // namespace zk
