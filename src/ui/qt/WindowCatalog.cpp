@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ui/qt/CalibrationDialog.h"
 #include "ui/qt/ConnectionDialog.h"
 
 namespace zk {
@@ -18,6 +19,7 @@ std::unique_ptr<QDialog> Create(TData& data, QWidget* parent) {
 Factory FactoryOf(MenuWindow window) {
     switch (window) {
         case MenuWindow::Connection: return &Create<ConnectionDialog>;
+        case MenuWindow::Calibration: return &Create<CalibrationDialog>;
         default: return nullptr;
     }
 }
