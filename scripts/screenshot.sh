@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots for the README, taken under Xvfb against the module simulator:
 # docs/connection-window.png (after a successful set-up with the default
-# settings) and docs/main-window.png (its status bar afterwards).
+# settings), docs/main-window.png (its status bar afterwards) and
+# docs/calibration-window.png (a calibration at its span point).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -32,6 +33,28 @@ if [ "${1:-}" = "--in-xvfb" ]; then
   xdotool key Tab space  # Cancel
   sleep 1
   import -window "$main" "$root/docs/main-window.png"
+
+  # "Nastavení" -> "Kalibrace vstupů", the menu's last item.
+  xdotool windowfocus --sync "$main"
+  xdotool key alt+n
+  sleep 0.5
+  xdotool key Up Return
+  calibration=$(timeout 20 xdotool search --sync --name "Kalibrace vstupů" | head -1)
+  sleep 0.5
+  xdotool windowfocus --sync "$calibration"
+  # Focus starts on the input list (AIN0, "+/- 10V ss"): five tabs reach
+  # "Kalibrace", one more "Potvrzení" (the zero point).
+  xdotool key Tab Tab Tab Tab Tab space
+  sleep 1
+  xdotool key Tab space
+  sleep 1.5
+  # Back to the entered value: the reference about to be confirmed.
+  xdotool key shift+Tab shift+Tab shift+Tab shift+Tab ctrl+a
+  xdotool type 9
+  sleep 1
+  import -window "$calibration" "$root/docs/calibration-window.png"
+  xdotool key Escape
+  sleep 0.5
   exit 0
 fi
 
@@ -45,4 +68,4 @@ mkdir -p "$work/app" "$work/run" docs
 chmod 700 "$work/run"
 cp build/default/bin/zksetup build/default/bin/*.DLL "$work/app/"
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$root/scripts/screenshot.sh" --in-xvfb "$work"
-echo "Saved docs/connection-window.png and docs/main-window.png"
+echo "Saved docs/connection-window.png, docs/main-window.png and docs/calibration-window.png"
