@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots for the README, taken under Xvfb against the module simulator:
 # docs/connection-window.png (after a successful set-up with the default
-# settings), docs/main-window.png (its status bar afterwards) and one of each
-# window that the menu opens.
+# settings), docs/main-window.png (its status bar afterwards), one of each
+# settings window and docs/calibration-window.png (at its span point).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -56,6 +56,27 @@ if [ "${1:-}" = "--in-xvfb" ]; then
   shoot_settings 0 "Nastavení komunikační adresy a rychlosti" 3 address-window.png
   shoot_settings 1 "Nastavení analogových vstupů" 13 analog-settings-window.png
   shoot_settings 2 "Nastavení digitálních vstupů/výstupů" 97 digital-settings-window.png
+  # "Nastavení" -> "Kalibrace vstupů", the menu's last item.
+  xdotool windowfocus --sync "$main"
+  xdotool key alt+n
+  sleep 0.5
+  xdotool key Up Return
+  calibration=$(timeout 20 xdotool search --sync --name "Kalibrace vstupů" | head -1)
+  sleep 0.5
+  xdotool windowfocus --sync "$calibration"
+  # Focus starts on the input list (AIN0, "+/- 10V ss"): five tabs reach
+  # "Kalibrace", one more "Potvrzení" (the zero point).
+  xdotool key Tab Tab Tab Tab Tab space
+  sleep 1
+  xdotool key Tab space
+  sleep 1.5
+  # Back to the entered value: the reference about to be confirmed.
+  xdotool key shift+Tab shift+Tab shift+Tab shift+Tab ctrl+a
+  xdotool type 9
+  sleep 1
+  import -window "$calibration" "$root/docs/calibration-window.png"
+  xdotool key Escape
+  sleep 0.5
   exit 0
 fi
 

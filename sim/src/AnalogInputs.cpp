@@ -23,6 +23,12 @@ AnalogInputs::AnalogInputs(Model model, const std::vector<AnalogSignal>& signals
         signals_[input] = input < signals.size() ? signals[input] : DefaultAnalogSignal(model, input);
 }
 
+bool AnalogInputs::SetSignal(unsigned input, const AnalogSignal& signal) {
+    if (input >= signals_.size()) return false;
+    signals_[input] = signal;
+    return true;
+}
+
 double AnalogInputs::NextNoise() {
     // xorshift64*
     noiseState_ ^= noiseState_ >> 12;

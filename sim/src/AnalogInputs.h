@@ -29,6 +29,9 @@ public:
     // 0.1 count.
     double RawCounts(unsigned input, std::uint8_t rangeCode, double seconds);
 
+    // What input `input` gets from now on. False for an input beyond AIN11.
+    bool SetSignal(unsigned input, const AnalogSignal& signal);
+
 private:
     double SignalValue(unsigned input, double seconds);
     double NextNoise();  // uniform in [-1, 1]

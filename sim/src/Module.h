@@ -38,6 +38,11 @@ public:
     const ConfigMemory& Config() const { return config_; }
     // The type text's first eight characters and the four of the version.
     std::string TypeText() const;
+    // Another signal on an analog input (a calibrator connected, the input
+    // shorted). False for an input beyond AIN11.
+    bool SetAnalogSignal(unsigned input, const AnalogSignal& signal) {
+        return analog_.SetSignal(input, signal);
+    }
 
 private:
     zk::FrameData ReadRegister(std::uint8_t reg, SimClock::time_point now);

@@ -22,6 +22,13 @@ Module* ModuleBus::FindMutable(std::uint8_t address) {
     return nullptr;
 }
 
+Module* ModuleBus::FindByAnyAddress(std::uint8_t address) {
+    if (Module* module = FindMutable(address)) return module;
+    for (Module& module : modules_)
+        if (module.DeclaredAddress() == address) return &module;
+    return nullptr;
+}
+
 std::optional<ExchangeOutcome> ModuleBus::Exchange(const zkwire::Frame& request, std::optional<unsigned> lineBaud,
                                                    SimClock::time_point now) {
     Module* module = FindMutable(request[0]);

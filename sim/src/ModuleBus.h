@@ -37,6 +37,8 @@ public:
     std::uint64_t ExchangeCount() const { return exchanges_; }
     const Module* FindByBusAddress(std::uint8_t address) const;
     const std::vector<Module>& Modules() const { return modules_; }
+    // The module answering at `address`, else the one declared with it.
+    Module* FindByAnyAddress(std::uint8_t address);
 
 private:
     Module* FindMutable(std::uint8_t address);

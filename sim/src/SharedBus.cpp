@@ -54,6 +54,12 @@ std::optional<std::uint8_t> SharedBus::ConfigByte(std::uint8_t module, std::uint
     return found->Config().Read(address);
 }
 
+bool SharedBus::SetAnalogSignal(std::uint8_t module, unsigned input, const AnalogSignal& signal) {
+    std::lock_guard lock(mutex_);
+    Module* found = bus_.FindByAnyAddress(module);
+    return found != nullptr && found->SetAnalogSignal(input, signal);
+}
+
 std::string SharedBus::LastSaveError() const {
     std::lock_guard lock(mutex_);
     return lastSaveError_;

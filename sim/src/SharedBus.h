@@ -32,6 +32,7 @@ public:
     std::uint64_t ExchangeCount() const;
     // `module` is the address the module answers at, else its declared one.
     std::optional<std::uint8_t> ConfigByte(std::uint8_t module, std::uint16_t address) const;
+    bool SetAnalogSignal(std::uint8_t module, unsigned input, const AnalogSignal& signal);
     std::string LastSaveError() const;
 
 private:

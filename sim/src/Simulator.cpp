@@ -54,6 +54,9 @@ public:
     std::optional<std::uint8_t> ConfigByte(std::uint8_t module, std::uint16_t address) const override {
         return bus_->ConfigByte(module, address);
     }
+    bool SetAnalogSignal(std::uint8_t module, unsigned input, const AnalogSignal& signal) override {
+        return bus_->SetAnalogSignal(module, input, signal);
+    }
     std::vector<std::string> Warnings() const override {
         std::vector<std::string> all = warnings_;
         const std::string saveError = bus_->LastSaveError();

@@ -6,6 +6,7 @@
 #include "Module.h"
 #include "ModuleBus.h"
 #include "WireClient.h"
+#include "config/CalibrationConstants.h"
 #include "protocol/CommandSet.h"
 #include "protocol/RangeCode.h"
 
@@ -129,8 +130,6 @@ TEST(ModuleConfig, NewAddressAndSpeedWaitForTheNextPowerOn) {
 
 // --- Analog inputs -----------------------------------------------------------
 
-double RoundHalfEven(double x) { return std::nearbyint(x); }  // default rounding: to nearest, ties to even
-
 struct CalibrationCase {
     Model model;
     unsigned input;
@@ -169,14 +168,12 @@ TEST_P(AnalogCalibration, ToolFormulasMakeTheReadingTrue) {
     const double span = Uncalibrated(c, c.reference);
     EXPECT_NEAR(zero, c.offsetError, 0.051);
 
-    const auto offset = static_cast<std::int16_t>(-RoundHalfEven(zero));
-    const double gain = (span - zero) / (c.reference * range.referenceScale);
-    ASSERT_GT(gain, 0.0);
-    const auto gainCode = static_cast<std::uint16_t>(RoundHalfEven(gain * 10000 + 0.5));
-    const auto offsetBits = static_cast<std::uint16_t>(offset);
-    const std::uint8_t block[7] = {static_cast<std::uint8_t>(offsetBits & 0xFF), static_cast<std::uint8_t>(offsetBits >> 8),
-                                   static_cast<std::uint8_t>(gainCode & 0xFF), static_cast<std::uint8_t>(gainCode >> 8),
-                                   0x10, 0x27, range.exponentCode};
+    // The tool's computation of the block.
+    const auto offset = zk::ComputeOffset(zero);
+    const auto gain = zk::ComputeCalibration(c.range, zero, span, c.reference);
+    ASSERT_TRUE(offset && gain);
+    const zk::CalibrationBytes block = zk::EncodeCalibrationBlock(
+        {*offset, gain->GainCode, gain->GainDivisor, gain->ExponentCode});
 
     Exchanger ex = WithLevel(c, c.probe);
     const auto reg = static_cast<std::uint8_t>(zk::regAinValue + c.input);
@@ -192,7 +189,7 @@ TEST_P(AnalogCalibration, ToolFormulasMakeTheReadingTrue) {
 
     const double truth = c.probe * unitScale;
     EXPECT_GT(std::fabs(before - truth), 3 * countSize) << "errors too small to show anything";
-    EXPECT_NEAR(after, truth, 2.5 * countSize);
+    EXPECT_LE(std::fabs(after - truth), 1.0001 * countSize) << after << " for " << truth;
 }
 
 INSTANTIATE_TEST_SUITE_P(

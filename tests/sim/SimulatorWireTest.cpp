@@ -258,6 +258,27 @@ TEST_F(SimulatorWire, RefusedConfigWriteShowsInTheReadBack) {
     EXPECT_EQ(simulator_->ConfigByte(1, 40), 0x0F);
 }
 
+TEST_F(SimulatorWire, AnalogSignalChangesWhileRunning) {
+    auto client = Udp4();
+    const auto uncalibrated = [&client](std::uint8_t address) {
+        const auto reply =
+            client.Exchange(MakeFrame(address, zk::cmdRead, zk::regAinUncalibratedValue + 2));
+        EXPECT_TRUE(reply);
+        return reply ? zk::ScaledValueOf({0, (*reply)[4], (*reply)[5], (*reply)[6], (*reply)[7]})
+                     : 0.0;
+    };
+    // AIN2 of the ZK-4411 measures +/- 10 V: counts of 1 mV.
+    EXPECT_TRUE(simulator_->SetAnalogSignal(1, 2, {SignalShape::Constant, 4.5, 0, 10, 1.01, -3}));
+    EXPECT_DOUBLE_EQ(uncalibrated(1), 4542.0);
+    EXPECT_TRUE(simulator_->SetAnalogSignal(1, 2, {SignalShape::Constant, 0.0, 0, 10, 1.01, -3}));
+    EXPECT_DOUBLE_EQ(uncalibrated(1), -3.0);
+    // The module at 7 is untouched.
+    EXPECT_NE(uncalibrated(7), -3.0);
+
+    EXPECT_FALSE(simulator_->SetAnalogSignal(1, 12, {}));
+    EXPECT_FALSE(simulator_->SetAnalogSignal(2, 0, {}));
+}
+
 TEST_F(SimulatorWire, ModbusExceptionReply) {
     SerialClient line(Path("com1"), 9600);
     Fault(Fault::ModbusException);

@@ -101,6 +101,11 @@ public:
     virtual std::uint64_t ExchangeCount() const = 0;
     // A module's configuration cell, for test assertions.
     virtual std::optional<std::uint8_t> ConfigByte(std::uint8_t module, std::uint16_t address) const = 0;
+    // Puts another signal on a module's analog input while running (tests: a
+    // calibrator connected, the input shorted). False when there is no such
+    // module or input.
+    virtual bool SetAnalogSignal(std::uint8_t module, unsigned input,
+                                 const AnalogSignal& signal) = 0;
     // What the start or the state file had to say (an unusable state file,
     // address clashes, a failed save), one line each.
     virtual std::vector<std::string> Warnings() const { return {}; }

@@ -4,6 +4,7 @@
 
 #include "ui/qt/AddressBaudDialog.h"
 #include "ui/qt/AnalogSettingsDialog.h"
+#include "ui/qt/CalibrationDialog.h"
 #include "ui/qt/ConnectionDialog.h"
 #include "ui/qt/DigitalSettingsDialog.h"
 
@@ -24,6 +25,7 @@ Factory FactoryOf(MenuWindow window) {
         case MenuWindow::AddressBaud: return &Create<AddressBaudDialog>;
         case MenuWindow::AnalogSettings: return &Create<AnalogSettingsDialog>;
         case MenuWindow::DigitalSettings: return &Create<DigitalSettingsDialog>;
+        case MenuWindow::Calibration: return &Create<CalibrationDialog>;
         default: return nullptr;
     }
 }

@@ -1,0 +1,332 @@
+#include "ui/CalibrationWindowLogic.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "config/CalibrationConstants.h"
+#include "config/ConfigTransfer.h"
+#include "config/RangeLists.h"
+#include "protocol/CommandSet.h"
+#include "protocol/ConfigMap.h"
+#include "protocol/RangeCode.h"
+#include "ui/AinValueText.h"
+
+namespace zk {
+namespace {
+
+constexpr const char* kNoConnectionText = " Připojení k modulu není inicializováno.";
+constexpr const char* kConfigWriteErrorText = "Chyba zápisu do konfigurační paměti modulu.";
+constexpr const char* kStoringText = " Probíhá zápis kalibračních konstant.";
+
+constexpr const char* kChooseText = "Vyber kalibrovaný vstup a rozsah, stiskni tlačítko Kalibrace.";
+constexpr const char* kShortInputText = "Zkratuj vstup a stiskni tlačítko Potvrzení.";
+constexpr const char* kApplyVoltageText =
+    "Připoj na vstup napětí 80-100% rozsahu, zadej hodnotu napětí a stiskni tlačítko Potvrzení.";
+constexpr const char* kApplyCurrentText =
+    "Připoj na vstup proud 80-100% rozsahu, zadej hodnotu proudu a stiskni tlačítko Potvrzení.";
+constexpr const char* kBadVoltageText =
+    "Hodnota napětí musí být v 80-100% rozsahu. Pozor na desetinnou čárku resp. tečku (nastaveno v "
+    "systému).";
+constexpr const char* kBadCurrentText =
+    "Hodnota proudu musí být v rozsahu 18-20mA. Pozor na desetinnou čárku resp. tečku (nastaveno v "
+    "systému).";
+constexpr const char* kCurrentOutsideText = "Hodnota proudu musí být v rozsahu 18-20mA.";
+constexpr const char* kMeasurementErrorText =
+    "Chyba naměřených hodnot. Zkontroluj připojení vstupu a proveď znovu kalibraci.";
+constexpr const char* kCalibratedText = "Vstup zkalibrován.";
+constexpr const char* kAbandonedText = "Kalibrace vstupu zrušena !";
+constexpr const char* kSeparatorLine = "_____________________________________________________ ";
+constexpr const char* kHeaderText = "Kalibrace vstupu AIN";
+constexpr const char* kInitialEnteredText = "0,0";
+
+// The current accepted at the span point, in mA.
+constexpr double kMinSpanCurrent = 1.0;
+constexpr double kMaxSpanCurrent = 25.0;
+
+// The range's name in the log's header: " (+/- 5V ss) ".
+std::string RangeLabel(unsigned rangeCode) {
+    const RangeFacts* range = RangeFactsOf(rangeCode);
+    if (range == nullptr) return " (\?\?\?)   ";
+    return " (" + std::string(range->text) + ") ";
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+std::optional<double> ParseEnteredValue(std::string_view text, std::string_view separator) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+
+    // The number rewritten for from_chars: '-', digits, '.', digits, 'e', exponent.
+    std::string plain;
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        if (text[i] == '-') plain += '-';
+        ++i;
+    }
+    std::size_t digits = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i, ++digits) plain += text[i];
+    if (!separator.empty() && text.substr(i).starts_with(separator)) {
+        i += separator.size();
+        plain += '.';
+        for (; i < text.size() && IsDigit(text[i]); ++i, ++digits) plain += text[i];
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        plain += 'e';
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) plain += text[i++];
+        std::size_t exponentDigits = 0;
+        for (; i < text.size() && IsDigit(text[i]); ++i, ++exponentDigits) plain += text[i];
+        if (exponentDigits == 0) return std::nullopt;
+    }
+    if (i != text.size()) return std::nullopt;
+
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (error != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+CalibrationWindowLogic::CalibrationWindowLogic(WindowHost& host, TData* data)
+    : WindowLogic(host, data) {
+    for (unsigned i = 0; i < kAnalogInputCount; ++i)
+        state_.ComboBox2Items.push_back("AIN" + std::to_string(i));
+    state_.ComboBox1Items = FullRangeList();
+    FormCreate();
+}
+
+void CalibrationWindowLogic::FormCreate() {
+    state_.Edit2Text = kInitialEnteredText;
+    state_.Edit3Text.clear();
+    state_.Memo1Lines.clear();
+    Append(kChooseText);
+    calState_ = kIdle;
+    host_.StartTimer(kLiveValueIntervalMs);
+}
+
+void CalibrationWindowLogic::ShowStatusLine(const std::string& text) {
+    state_.StatusText = text;
+    host_.ShowStatus(0, text);
+}
+
+void CalibrationWindowLogic::Append(std::string line) {
+    state_.Memo1Lines.push_back(std::move(line));
+}
+
+// An empty line, the outcome, the separator and the invitation to start
+// again.
+void CalibrationWindowLogic::AppendIdleLines(const char* outcome) {
+    Append("");
+    Append(outcome);
+    Append("");
+    Append(kSeparatorLine);
+    Append("");
+    Append(kChooseText);
+}
+
+bool CalibrationWindowLogic::ConnectionOrMessage() {
+    if (ConnectionUsable(*data_)) return true;
+    ShowStatusLine(kNoConnectionText);
+    return false;
+}
+
+void CalibrationWindowLogic::Button1Click() {
+    HandlerGuard guard(*this);
+    if (data_ == nullptr || !ConnectionOrMessage()) return;
+    StartCalibration();
+}
+
+void CalibrationWindowLogic::Button2Click() {
+    HandlerGuard guard(*this);
+    if (data_ == nullptr || !ConnectionOrMessage()) return;
+    ConfirmStep();
+}
+
+void CalibrationWindowLogic::Button4Click() {
+    HandlerGuard guard(*this);
+    if (data_ == nullptr || !ConnectionOrMessage()) return;
+    AbandonCalibration();
+}
+
+void CalibrationWindowLogic::Button3Click() {
+    HandlerGuard guard(*this);
+    RequestClose();
+}
+
+void CalibrationWindowLogic::Timer1Timer() {
+    HandlerGuard guard(*this);
+    if (data_ == nullptr || !ConnectionOrMessage()) return;
+    ShowLiveValue();
+}
+
+void CalibrationWindowLogic::StartCalibration() {
+    if (calState_ != kIdle) return;
+    const int input = state_.ComboBox2Index;
+    const int range = state_.ComboBox1Index;
+    if (input < 0 || input >= static_cast<int>(kAnalogInputCount) || range < 0 ||
+        range >= static_cast<int>(kRangeCodeCount))
+        return;
+    calInput_ = static_cast<std::uint8_t>(input);
+    calRange_ = static_cast<std::uint8_t>(range);
+
+    // The range stays switched afterwards, whatever the calibration's end.
+    const std::uint16_t cell = AinRangeCell(calInput_);
+    const ConfigByte written = WriteConfigByte(Link(), cell, calRange_);
+    if (written.Status != 0) {
+        ShowStatusLine(" " + written.Text);
+        return;
+    }
+    const ConfigByte readBack = ReadConfigByte(Link(), cell);
+    if (readBack.Status != 0) {
+        ShowStatusLine(" " + readBack.Text);
+        return;
+    }
+    if (readBack.Value != calRange_) {
+        ShowStatusLine(std::string(" ") + kConfigWriteErrorText);
+        return;
+    }
+
+    Append("");
+    Append(kSeparatorLine + std::string(kHeaderText) + std::to_string(calInput_) +
+           RangeLabel(calRange_));
+    Append("");
+    Append(kShortInputText);
+    calState_ = IsCurrentRange(calRange_) ? kCurrentZero : kVoltageZero;
+    ShowStatusLine(" ");
+}
+
+void CalibrationWindowLogic::ConfirmStep() {
+    switch (calState_) {
+        case kVoltageZero:
+        case kCurrentZero:
+            MeasureZero();
+            return;
+        case kVoltageSpan: {
+            const std::optional<double> value =
+                ParseEnteredValue(state_.Edit2Text, host_.DecimalSeparator());
+            if (!value) {
+                Append(kBadVoltageText);
+                VypisKalibraceUkoncena();
+                return;
+            }
+            enteredValue_ = referenceValue_ = *value;
+            MeasureSpan();
+            return;
+        }
+        case kCurrentSpan: {
+            const std::optional<double> value =
+                ParseEnteredValue(state_.Edit2Text, host_.DecimalSeparator());
+            if (!value) {
+                Append(kBadCurrentText);
+                VypisKalibraceUkoncena();
+                return;
+            }
+            if (!(*value >= kMinSpanCurrent && *value <= kMaxSpanCurrent)) {
+                Append(kCurrentOutsideText);
+                VypisKalibraceUkoncena();
+                return;
+            }
+            enteredValue_ = referenceValue_ = *value;
+            MeasureSpan();
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+std::optional<double> CalibrationWindowLogic::ReadUncalibrated() {
+    host_.Sleep(kSettleMs);
+    const ModuleReply reply =
+        Link().ReadRegister(static_cast<std::uint8_t>(regAinUncalibratedValue + calInput_));
+    if (!reply.Ok()) {
+        ShowStatusLine(" " + reply.Text);
+        Append(reply.Text);
+        VypisKalibraceUkoncena();
+        return std::nullopt;
+    }
+    return ScaledValueOf(reply.Data);
+}
+
+void CalibrationWindowLogic::MeasureZero() {
+    enteredValue_ = referenceValue_ = 0.0;
+    const std::optional<double> reading = ReadUncalibrated();
+    if (!reading) return;
+    zeroReading_ = *reading;
+    // An offset beyond the block's 16 bits: this is no shorted input.
+    const std::optional<std::int16_t> offset = ComputeOffset(zeroReading_);
+    if (!offset) {
+        Append(kMeasurementErrorText);
+        VypisKalibraceUkoncena();
+        return;
+    }
+    block_.Offset = *offset;
+    const bool current = calState_ == kCurrentZero;
+    Append(current ? kApplyCurrentText : kApplyVoltageText);
+    ShowStatusLine(" ");
+    calState_ = current ? kCurrentSpan : kVoltageSpan;
+}
+
+void CalibrationWindowLogic::MeasureSpan() {
+    const std::optional<double> reading = ReadUncalibrated();
+    if (!reading) return;
+    spanReading_ = *reading;
+    const std::optional<GainConstants> gain =
+        ComputeCalibration(calRange_, zeroReading_, spanReading_, referenceValue_);
+    if (!gain) {
+        Append(kMeasurementErrorText);
+        VypisKalibraceUkoncena();
+        return;
+    }
+    block_.GainCode = gain->GainCode;
+    block_.GainDivisor = gain->GainDivisor;
+    block_.ExponentCode = gain->ExponentCode;
+
+    ShowStatusLine(kStoringText);
+    const CalibrationStoreResult stored =
+        StoreCalibrationBlock(Link(), calInput_, calRange_, block_);
+    switch (stored.Outcome) {
+        case CalibrationStoreOutcome::ExchangeFailed:
+            // Still at the span point: "Potvrzení" measures and stores again.
+            ShowStatusLine(" " + stored.Text);
+            return;
+        case CalibrationStoreOutcome::ReadBackMismatch:
+            ShowStatusLine(" ");
+            Append(kConfigWriteErrorText);
+            VypisKalibraceUkoncena();
+            return;
+        case CalibrationStoreOutcome::Stored:
+            AppendIdleLines(kCalibratedText);
+            ShowStatusLine(" ");
+            calState_ = kIdle;
+            return;
+    }
+}
+
+void CalibrationWindowLogic::AbandonCalibration() {
+    if (calState_ != kIdle) VypisKalibraceUkoncena();
+}
+
+void CalibrationWindowLogic::VypisKalibraceUkoncena() {
+    AppendIdleLines(kAbandonedText);
+    calState_ = kIdle;
+}
+
+void CalibrationWindowLogic::ShowLiveValue() {
+    const int input = state_.ComboBox2Index;
+    if (input < 0 || input >= static_cast<int>(kAnalogInputCount)) return;
+    const ModuleReply reply = Link().ReadRegister(static_cast<std::uint8_t>(regAinValue + input));
+    if (!reply.Ok()) {
+        state_.Edit3Text.clear();
+        ShowStatusLine(" " + reply.Text);
+        return;
+    }
+    state_.Edit3Text =
+        FormatAinNumber(ScaledValueOf(reply.Data), reply.Data.D5 & 0x7Fu, host_.DecimalSeparator());
+}
+
+}  // namespace zk

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/CalibrationLayout.h"
+#include "ui/WindowLogic.h"
+
+namespace zk {
+
+// What the calibration window shows. The view renders it after every
+// handler and writes the user's typing and list choices back into it.
+struct CalibrationWindowState {
+    std::string Caption = "Kalibrace vstupů";
+    std::string Label1Caption = "Kalibrovaný vstup";
+    std::vector<std::string> ComboBox2Items;  // "AIN0" ... "AIN11"; position = input
+    int ComboBox2Index = 0;
+    std::string Label5Caption = "Kalibrovaný rozsah";
+    std::vector<std::string> ComboBox1Items;  // the 14 ranges; position = RangeCode
+    int ComboBox1Index = 0;
+    std::string Label2Caption = "Zadaná hodnota [V, mA]";
+    std::string Edit2Text;  // the value typed for the span point
+    std::string Label4Caption = "Okamžitá hodnota";
+    std::string Edit3Text;  // read-only: live value of the input chosen in ComboBox2
+    std::string Label3Caption = "Pokyn";
+    std::vector<std::string> Memo1Lines;  // the instruction log; lines are only appended
+    std::string Button1Caption = "Kalibrace";
+    std::string Button2Caption = "Potvrzení";
+    std::string Button4Caption = "Zrušit";
+    std::string Button3Caption = "Cancel";
+    std::string StatusText;  // StatusBar1's one panel
+};
+
+// The number typed into a field, read with the regional decimal separator:
+// blanks around it, a sign, digits with at most one separator, an exponent.
+// Empty for any other text and for a number beyond the double range.
+std::optional<double> ParseEnteredValue(std::string_view text, std::string_view separator);
+
+// The calibration window (TForm6): two-point calibration of one analog input
+// in one range. "Kalibrace" switches the input to the range, "Potvrzení"
+// measures the shorted input, then the applied reference, computes the
+// input's constants and stores them in the module; "Zrušit" abandons. Status
+// panel 0 is StatusBar1's panel.
+class CalibrationWindowLogic : public WindowLogic {
+public:
+    // CalState values.
+    static constexpr std::uint8_t kIdle = 0;
+    static constexpr std::uint8_t kVoltageZero = 1;
+    static constexpr std::uint8_t kVoltageSpan = 2;
+    static constexpr std::uint8_t kCurrentZero = 11;
+    static constexpr std::uint8_t kCurrentSpan = 12;
+
+    static constexpr unsigned kLiveValueIntervalMs = 500;
+    // The input settles this long before each uncalibrated reading.
+    static constexpr unsigned kSettleMs = 400;
+
+    CalibrationWindowLogic(WindowHost& host, TData* data);
+
+    const CalibrationWindowState& State() const { return state_; }
+    CalibrationWindowState& Input() { return state_; }
+
+    // "Kalibrace": StartCalibration.
+    void Button1Click();
+    // "Potvrzení": ConfirmStep.
+    void Button2Click();
+    // "Zrušit": AbandonCalibration.
+    void Button4Click();
+    // "Cancel": closes the window; a calibration in progress ends with it.
+    void Button3Click();
+    // Every 500 ms: ShowLiveValue.
+    void Timer1Timer();
+
+    std::uint8_t CalState() const { return calState_; }
+    std::uint8_t CalInput() const { return calInput_; }
+    std::uint8_t CalRange() const { return calRange_; }
+    const CalibrationBlock& Block() const { return block_; }
+
+private:
+    void FormCreate();
+    bool ConnectionOrMessage();
+    void StartCalibration();
+    void ConfirmStep();
+    void AbandonCalibration();
+    void VypisKalibraceUkoncena();
+    void ShowLiveValue();
+
+    void MeasureZero();
+    void MeasureSpan();
+    // Waits for the input to settle, then its reading without the stored
+    // constants. Empty after a failed exchange, which has been reported.
+    std::optional<double> ReadUncalibrated();
+    void ShowStatusLine(const std::string& text);
+    void Append(std::string line);
+    void AppendIdleLines(const char* outcome);
+
+    CalibrationWindowState state_;
+    std::uint8_t calState_ = kIdle;
+    std::uint8_t calInput_ = 0;
+    std::uint8_t calRange_ = 0;
+    double enteredValue_ = 0.0;
+    double referenceValue_ = 0.0;
+    double zeroReading_ = 0.0;
+    double spanReading_ = 0.0;
+    CalibrationBlock block_;
+};
+
+}  // namespace zk

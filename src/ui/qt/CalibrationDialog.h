@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include "ui/CalibrationWindowLogic.h"
+#include "ui/qt/LogicDialog.h"
+
+class QLabel;
+
+namespace Ui {
+class TForm6;
+}
+
+namespace zk {
+
+// The calibration window's view.
+class CalibrationDialog : public LogicDialog {
+    Q_OBJECT
+
+public:
+    CalibrationDialog(TData* record, QWidget* parent);
+    ~CalibrationDialog() override;
+
+    void ShowStatus(int panel, const std::string& text) override;
+
+    // StatusBar1's one panel.
+    QLabel* StatusPanel() const { return panel_; }
+
+protected:
+    WindowLogic& Logic() override { return logic_; }
+    void Render() override;
+
+private:
+    void Bind();
+
+    std::unique_ptr<Ui::TForm6> ui_;
+    CalibrationWindowLogic logic_;
+    QLabel* panel_ = nullptr;
+    // Lines of the log already in Memo1; the logic only appends.
+    std::size_t memoLines_ = 0;
+};
+
+}  // namespace zk

@@ -1,0 +1,177 @@
+// Calibration through the window logic, a real driver library and the module
+// simulator: every range of every model's inputs, each input with its own
+// gain and offset error. Afterwards the module reads the applied value.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "SimulatorFixture.h"
+#include "TestHost.h"
+#include "comm/DriverLayer.h"
+#include "comm/ModuleLink.h"
+#include "config/CalibrationConstants.h"
+#include "protocol/CommandSet.h"
+#include "protocol/RangeCode.h"
+#include "ui/CalibrationWindowLogic.h"
+#include "ui/ConnectionWindowLogic.h"
+
+namespace {
+
+using zk::CalibrationWindowLogic;
+
+const std::string kCalibratedLine = "Vstup zkalibrován.";
+
+// The value as a technician types it, with a comma.
+std::string Typed(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    std::string typed = text;
+    for (char& c : typed)
+        if (c == '.') c = ',';
+    return typed;
+}
+
+struct ModelCase {
+    zksim::Model model;
+    int interface;
+    const char* name;
+};
+
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
+
+struct RangeCase {
+    unsigned input;
+    unsigned range;
+    double level;  // applied at the span point, V or mA
+};
+
+// Each model's inputs with every range of their kind.
+std::vector<RangeCase> RangeCasesOf(zksim::Model model) {
+    // 80-100 % of each range; some below zero in the ranges that have it.
+    const double levels[] = {9.0, -4.5, 1.8, 0.9,  -0.45, 0.18, 20.0,
+                             9.5, 4.2,  1.7, 0.85, 0.45,  0.19, 18.5};
+    std::vector<unsigned> voltageInputs, currentInputs;
+    for (unsigned input = 0; input < 12; ++input)
+        (zk::IsCurrentInput(model, input) ? currentInputs : voltageInputs).push_back(input);
+    std::vector<RangeCase> cases;
+    unsigned nextVoltage = 0, nextCurrent = 0;
+    for (unsigned range = 0; range < zk::kRangeCodeCount; ++range) {
+        std::vector<unsigned>& inputs = zk::IsCurrentRange(range) ? currentInputs : voltageInputs;
+        if (inputs.empty()) continue;
+        unsigned& next = zk::IsCurrentRange(range) ? nextCurrent : nextVoltage;
+        cases.push_back({inputs[next++ % inputs.size()], range, levels[range]});
+    }
+    return cases;
+}
+
+class CalibrationThroughTheSimulator : public zktest::SimulatorFixture,
+                                       public ::testing::WithParamInterface<ModelCase> {
+protected:
+    void SetUp() override {
+        zksim::SimulatorOptions options;
+        options.modules[0].model = GetParam().model;
+        StartSimulator(options);
+        data.UdpPort = UdpPort();
+        zk::ConnectionWindowLogic connection(host, &data);
+        connection.FormShow();
+        connection.Input().ComboBox2Index = GetParam().interface;
+        connection.ComboBox2Change();
+        connection.Button1Click();
+        ASSERT_TRUE(zk::ConnectionUsable(data)) << connection.State().Panel1Text;
+        link = std::make_unique<zk::DriverModuleLink>(data, data.ModuleAddress);
+    }
+    void TearDown() override {
+        std::uint32_t handle = data.DriverHandle;
+        if (zk::ConnectionUsable(data)) zk::DriverClose(data.InterfaceType, handle);
+        SimulatorFixture::TearDown();
+    }
+
+    void Apply(unsigned input, double level, double gainError, double offsetError) {
+        ASSERT_TRUE(Sim().SetAnalogSignal(
+            1, input, {zksim::SignalShape::Constant, level, 0, 10, gainError, offsetError}));
+    }
+    zk::ModuleReply Read(std::uint8_t reg) {
+        const zk::ModuleReply reply = link->ReadRegister(reg);
+        EXPECT_TRUE(reply.Ok()) << reply.Text;
+        return reply;
+    }
+
+    zk::TData data;
+    zktest::TestHost host;
+    std::unique_ptr<zk::DriverModuleLink> link;
+};
+
+TEST_P(CalibrationThroughTheSimulator, EveryRangeReadsTrueAfterwards) {
+    const double gainErrors[] = {1.0123, 0.9871, 1.0452, 0.9634, 1.0007, 1.0291, 0.9915};
+    const double offsetErrors[] = {-7.3, 12.0, 3.5, -0.4, 25.6, -18.2, 2.5};
+    const std::vector<RangeCase> cases = RangeCasesOf(GetParam().model);
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const RangeCase& c = cases[n];
+        const zk::RangeFacts& range = *zk::RangeFactsOf(c.range);
+        const double gainError = gainErrors[(n + c.range) % 7];
+        const double offsetError = offsetErrors[(3 * n + c.range) % 7];
+        SCOPED_TRACE("AIN" + std::to_string(c.input) + " " + std::string(range.text) +
+                     ", gain error " + std::to_string(gainError) + ", offset error " +
+                     std::to_string(offsetError));
+
+        CalibrationWindowLogic window(host, &data);
+        window.Input().ComboBox2Index = static_cast<int>(c.input);
+        window.Input().ComboBox1Index = static_cast<int>(c.range);
+        Apply(c.input, 0.0, gainError, offsetError);  // shorted
+        window.Button1Click();
+        ASSERT_EQ(Sim().ConfigByte(1, static_cast<std::uint16_t>(c.input)), c.range);
+        const auto uncalibrated = static_cast<std::uint8_t>(zk::regAinUncalibratedValue + c.input);
+        const double zero = zk::ScaledValueOf(Read(uncalibrated).Data);
+        window.Button2Click();
+        ASSERT_EQ(window.CalState(), range.current ? CalibrationWindowLogic::kCurrentSpan
+                                                   : CalibrationWindowLogic::kVoltageSpan);
+
+        Apply(c.input, c.level, gainError, offsetError);
+        const double span = zk::ScaledValueOf(Read(uncalibrated).Data);
+        // The value the module reports in V or A, and the size of its last
+        // decimal.
+        const double truth = range.current ? c.level / 1000.0 : c.level;
+        const auto value = static_cast<std::uint8_t>(zk::regAinValue + c.input);
+        const zk::ModuleReply before = Read(value);
+        const double count = std::pow(10.0, -static_cast<int>(before.Data.D5 & 0x7F));
+        EXPECT_GT(std::fabs(zk::ScaledValueOf(before.Data) - truth), 2 * count)
+            << "errors too small to tell";
+
+        const std::uint16_t start = zk::CalBlockAddress(c.input, c.range);
+        const auto byte7 = Sim().ConfigByte(1, static_cast<std::uint16_t>(start + 7));
+        window.Input().Edit2Text = Typed(c.level);
+        window.Button2Click();
+        ASSERT_EQ(window.State().Memo1Lines.end()[-5], kCalibratedLine)
+            << window.State().Memo1Lines.back();
+        EXPECT_EQ(window.CalState(), CalibrationWindowLogic::kIdle);
+
+        // The module's block holds what the computation gives, byte 7 untouched.
+        const auto offset = zk::ComputeOffset(zero);
+        const auto gain = zk::ComputeCalibration(c.range, zero, span, c.level);
+        ASSERT_TRUE(offset && gain);
+        const zk::CalibrationBytes expected = zk::EncodeCalibrationBlock(
+            {*offset, gain->GainCode, gain->GainDivisor, gain->ExponentCode});
+        for (unsigned k = 0; k < 7; ++k)
+            EXPECT_EQ(Sim().ConfigByte(1, static_cast<std::uint16_t>(start + k)), expected[k])
+                << "byte " << k;
+        EXPECT_EQ(Sim().ConfigByte(1, static_cast<std::uint16_t>(start + 7)), byte7);
+
+        // And it reads true: within one count of its last decimal.
+        const zk::ModuleReply after = Read(value);
+        EXPECT_EQ(after.Data.D5 & 0x7F, range.exponentCode & 0x7F);
+        const double afterCount = std::pow(10.0, -static_cast<int>(after.Data.D5 & 0x7F));
+        EXPECT_LE(std::fabs(zk::ScaledValueOf(after.Data) - truth), afterCount * 1.0001)
+            << zk::ScaledValueOf(after.Data) << " for " << truth;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, CalibrationThroughTheSimulator,
+    ::testing::Values(ModelCase{zksim::Model::ZK4410, zk::ikLanConverter, "ZK4410"},
+                      ModelCase{zksim::Model::ZK4411, zk::ikUsbConverter, "ZK4411"},
+                      ModelCase{zksim::Model::ZK4412, zk::ikCom, "ZK4412"}),
+    [](const ::testing::TestParamInfo<ModelCase>& p) { return std::string(p.param.name); });
+
+}  // namespace

@@ -1,0 +1,155 @@
+// The real calibration window: opened from the main menu over a connection
+// to the simulator, one input calibrated through its widgets.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <functional>
+
+#include "SimulatorFixture.h"
+#include "TempFolder.h"
+#include "core/SettingsFile.h"
+#include "protocol/CalibrationLayout.h"
+#include "ui/qt/CalibrationDialog.h"
+#include "ui/qt/ConnectionDialog.h"
+#include "ui/qt/MainWindow.h"
+#include "ui/qt/QtPlatform.h"
+
+namespace {
+
+template <typename T>
+T* Child(QWidget* parent, const char* name) {
+    T* child = parent->findChild<T*>(name);
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+// Chooses the menu item and, once its window of type Dialog is up, lets
+// `user` work with it. Returns when the window has closed.
+template <typename Dialog>
+void WithWindow(zk::MainWindow& window, const char* action,
+                const std::function<void(Dialog&)>& user) {
+    bool ran = false;
+    std::function<void()> poll = [&] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) {
+            QTimer::singleShot(10, poll);
+            return;
+        }
+        ran = true;
+        user(*dialog);
+        if (dialog->isVisible()) dialog->reject();
+    };
+    QTimer::singleShot(0, poll);
+    Child<QAction>(&window, action)->trigger();
+    EXPECT_TRUE(ran) << action;
+}
+
+void Click(QDialog& dialog, const char* button) {
+    QTest::mouseClick(Child<QPushButton>(&dialog, button), Qt::LeftButton);
+}
+
+void Choose(QDialog& dialog, const char* list, int downs) {
+    auto* box = Child<QComboBox>(&dialog, list);
+    box->setFocus();
+    for (int i = 0; i < downs; ++i) QTest::keyClick(box, Qt::Key_Down);
+}
+
+// The text of the label whose buddy the field is: its accessible name.
+QString LabelOf(QWidget* field) {
+    for (const QLabel* label : field->window()->findChildren<QLabel*>())
+        if (label->buddy() == field) return label->text();
+    return {};
+}
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+class QtCalibration : public zktest::SimulatorFixture {
+protected:
+    void SetUp() override {
+        SimulatorFixture::SetUp();
+        zk::SetSettingsFolder(settings.Path());
+    }
+    void TearDown() override {
+        zk::SetSettingsFolder({});
+        SimulatorFixture::TearDown();
+    }
+    zktest::TempFolder settings;
+};
+
+TEST_F(QtCalibration, OneCalibrationThroughTheWindow) {
+    zk::MainWindow window;
+    window.show();
+    EXPECT_TRUE(Child<QAction>(&window, "Kalibracevstup1")->isEnabled());
+
+    // The USB converter: no line parameters.
+    WithWindow<zk::ConnectionDialog>(window, "Pipojen1", [](QDialog& dialog) {
+        Choose(dialog, "ComboBox2", zk::ikUsbConverter);
+        Click(dialog, "Button1");
+        Click(dialog, "Button2");
+    });
+    ASSERT_TRUE(window.Logic().Data()->Connected);
+
+    // AIN2 of the ZK-4411, a voltage input, reads 1.23 % high and 7.3 mV low.
+    const zksim::AnalogSignal shorted{zksim::SignalShape::Constant, 0.0, 0, 10, 1.0123, -7.3};
+    ASSERT_TRUE(Sim().SetAnalogSignal(1, 2, shorted));
+
+    WithWindow<
+        zk::CalibrationDialog>(window, "Kalibracevstup1", [&](zk::CalibrationDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), U("Kalibrace vstupů"));
+        const std::pair<const char*, const char*> fields[] = {{"ComboBox2", "Kalibrovaný vstup"},
+                                                              {"ComboBox1", "Kalibrovaný rozsah"},
+                                                              {"Edit2", "Zadaná hodnota [V, mA]"},
+                                                              {"Edit3", "Okamžitá hodnota"},
+                                                              {"Memo1", "Pokyn"}};
+        for (const auto& [name, label] : fields)
+            EXPECT_EQ(LabelOf(Child<QWidget>(&dialog, name)), U(label)) << name;
+        auto* memo = Child<QPlainTextEdit>(&dialog, "Memo1");
+        EXPECT_EQ(memo->toPlainText(),
+                  U("Vyber kalibrovaný vstup a rozsah, stiskni tlačítko Kalibrace."));
+        EXPECT_EQ(Child<QLineEdit>(&dialog, "Edit2")->text(), "0,0");
+
+        Choose(dialog, "ComboBox2", 2);  // AIN2
+        Choose(dialog, "ComboBox1", 0);  // "+/- 10V ss"
+        Click(dialog, "Button1");
+        EXPECT_TRUE(memo->toPlainText().endsWith(U(
+            " Kalibrace vstupu AIN2 (+/- 10V ss) \n\nZkratuj vstup a stiskni tlačítko Potvrzení.")))
+            << memo->toPlainText().toStdString();
+        Click(dialog, "Button2");
+        EXPECT_TRUE(memo->toPlainText().endsWith(U("napětí a stiskni tlačítko Potvrzení.")));
+
+        zksim::AnalogSignal applied = shorted;
+        applied.level = 9.0;
+        ASSERT_TRUE(Sim().SetAnalogSignal(1, 2, applied));
+        auto* entered = Child<QLineEdit>(&dialog, "Edit2");
+        entered->selectAll();
+        QTest::keyClicks(entered, QString::fromStdString("9" + zk::SystemDecimalSeparator() + "0"));
+        Click(dialog, "Button2");
+        const QStringList lines = memo->toPlainText().split('\n');
+        ASSERT_GE(lines.size(), 6);
+        EXPECT_EQ(lines.end()[-5], U("Vstup zkalibrován."));
+        EXPECT_EQ(dialog.StatusPanel()->text(), " ");
+
+        // The block of AIN2 in range 0 is in the module, and the live value
+        // shows the applied 9 V.
+        const std::uint16_t start = zk::CalBlockAddress(2, 0);
+        EXPECT_EQ(Sim().ConfigByte(1, start + 2), 0x8B);  // gain code 10123 = 0x278B
+        EXPECT_EQ(Sim().ConfigByte(1, start + 3), 0x27);
+        auto* live = Child<QLineEdit>(&dialog, "Edit3");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::fabs(QLocale::system().toDouble(live->text()) - 9.0) <= 0.0011, 3000);
+
+        Click(dialog, "Button3");
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 3000);
+    });
+}
+
+}  // namespace
