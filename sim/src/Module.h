@@ -37,6 +37,8 @@ public:
     std::uint8_t DeclaredAddress() const { return spec_.address; }
     Model GetModel() const { return spec_.model; }
     const ConfigMemory& Config() const { return config_; }
+    // The output register: the logical states last written.
+    std::uint32_t DigitalOutputs() const { return digital_.Outputs(); }
     // The type text's first eight characters and the four of the version.
     std::string TypeText() const;
 

@@ -40,14 +40,27 @@ std::uint64_t SharedBus::ExchangeCount() const {
     return bus_.ExchangeCount();
 }
 
-std::optional<std::uint8_t> SharedBus::ConfigByte(std::uint8_t module, std::uint16_t address) const {
-    std::lock_guard lock(mutex_);
+const Module* SharedBus::FindModule(std::uint8_t module) const {
     const Module* found = bus_.FindByBusAddress(module);
     if (found == nullptr)
         for (const Module& m : bus_.Modules())
             if (m.DeclaredAddress() == module) found = &m;
+    return found;
+}
+
+std::optional<std::uint8_t> SharedBus::ConfigByte(std::uint8_t module,
+                                                  std::uint16_t address) const {
+    std::lock_guard lock(mutex_);
+    const Module* found = FindModule(module);
     if (found == nullptr) return std::nullopt;
     return found->Config().Read(address);
+}
+
+std::optional<std::uint32_t> SharedBus::DigitalOutputs(std::uint8_t module) const {
+    std::lock_guard lock(mutex_);
+    const Module* found = FindModule(module);
+    if (found == nullptr) return std::nullopt;
+    return found->DigitalOutputs();
 }
 
 std::string SharedBus::LastSaveError() const {

@@ -52,6 +52,9 @@ public:
     std::optional<std::uint8_t> ConfigByte(std::uint8_t module, std::uint16_t address) const override {
         return bus_->ConfigByte(module, address);
     }
+    std::optional<std::uint32_t> DigitalOutputs(std::uint8_t module) const override {
+        return bus_->DigitalOutputs(module);
+    }
     std::vector<std::string> Warnings() const override {
         std::vector<std::string> all = warnings_;
         const std::string saveError = bus_->LastSaveError();

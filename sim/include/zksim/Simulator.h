@@ -95,6 +95,9 @@ public:
     virtual std::uint64_t ExchangeCount() const = 0;
     // A module's configuration cell, for test assertions.
     virtual std::optional<std::uint8_t> ConfigByte(std::uint8_t module, std::uint16_t address) const = 0;
+    // A module's output register (the logical states last written, bit n =
+    // DOUTn), for test assertions.
+    virtual std::optional<std::uint32_t> DigitalOutputs(std::uint8_t module) const = 0;
     // What the start or the state file had to say (an unusable state file,
     // address clashes, a failed save), one line each.
     virtual std::vector<std::string> Warnings() const { return {}; }
