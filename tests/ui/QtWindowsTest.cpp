@@ -87,7 +87,7 @@ TEST_F(QtWindows, ConnectThroughTheWindowsAndKeepTheSettings) {
         EXPECT_EQ(window.windowTitle(), QString::fromUtf8(" ZK-4410,4411,4412  (v.1.03) -  nastavení modulu"));
         EXPECT_EQ(PanelsOf(window), (Panels{" Modul", " Adresa", " Rychlost", ""}));
         EXPECT_TRUE(Child<QAction>(&window, "Pipojen1")->isEnabled());
-        EXPECT_FALSE(Child<QAction>(&window, "OkamAIN2")->isEnabled());
+        EXPECT_FALSE(Child<QAction>(&window, "Kalibracevstup1")->isEnabled());
 
         WithConnectionWindow(window, [](QDialog& dialog) {
             EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(" Připojení modulu"));

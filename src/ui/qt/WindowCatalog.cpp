@@ -2,7 +2,12 @@
 
 #include <memory>
 
+#include "ui/qt/AnalogLiveDialog.h"
 #include "ui/qt/ConnectionDialog.h"
+#include "ui/qt/CountersDialog.h"
+#include "ui/qt/DigitalInputsDialog.h"
+#include "ui/qt/DigitalOutputsDialog.h"
+#include "ui/qt/StatusRegisterDialog.h"
 
 namespace zk {
 namespace {
@@ -18,6 +23,11 @@ std::unique_ptr<QDialog> Create(TData& data, QWidget* parent) {
 Factory FactoryOf(MenuWindow window) {
     switch (window) {
         case MenuWindow::Connection: return &Create<ConnectionDialog>;
+        case MenuWindow::AnalogLive: return &Create<AnalogLiveDialog>;
+        case MenuWindow::Counters: return &Create<CountersDialog>;
+        case MenuWindow::DigitalInputs: return &Create<DigitalInputsDialog>;
+        case MenuWindow::DigitalOutputs: return &Create<DigitalOutputsDialog>;
+        case MenuWindow::StatusRegister: return &Create<StatusRegisterDialog>;
         default: return nullptr;
     }
 }
