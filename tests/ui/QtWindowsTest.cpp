@@ -114,7 +114,9 @@ TEST_F(QtWindows, ConnectThroughTheWindowsAndKeepTheSettings) {
 
         // "&Konec": the window closes once the menu handler has returned.
         Child<QAction>(&window, "Konec2")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
+        // (QTest's QTRY macros report to QTest, not to this test: wait here.)
+        for (int waited = 0; window.isVisible() && waited < 5000; waited += 10) QTest::qWait(10);
+        EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(window.Logic().Data(), nullptr);
         EXPECT_FALSE(zk::DriverLoaded());
     }
