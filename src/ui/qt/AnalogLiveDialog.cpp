@@ -9,6 +9,10 @@ namespace zk {
 AnalogLiveDialog::AnalogLiveDialog(TData* record, QWidget* parent)
     : LogicDialog(parent), ui_(std::make_unique<Ui::TForm3>()), logic_(*this, record) {
     ui_->setupUi(this);
+    // A dialog frame with the system menu and minimize only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     statusPanel_ = AddStatusPanel(ui_->StatusBar1);
     inputCaptions_ = NumberedChildren<QLabel, kAnalogInputCount>("Label", 1);
     pairCaptions_ = NumberedChildren<QLabel, kAnalogInputCount>("Label", 13);
@@ -27,6 +31,7 @@ void AnalogLiveDialog::showEvent(QShowEvent* event) {
     LogicDialog::showEvent(event);
     if (shown_) return;
     shown_ = true;
+    CenterOnScreen();
     Run([this] { logic_.FormShow(); });
 }
 

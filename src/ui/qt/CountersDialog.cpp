@@ -47,6 +47,7 @@ void CountersDialog::showEvent(QShowEvent* event) {
     LogicDialog::showEvent(event);
     if (shown_) return;
     shown_ = true;
+    CenterOnScreen();
     Run([this] { logic_.FormShow(); });
 }
 

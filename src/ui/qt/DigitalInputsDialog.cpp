@@ -25,6 +25,7 @@ void DigitalInputsDialog::showEvent(QShowEvent* event) {
     LogicDialog::showEvent(event);
     if (shown_) return;
     shown_ = true;
+    CenterOnScreen();
     Run([this] { logic_.FormShow(); });
 }
 

@@ -27,6 +27,7 @@ void DigitalOutputsDialog::showEvent(QShowEvent* event) {
     LogicDialog::showEvent(event);
     if (shown_) return;
     shown_ = true;
+    CenterOnScreen();
     Run([this] { logic_.FormShow(); });
 }
 

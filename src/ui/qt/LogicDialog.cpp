@@ -1,5 +1,6 @@
 #include "ui/qt/LogicDialog.h"
 
+#include <QScreen>
 #include <QStatusBar>
 
 #include "ui/qt/QtPlatform.h"
@@ -16,6 +17,14 @@ void LogicDialog::ProcessPendingEvents() {
 }
 
 void LogicDialog::Sleep(unsigned milliseconds) { PauseWithoutInput(milliseconds); }
+
+void LogicDialog::CenterOnScreen() {
+    if (const QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
 
 QLabel* LogicDialog::AddStatusPanel(QStatusBar* bar) {
     auto* panel = new QLabel(bar);

@@ -36,6 +36,9 @@ protected:
     // Puts the logic's whole state into the widgets.
     virtual void Render() = 0;
 
+    // Moves the window to the middle of its screen.
+    void CenterOnScreen();
+
     // The one text panel of a window's status bar, filling its width.
     static QLabel* AddStatusPanel(QStatusBar* bar);
 

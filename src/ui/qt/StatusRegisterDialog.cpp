@@ -28,6 +28,7 @@ void StatusRegisterDialog::showEvent(QShowEvent* event) {
     LogicDialog::showEvent(event);
     if (shown_) return;
     shown_ = true;
+    CenterOnScreen();
     Run([this] { logic_.FormShow(); });
 }
 
