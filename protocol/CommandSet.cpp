@@ -41,6 +41,24 @@ FrameData Unsigned32Data(std::uint32_t value) {
     return FrameData{0, ByteOf(value, 0), ByteOf(value, 1), ByteOf(value, 2), ByteOf(value, 3)};
 }
 
+std::string_view StatusBitLabel(unsigned bit) {
+    if (bit >= kStatusBitCount) return "---";
+    switch (1u << bit) {
+        case statusFn:
+            return "FN";
+        case statusPrf:
+            return "PRF";
+        case statusPwr:
+            return "PWR";
+        case statusRst:
+            return "RST";
+        case statusErr24:
+            return "ERR24";
+        default:
+            return "---";
+    }
+}
+
 FrameData ReadConfigData(std::uint16_t address) {
     const auto low = static_cast<std::uint8_t>(address & 0xFF);
     return FrameData{0, low, low, 0, 0};

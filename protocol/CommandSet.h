@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "protocol/FrameData.h"
 
@@ -26,6 +27,8 @@ inline constexpr std::uint8_t regCounterClear = 113;         // D2 bits 0-1
 inline constexpr std::uint8_t regAinUncalibratedValue = 208; // 208..219, ScaledValue
 
 inline constexpr unsigned kAnalogInputCount = 12;
+inline constexpr unsigned kDigitalChannelCount = 32;  // DIN0-31, DOUT0-31 (BitMap32)
+inline constexpr unsigned kCounterCount = 2;          // CNT0, CNT1
 inline constexpr unsigned kIdentifyPartCount = 3;
 
 // The pair that register regAinPairValue + row combines ("0-1", "1-2", "2-0", ...).
@@ -40,12 +43,34 @@ constexpr AinPair AinPairOfRow(unsigned row) {
 
 // ScaledValue: D2..D4 magnitude (bit 7 of D4 = sign), D5 bits 0-6 decimals.
 double ScaledValueOf(const FrameData& data);
+constexpr unsigned ScaledDecimalsOf(const FrameData& data) { return data.D5 & 0x7Fu; }
 // Encodes round(value * 10^decimals), magnitude clamped to 2^23-1.
 FrameData ScaledValueData(double value, unsigned decimals);
 
 // BitMap32: D2 bit b = channel b, ..., D5 bit b = channel 24+b.
 std::uint32_t BitMap32Of(const FrameData& data);
 FrameData BitMap32Data(std::uint32_t bits);
+
+// regCounterRun and regCounterClear: D2 bit n = CNTn (runs / is cleared),
+// D3..D5 = 0.
+constexpr std::uint8_t CounterBit(unsigned counter) {
+    return static_cast<std::uint8_t>(1u << counter);
+}
+constexpr std::uint8_t CounterBitsOf(const FrameData& data) { return data.D2 & 3u; }
+constexpr FrameData CounterBitsData(std::uint8_t bits) {
+    return FrameData{0, static_cast<std::uint8_t>(bits & 3u), 0, 0, 0};
+}
+
+// Status register (reply of cmdReadStatus, BitMap32): the bits with a name.
+inline constexpr unsigned kStatusBitCount = 32;
+inline constexpr std::uint32_t statusFn = 1u << 1;
+inline constexpr std::uint32_t statusPrf = 1u << 2;
+inline constexpr std::uint32_t statusPwr = 1u << 4;
+inline constexpr std::uint32_t statusRst = 1u << 5;
+inline constexpr std::uint32_t statusErr24 = 1u << 6;
+// The label of status bit 0-31: "FN", "PRF", "PWR", "RST", "ERR24", every
+// other bit "---".
+std::string_view StatusBitLabel(unsigned bit);
 
 // Unsigned 32-bit value, D2 the lowest byte.
 std::uint32_t Unsigned32Of(const FrameData& data);

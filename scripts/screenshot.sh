@@ -2,7 +2,11 @@
 # Screenshots for the README, taken under Xvfb against the module simulator:
 # docs/connection-window.png (after a successful set-up with the default
 # settings), docs/main-window.png (its status bar afterwards), one of each
-# settings window and docs/calibration-window.png (at its span point).
+# settings window, docs/calibration-window.png (at its span point) and the five
+# live-value windows: docs/digital-outputs-window.png (outputs written),
+# docs/digital-inputs-window.png (the same pattern looped back to the inputs),
+# docs/analog-window.png, docs/counters-window.png (CNT0 running from a
+# preset, CNT1 preset) and docs/status-register-window.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -77,6 +81,60 @@ if [ "${1:-}" = "--in-xvfb" ]; then
   import -window "$calibration" "$root/docs/calibration-window.png"
   xdotool key Escape
   sleep 0.5
+
+  # "Okamžité hodnoty": Alt+O, then the item's position in the menu.
+  open_live() {
+    xdotool windowfocus --sync "$main"
+    xdotool key alt+o
+    sleep 0.5
+    for _ in $(seq "$1"); do xdotool key Down; done
+    xdotool key Return
+    timeout 20 xdotool search --sync --name "$2" | head -1
+  }
+  shoot() {  # window, file; then closes the window with Escape
+    import -window "$1" "$root/docs/$2"
+    xdotool windowfocus --sync "$1"
+    xdotool key Escape
+    sleep 0.5
+  }
+
+  # Digital outputs: DOUT0, DOUT3, DOUT9, DOUT20 and DOUT31 on; focus starts
+  # on DOUT0 and the boxes come in order, then "Zapsat".
+  window=$(open_live 3 "Zápis na digitální výstupy")
+  sleep 0.5
+  xdotool windowfocus --sync "$window"
+  previous=0
+  for box in 0 3 9 20 31; do
+    for _ in $(seq $((box - previous))); do xdotool key Tab; done
+    xdotool key space
+    previous=$box
+  done
+  xdotool key Tab space
+  sleep 1
+  shoot "$window" digital-outputs-window.png
+
+  window=$(open_live 2 "Okamžité hodnoty digitálních vstupů")
+  sleep 1
+  shoot "$window" digital-inputs-window.png
+
+  window=$(open_live 0 "Okamžité hodnoty analogových vstupů")
+  sleep 2
+  shoot "$window" analog-window.png
+
+  # Counters: CNT0 preset to 1000 and started, CNT1 preset to $FFFFFFF0.
+  window=$(open_live 1 "Okamžité hodnoty čítačů")
+  sleep 0.5
+  xdotool windowfocus --sync "$window"
+  xdotool key ctrl+a && xdotool type 1000
+  xdotool key Tab space Tab Tab space  # "Start", "Nastavit"
+  xdotool key Tab ctrl+a && xdotool type '$FFFFFFF0'
+  xdotool key Tab Tab Tab space        # "Nastavit" of CNT1
+  sleep 2.5
+  shoot "$window" counters-window.png
+
+  window=$(open_live 4 "Status registr")
+  sleep 1
+  shoot "$window" status-register-window.png
   exit 0
 fi
 

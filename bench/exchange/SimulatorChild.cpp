@@ -15,16 +15,21 @@ constexpr int kStartPatienceMs = 5000;
 constexpr int kStopPatienceMs = 5000;
 constexpr std::string_view kUdpLine = "listening: udp 127.0.0.1:";
 
-std::vector<std::string> ArgumentsFor(SimulatorChild::Line line, unsigned comPort) {
-    if (line == SimulatorChild::Line::Pty)
-        return {"--no-cards", "--com", std::to_string(comPort), "--no-udp"};
-    return {"--no-cards", "--no-com", "--udp-port", "0", "--udp-host6", ""};
+std::vector<std::string> ArgumentsFor(SimulatorChild::Line line, unsigned comPort,
+                                      const std::vector<std::string>& options) {
+    std::vector<std::string> arguments =
+        line == SimulatorChild::Line::Pty
+            ? std::vector<std::string>{"--no-cards", "--com", std::to_string(comPort), "--no-udp"}
+            : std::vector<std::string>{"--no-cards", "--no-com",    "--udp-port",
+                                       "0",          "--udp-host6", ""};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return arguments;
 }
 
 }  // namespace
 
-SimulatorChild::SimulatorChild(Line line, unsigned comPort)
-    : child_(ZKMODSIM_PATH, ArgumentsFor(line, comPort)) {
+SimulatorChild::SimulatorChild(Line line, unsigned comPort, const std::vector<std::string>& options)
+    : child_(ZKMODSIM_PATH, ArgumentsFor(line, comPort, options)) {
     if (child_.Pid() <= 0 || !child_.WaitForLine("ready", kStartPatienceMs)) return;
     if (line == Line::Udp) {
         const std::string& output = child_.Output();

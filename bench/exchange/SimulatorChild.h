@@ -5,6 +5,8 @@
 // that it is measured the way the bare round trip is, between two processes.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ProgramChild.h"
 #include "RuntimeFolderScope.h"
@@ -16,7 +18,8 @@ public:
     enum class Line { Pty, Udp };
 
     // The pty is published as com<comPort>; UDP listens on 127.0.0.1 only.
-    SimulatorChild(Line line, unsigned comPort);
+    // `options` go to zkmodsim after those that choose the endpoint.
+    SimulatorChild(Line line, unsigned comPort, const std::vector<std::string>& options = {});
     ~SimulatorChild();  // SIGTERM, then reaped
     SimulatorChild(const SimulatorChild&) = delete;
     SimulatorChild& operator=(const SimulatorChild&) = delete;

@@ -99,7 +99,8 @@ zk::FrameData Module::ReadRegister(std::uint8_t reg, SimClock::time_point now) {
                                                         config_.GroupMask(cfgDoutNegationBase)));
         case zk::regCounter0: return zk::Unsigned32Data(counters_.Value(0, now));
         case zk::regCounter1: return zk::Unsigned32Data(counters_.Value(1, now));
-        case zk::regCounterRun: return {0, counters_.RunBits(), 0, 0, 0};
+        case zk::regCounterRun:
+            return zk::CounterBitsData(counters_.RunBits());
         default: return {};
     }
 }
@@ -109,8 +110,12 @@ void Module::WriteRegister(std::uint8_t reg, const zk::FrameData& data, SimClock
         case zk::regDigitalIo: digital_.WriteOutputs(zk::BitMap32Of(data)); break;
         case zk::regCounter0: counters_.Preset(0, zk::Unsigned32Of(data), now); break;
         case zk::regCounter1: counters_.Preset(1, zk::Unsigned32Of(data), now); break;
-        case zk::regCounterRun: counters_.SetRunBits(static_cast<std::uint8_t>(data.D2 & 3), now); break;
-        case zk::regCounterClear: counters_.Clear(static_cast<std::uint8_t>(data.D2 & 3), now); break;
+        case zk::regCounterRun:
+            counters_.SetRunBits(zk::CounterBitsOf(data), now);
+            break;
+        case zk::regCounterClear:
+            counters_.Clear(zk::CounterBitsOf(data), now);
+            break;
         default: break;
     }
 }

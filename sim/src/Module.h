@@ -7,15 +7,16 @@
 #include "ConfigMemory.h"
 #include "Counters.h"
 #include "DigitalIo.h"
-#include "protocol/WireFormat.h"
+#include "protocol/CommandSet.h"
 #include "protocol/FrameData.h"
+#include "protocol/WireFormat.h"
 #include "zksim/Simulator.h"
 
 namespace zksim {
 
 // Status register bits set at power-up.
-inline constexpr std::uint32_t kStatusPwr = 1u << 4;
-inline constexpr std::uint32_t kStatusRst = 1u << 5;
+inline constexpr std::uint32_t kStatusPwr = zk::statusPwr;
+inline constexpr std::uint32_t kStatusRst = zk::statusRst;
 
 // One module: answers a request frame as its firmware would. Bus address and
 // speed are those of cells 63/62 at power-on; writing the cells changes them
@@ -36,6 +37,8 @@ public:
     std::uint8_t DeclaredAddress() const { return spec_.address; }
     Model GetModel() const { return spec_.model; }
     const ConfigMemory& Config() const { return config_; }
+    // The output register: the logical states last written.
+    std::uint32_t DigitalOutputs() const { return digital_.Outputs(); }
     // The type text's first eight characters and the four of the version.
     std::string TypeText() const;
     // Another signal on an analog input (a calibrator connected, the input

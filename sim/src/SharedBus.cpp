@@ -44,12 +44,18 @@ std::uint64_t SharedBus::ExchangeCount() const {
     return bus_.ExchangeCount();
 }
 
-std::optional<std::uint8_t> SharedBus::ConfigByte(std::uint8_t module, std::uint16_t address) const {
-    std::lock_guard lock(mutex_);
+const Module* SharedBus::FindModule(std::uint8_t module) const {
     const Module* found = bus_.FindByBusAddress(module);
     if (found == nullptr)
         for (const Module& m : bus_.Modules())
             if (m.DeclaredAddress() == module) found = &m;
+    return found;
+}
+
+std::optional<std::uint8_t> SharedBus::ConfigByte(std::uint8_t module,
+                                                  std::uint16_t address) const {
+    std::lock_guard lock(mutex_);
+    const Module* found = FindModule(module);
     if (found == nullptr) return std::nullopt;
     return found->Config().Read(address);
 }
@@ -58,6 +64,13 @@ bool SharedBus::SetAnalogSignal(std::uint8_t module, unsigned input, const Analo
     std::lock_guard lock(mutex_);
     Module* found = bus_.FindByAnyAddress(module);
     return found != nullptr && found->SetAnalogSignal(input, signal);
+}
+
+std::optional<std::uint32_t> SharedBus::DigitalOutputs(std::uint8_t module) const {
+    std::lock_guard lock(mutex_);
+    const Module* found = FindModule(module);
+    if (found == nullptr) return std::nullopt;
+    return found->DigitalOutputs();
 }
 
 std::string SharedBus::LastSaveError() const {

@@ -33,9 +33,13 @@ public:
     // `module` is the address the module answers at, else its declared one.
     std::optional<std::uint8_t> ConfigByte(std::uint8_t module, std::uint16_t address) const;
     bool SetAnalogSignal(std::uint8_t module, unsigned input, const AnalogSignal& signal);
+    std::optional<std::uint32_t> DigitalOutputs(std::uint8_t module) const;
     std::string LastSaveError() const;
 
 private:
+    // Called with the bus locked.
+    const Module* FindModule(std::uint8_t module) const;
+
     mutable std::mutex mutex_;
     ModuleBus bus_;
     const std::string stateFile_;

@@ -57,6 +57,9 @@ public:
     bool SetAnalogSignal(std::uint8_t module, unsigned input, const AnalogSignal& signal) override {
         return bus_->SetAnalogSignal(module, input, signal);
     }
+    std::optional<std::uint32_t> DigitalOutputs(std::uint8_t module) const override {
+        return bus_->DigitalOutputs(module);
+    }
     std::vector<std::string> Warnings() const override {
         std::vector<std::string> all = warnings_;
         const std::string saveError = bus_->LastSaveError();

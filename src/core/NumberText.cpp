@@ -21,6 +21,21 @@ std::size_t CharacterCount(std::string_view utf8) {
     return count;
 }
 
+std::size_t SkipBlanks(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+    return pos;
+}
+
+// Length of a "$" or "0x" prefix at the start of the text, else 0.
+std::size_t HexPrefixLength(std::string_view text) {
+    if (text.starts_with('$')) return 1;
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return 2;
+    return 0;
+}
+
+constexpr std::size_t kMaxPatternDigits = 8;
+
 }  // namespace
 
 std::optional<std::int32_t> ParseInteger(std::string_view text) {
@@ -47,6 +62,36 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
     if (negative) value = -value;
     if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
     return static_cast<std::int32_t>(value);
+}
+
+std::optional<std::int32_t> ParseInteger32(std::string_view text) {
+    text.remove_prefix(SkipBlanks(text));
+    if (const std::size_t prefix = HexPrefixLength(text); prefix != 0) {
+        const std::string_view digits = text.substr(prefix);
+        if (digits.empty() || digits.size() > kMaxPatternDigits) return std::nullopt;
+        std::uint32_t bits = 0;
+        for (const char c : digits) {
+            const int digit = DigitValue(c);
+            if (digit < 0) return std::nullopt;
+            bits = bits << 4 | static_cast<std::uint32_t>(digit);
+        }
+        return static_cast<std::int32_t>(bits);
+    }
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    const std::int64_t limit =
+        std::int64_t{std::numeric_limits<std::int32_t>::max()} + (negative ? 1 : 0);
+    std::int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > limit) return std::nullopt;
+    }
+    return static_cast<std::int32_t>(negative ? -value : value);
 }
 
 std::int32_t IntegerOr(std::string_view text, std::int32_t fallback) {

@@ -12,6 +12,12 @@ namespace zk {
 // and hexadecimal digits) and the value fits a signed 32-bit integer.
 std::optional<std::int32_t> ParseInteger(std::string_view text);
 
+// A 32-bit value field (the counter presets): after optional leading blanks,
+// either an optional sign and decimal digits with a value within the signed
+// 32-bit range, or "$" or "0x" and one to eight hexadecimal digits, which give
+// the 32-bit pattern directly ("$FFFFFFFF" is -1). Nothing may follow.
+std::optional<std::int32_t> ParseInteger32(std::string_view text);
+
 // The integer, or `fallback` when the text is not one.
 std::int32_t IntegerOr(std::string_view text, std::int32_t fallback);
 

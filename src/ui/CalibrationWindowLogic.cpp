@@ -14,7 +14,6 @@
 namespace zk {
 namespace {
 
-constexpr const char* kNoConnectionText = " Připojení k modulu není inicializováno.";
 constexpr const char* kConfigWriteErrorText = "Chyba zápisu do konfigurační paměti modulu.";
 constexpr const char* kStoringText = " Probíhá zápis kalibračních konstant.";
 

@@ -3,11 +3,11 @@
 #include <array>
 #include <string>
 
+#include "protocol/CommandSet.h"
 #include "ui/SettingsWindowLogic.h"
 
 namespace zk {
 
-inline constexpr unsigned kDigitalChannelCount = 32;
 inline constexpr unsigned kDigitalSettingsBoxCount = 3 * kDigitalChannelCount;
 
 struct DigitalSettingsWindowState {

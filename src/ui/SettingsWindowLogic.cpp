@@ -2,10 +2,6 @@
 
 namespace zk {
 
-namespace {
-constexpr const char* kNoConnectionText = " Připojení k modulu není inicializováno.";
-}
-
 SettingsWindowLogic::SettingsWindowLogic(WindowHost& host, TData* data,
                                          std::span<const ConfigTransferItem> list)
     : WindowLogic(host, data), list_(list) {}

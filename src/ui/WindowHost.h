@@ -18,6 +18,8 @@ public:
     // of this window.
     virtual void ProcessPendingEvents() = 0;
 
+    // Waits; the window stays painted but takes no user input meanwhile
+    // (input waits for the next pass over pending events).
     virtual void Sleep(unsigned milliseconds) = 0;
 
     // The window's periodic timer.

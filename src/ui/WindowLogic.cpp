@@ -16,6 +16,16 @@ ModuleLink& WindowLogic::Link() {
     return *link_;
 }
 
+ModuleLink& WindowLogic::LinkTo(std::uint8_t address) {
+    if (link_ != nullptr && link_ != ownLink_.get()) return *link_;
+    if (!ownLink_) {
+        ownLink_ = std::make_unique<DriverModuleLink>(*data_, address);
+        link_ = ownLink_.get();
+    }
+    ownLink_->SetAddress(address);
+    return *ownLink_;
+}
+
 WindowLogic::HandlerGuard::~HandlerGuard() {
     if (--logic_.running_ > 0 || !logic_.closePending_) return;
     logic_.closePending_ = false;

@@ -8,6 +8,10 @@
 
 namespace zk {
 
+// What a window that needs the module shows when there is no usable
+// connection, and exchanges nothing.
+inline constexpr const char* kNoConnectionText = " Připojení k modulu není inicializováno.";
+
 // Base of every window's logic: the host, the shared record (null: the
 // handlers do nothing) and the guard that keeps a window alive while one of
 // its handlers runs.
@@ -48,6 +52,10 @@ protected:
     // record's connection to the connection's module address. Only with a
     // record.
     ModuleLink& Link();
+    // The same to the module at `address` instead of the connection's (a
+    // window that keeps the address it took when it was shown). An injected
+    // link is used as it is.
+    ModuleLink& LinkTo(std::uint8_t address);
 
     WindowHost& host_;
     TData* data_;

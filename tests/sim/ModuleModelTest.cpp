@@ -298,6 +298,7 @@ TEST(DigitalIo, PatternInputsIgnoreTheOutputs) {
     for (std::uint16_t g = 1; g < 4; ++g) ex.WriteConfig(static_cast<std::uint16_t>(33 + 3 * g), 0);
     ex.Write(zk::regDigitalIo, zk::BitMap32Data(0xFFFFFFFF));
     EXPECT_EQ(ex.ReadU32(zk::regDigitalIo), 0x00FF00A5u);
+    EXPECT_EQ(ex.module.DigitalOutputs(), 0xFFFFFFFFu);  // the outputs hold what was written
 }
 
 TEST(DigitalIo, OutputsStartInTheirInitialState) {
@@ -307,6 +308,7 @@ TEST(DigitalIo, OutputsStartInTheirInitialState) {
     config.Write(41, 0x40);
     Exchanger ex{Module(spec, config, kPowerOn)};
     EXPECT_EQ(ex.ReadU32(zk::regDigitalIo), 0x40000081u);  // factory negations cancel in the loop-back
+    EXPECT_EQ(ex.module.DigitalOutputs(), 0x40000081u);
 }
 
 // --- Counters and status ----------------------------------------------------------

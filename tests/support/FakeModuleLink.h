@@ -25,9 +25,12 @@ public:
         zk::FrameData request;
         friend bool operator==(const Exchange&, const Exchange&) = default;
     };
+    // The record's name outside the class, where the member function hides it.
+    using Call = Exchange;
 
     std::map<std::uint16_t, std::uint8_t> cells;        // configuration memory
     std::map<std::uint8_t, zk::FrameData> registers;    // cmdRead replies by register
+    std::uint32_t statusRegister = 0;                   // cmdReadStatus; cmdClearStatus clears it
     std::vector<Exchange> exchanges;
     // Exchange k (counted from 1) fails with this status.
     std::map<std::size_t, std::uint8_t> failAt;
@@ -61,6 +64,12 @@ public:
             case zk::cmdWriteConfig: cells[address] = request.D4; break;
             case zk::cmdRead: reply.Data = registers[parameter]; break;
             case zk::cmdWrite: registers[parameter] = request; break;
+            case zk::cmdReadStatus:
+                reply.Data = zk::BitMap32Data(statusRegister);
+                break;
+            case zk::cmdClearStatus:
+                statusRegister = 0;
+                break;
             default: break;
         }
         return reply;

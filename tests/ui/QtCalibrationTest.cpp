@@ -2,6 +2,8 @@
 // to the simulator, one input calibrated through its widgets.
 #include <gtest/gtest.h>
 
+#include "QtTestSupport.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -144,11 +146,10 @@ TEST_F(QtCalibration, OneCalibrationThroughTheWindow) {
         EXPECT_EQ(Sim().ConfigByte(1, start + 2), 0x8B);  // gain code 10123 = 0x278B
         EXPECT_EQ(Sim().ConfigByte(1, start + 3), 0x27);
         auto* live = Child<QLineEdit>(&dialog, "Edit3");
-        QTRY_VERIFY_WITH_TIMEOUT(
-            std::fabs(QLocale::system().toDouble(live->text()) - 9.0) <= 0.0011, 3000);
+        EXPECT_TRUE(zktest::WaitUntil([&] { return std::fabs(QLocale::system().toDouble(live->text()) - 9.0) <= 0.0011; }, 3000));
 
         Click(dialog, "Button3");
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 3000);
+        EXPECT_TRUE(zktest::WaitUntil([&] { return !dialog.isVisible(); }, 3000));
     });
 }
 

@@ -1,6 +1,8 @@
 // Closing the main window: settings that cannot be saved are told in a
 // message box; SIGTERM and SIGHUP close the window as the user would.
 #include <gtest/gtest.h>
+
+#include "QtTestSupport.h"
 #include <signal.h>
 
 #include <QApplication>
@@ -61,7 +63,7 @@ TEST(QtClosing, TerminationSignalsCloseTheWindowAndSaveTheSettings) {
         window.show();
         window.Logic().Data()->ModuleAddress = 42;
         raise(signal);
-        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
+        EXPECT_TRUE(zktest::WaitUntil([&] { return !window.isVisible(); }, 5000));
         EXPECT_EQ(window.Logic().Data(), nullptr) << signal;
         EXPECT_NE(zktest::ReadFileBytes(settings.Path() + "/zksetup.ini").find("Adresa=42"),
                   std::string::npos)

@@ -78,7 +78,7 @@ TEST_F(QtSettingsWindows, AddressWindowReadsTheModuleAndRefusesABadAddress) {
         Click(dialog, "Button1");
         EXPECT_EQ(Status(dialog), QString::fromUtf8(" Adresa modulu musí být v rozsahu 0-255."));
         Click(dialog, "Button4");
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 2000);
+        EXPECT_TRUE(zktest::WaitUntil([&] { return !dialog.isVisible(); }, 2000));
     });
 }
 

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -18,6 +20,19 @@ T* QtChild(QWidget* parent, const char* name) {
     T* child = parent->findChild<T*>(name);
     EXPECT_NE(child, nullptr) << name;
     return child;
+}
+
+// Lets the event loop run until the condition holds; false after the
+// time-out. (QTest's own waiting macros report to QTest only, so a test
+// would never see them fail.)
+inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QTest::qWait(10);
+    }
+    return true;
 }
 
 // Triggers the menu item `action` of `window` and, once a modal dialog of

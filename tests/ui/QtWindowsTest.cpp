@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "FileBytes.h"
+#include "QtTestSupport.h"
 #include "RecordingDriver.h"
 #include "SimulatorFixture.h"
 #include "TempFolder.h"
@@ -87,7 +88,9 @@ TEST_F(QtWindows, ConnectThroughTheWindowsAndKeepTheSettings) {
         EXPECT_EQ(window.windowTitle(), QString::fromUtf8(" ZK-4410,4411,4412  (v.1.03) -  nastavení modulu"));
         EXPECT_EQ(PanelsOf(window), (Panels{" Modul", " Adresa", " Rychlost", ""}));
         EXPECT_TRUE(Child<QAction>(&window, "Pipojen1")->isEnabled());
-        EXPECT_FALSE(Child<QAction>(&window, "OkamAIN2")->isEnabled());
+        for (const char* item : {"AdresaRychlost1", "NastavAIN1", "NastavDIO1", "Kalibracevstup1", "OkamAIN2",
+                                 "OkamCNT", "OkamDIN2", "OkamDOUT1", "Statusregistr1"})
+            EXPECT_TRUE(Child<QAction>(&window, item)->isEnabled()) << item;
 
         WithConnectionWindow(window, [](QDialog& dialog) {
             EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(" Připojení modulu"));
@@ -114,7 +117,7 @@ TEST_F(QtWindows, ConnectThroughTheWindowsAndKeepTheSettings) {
 
         // "&Konec": the window closes once the menu handler has returned.
         Child<QAction>(&window, "Konec2")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
+        EXPECT_TRUE(zktest::WaitUntil([&] { return !window.isVisible(); }));
         EXPECT_EQ(window.Logic().Data(), nullptr);
         EXPECT_FALSE(zk::DriverLoaded());
     }

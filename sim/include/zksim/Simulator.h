@@ -106,6 +106,9 @@ public:
     // module or input.
     virtual bool SetAnalogSignal(std::uint8_t module, unsigned input,
                                  const AnalogSignal& signal) = 0;
+    // A module's output register (the logical states last written, bit n =
+    // DOUTn), for test assertions.
+    virtual std::optional<std::uint32_t> DigitalOutputs(std::uint8_t module) const = 0;
     // What the start or the state file had to say (an unusable state file,
     // address clashes, a failed save), one line each.
     virtual std::vector<std::string> Warnings() const { return {}; }

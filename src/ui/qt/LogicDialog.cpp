@@ -1,5 +1,8 @@
 #include "ui/qt/LogicDialog.h"
 
+#include <QScreen>
+#include <QStatusBar>
+
 #include "ui/qt/QtPlatform.h"
 
 namespace zk {
@@ -13,7 +16,24 @@ void LogicDialog::ProcessPendingEvents() {
     ProcessQtEvents();
 }
 
-void LogicDialog::Sleep(unsigned milliseconds) { SleepMilliseconds(milliseconds); }
+void LogicDialog::Sleep(unsigned milliseconds) { PauseWithoutInput(milliseconds); }
+
+void LogicDialog::CenterOnScreen() {
+    if (const QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+QLabel* LogicDialog::AddStatusPanel(QStatusBar* bar) {
+    auto* panel = new QLabel(bar);
+    panel->setObjectName("StatusPanel0");
+    panel->setAccessibleName(QString::fromUtf8("Stavový řádek"));
+    panel->setTextFormat(Qt::PlainText);
+    bar->addWidget(panel, 1);
+    return panel;
+}
 
 void LogicDialog::StartTimer(unsigned intervalMs) { Timer1->start(static_cast<int>(intervalMs)); }
 

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QDialog>
+#include <QLabel>
 #include <QTimer>
+#include <array>
 
 #include "ui/WindowHost.h"
 #include "ui/WindowLogic.h"
+
+class QStatusBar;
 
 namespace zk {
 
@@ -31,6 +35,22 @@ protected:
     virtual WindowLogic& Logic() = 0;
     // Puts the logic's whole state into the widgets.
     virtual void Render() = 0;
+
+    // Moves the window to the middle of its screen.
+    void CenterOnScreen();
+
+    // The one text panel of a window's status bar, filling its width.
+    static QLabel* AddStatusPanel(QStatusBar* bar);
+
+    // The form's widgets `prefix`<first> ... `prefix`<first + N - 1>.
+    template <typename Widget, std::size_t N>
+    std::array<Widget*, N> NumberedChildren(const char* prefix, int first) const {
+        std::array<Widget*, N> widgets{};
+        for (std::size_t i = 0; i < N; ++i)
+            widgets[i] =
+                findChild<Widget*>(QString("%1%2").arg(prefix).arg(first + static_cast<int>(i)));
+        return widgets;
+    }
 
     // Runs a handler, then renders.
     template <typename Handler>

@@ -1,14 +1,22 @@
 #include "ui/qt/QtPlatform.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLocale>
 #include <QThread>
+#include <QTimer>
 
 namespace zk {
 
 void ProcessQtEvents() { QCoreApplication::processEvents(); }
 
 void SleepMilliseconds(unsigned milliseconds) { QThread::msleep(milliseconds); }
+
+void PauseWithoutInput(unsigned milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(milliseconds), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
 
 std::string SystemDecimalSeparator() { return QLocale::system().decimalPoint().toStdString(); }
 

@@ -8,6 +8,9 @@ namespace zk {
 // The platform services that every window host shares.
 void ProcessQtEvents();
 void SleepMilliseconds(unsigned milliseconds);
+// Waits on the event loop: windows are painted meanwhile, user input waits
+// until the next pass over pending events.
+void PauseWithoutInput(unsigned milliseconds);
 std::string SystemDecimalSeparator();
 
 // A UTF-8 text for a widget. U+0000 (a character code 0 in a module's

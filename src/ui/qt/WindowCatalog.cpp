@@ -3,10 +3,15 @@
 #include <memory>
 
 #include "ui/qt/AddressBaudDialog.h"
+#include "ui/qt/AnalogLiveDialog.h"
 #include "ui/qt/AnalogSettingsDialog.h"
 #include "ui/qt/CalibrationDialog.h"
 #include "ui/qt/ConnectionDialog.h"
+#include "ui/qt/CountersDialog.h"
+#include "ui/qt/DigitalInputsDialog.h"
+#include "ui/qt/DigitalOutputsDialog.h"
 #include "ui/qt/DigitalSettingsDialog.h"
+#include "ui/qt/StatusRegisterDialog.h"
 
 namespace zk {
 namespace {
@@ -26,6 +31,11 @@ Factory FactoryOf(MenuWindow window) {
         case MenuWindow::AnalogSettings: return &Create<AnalogSettingsDialog>;
         case MenuWindow::DigitalSettings: return &Create<DigitalSettingsDialog>;
         case MenuWindow::Calibration: return &Create<CalibrationDialog>;
+        case MenuWindow::AnalogLive: return &Create<AnalogLiveDialog>;
+        case MenuWindow::Counters: return &Create<CountersDialog>;
+        case MenuWindow::DigitalInputs: return &Create<DigitalInputsDialog>;
+        case MenuWindow::DigitalOutputs: return &Create<DigitalOutputsDialog>;
+        case MenuWindow::StatusRegister: return &Create<StatusRegisterDialog>;
         default: return nullptr;
     }
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "ui/AnalogLiveWindowLogic.h"
+#include "ui/qt/LogicDialog.h"
+
+namespace Ui {
+class TForm3;
+}
+
+namespace zk {
+
+// The analog live-values window's view.
+class AnalogLiveDialog : public LogicDialog {
+    Q_OBJECT
+
+public:
+    AnalogLiveDialog(TData* record, QWidget* parent);
+    ~AnalogLiveDialog() override;
+
+    void ShowStatus(int panel, const std::string& text) override;
+
+protected:
+    WindowLogic& Logic() override { return logic_; }
+    void Render() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    using Row = std::array<QLabel*, kAnalogInputCount>;
+
+    std::unique_ptr<Ui::TForm3> ui_;
+    AnalogLiveWindowLogic logic_;
+    QLabel* statusPanel_;
+    Row inputCaptions_;  // Label1-12
+    Row pairCaptions_;   // Label13-24
+    Row inputValues_;    // Label25-36
+    Row pairValues_;     // Label37-48
+    bool shown_ = false;
+};
+
+}  // namespace zk
