@@ -90,7 +90,10 @@ std::int32_t ReadInteger(const CSimpleIniA& ini, const char* section, const char
     return value == nullptr ? current : IntegerOr(value, current);
 }
 
-void WriteInteger(CSimpleIniA& ini, const char* section, const char* key, std::int64_t value) {
+// The file's integers are signed 32-bit, as ReadInteger takes them: an
+// unsigned field goes in with the same 32 bits, so that a value above
+// 2147483647 (read from a negative number) reads back as itself.
+void WriteInteger(CSimpleIniA& ini, const char* section, const char* key, std::int32_t value) {
     ini.SetValue(section, key, std::to_string(value).c_str());
 }
 
@@ -201,8 +204,8 @@ bool WriteSettings(const TData* data) {
             break;
         case 4:
             ini.SetValue(kSecLan, kKeyIpAddress, SingleLine(d.IpAddress).c_str());
-            WriteInteger(ini, kSecLan, kKeyUdpPort, d.UdpPort);
-            WriteInteger(ini, kSecLan, kKeyUdpTimeout, d.UdpTimeout);
+            WriteInteger(ini, kSecLan, kKeyUdpPort, static_cast<std::int32_t>(d.UdpPort));
+            WriteInteger(ini, kSecLan, kKeyUdpTimeout, static_cast<std::int32_t>(d.UdpTimeout));
             break;
         case 5:
             WriteInteger(ini, kSecCom, kKeyComPort, d.ComPort);
@@ -215,7 +218,7 @@ bool WriteSettings(const TData* data) {
             break;
     }
     WriteInteger(ini, kSecConnection, kKeyAddress, d.ModuleAddress);
-    WriteInteger(ini, kSecConnection, kKeyBaud, d.BaudRate);
+    WriteInteger(ini, kSecConnection, kKeyBaud, static_cast<std::int32_t>(d.BaudRate));
 
     std::string utf8;
     if (ini.Save(utf8) < 0) return false;
