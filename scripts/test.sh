@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test.
 #   scripts/test.sh          default preset (warnings are errors)
-#   scripts/test.sh --asan   also builds and runs the tests under ASan+UBSan
+#   scripts/test.sh --asan   also builds and runs the tests under ASan+UBSan,
+#                            and runs each fuzz target for 10 s
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -13,3 +14,7 @@ for preset in "${presets[@]}"; do
   cmake --build --preset "$preset" -j "$(nproc)"
   ctest --preset "$preset"
 done
+if [ "${1:-}" = "--asan" ]; then
+  echo "=== fuzz targets"
+  bash scripts/fuzz.sh 10
+fi

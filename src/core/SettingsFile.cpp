@@ -109,7 +109,10 @@ std::int32_t ReadInteger(const SettingsIni& ini, const char* section, const char
     return value ? IntegerOr(*value, current) : current;
 }
 
-void WriteInteger(SettingsIni& ini, const char* section, const char* key, std::int64_t value) {
+// The file's integers are signed 32-bit, as ReadInteger takes them: an
+// unsigned field goes in with the same 32 bits, so that a value above
+// 2147483647 (read from a negative number) reads back as itself.
+void WriteInteger(SettingsIni& ini, const char* section, const char* key, std::int32_t value) {
     ini.Set(section, key, std::to_string(value));
 }
 
@@ -192,8 +195,8 @@ bool WriteSettings(const TData* data, std::string& failure) {
             break;
         case 4:
             ini.Set(kSecLan, kKeyIpAddress, SingleLine(d.IpAddress));
-            WriteInteger(ini, kSecLan, kKeyUdpPort, d.UdpPort);
-            WriteInteger(ini, kSecLan, kKeyUdpTimeout, d.UdpTimeout);
+            WriteInteger(ini, kSecLan, kKeyUdpPort, static_cast<std::int32_t>(d.UdpPort));
+            WriteInteger(ini, kSecLan, kKeyUdpTimeout, static_cast<std::int32_t>(d.UdpTimeout));
             break;
         case 5:
             WriteInteger(ini, kSecCom, kKeyComPort, d.ComPort);
@@ -206,7 +209,7 @@ bool WriteSettings(const TData* data, std::string& failure) {
             break;
     }
     WriteInteger(ini, kSecConnection, kKeyAddress, d.ModuleAddress);
-    WriteInteger(ini, kSecConnection, kKeyBaud, d.BaudRate);
+    WriteInteger(ini, kSecConnection, kKeyBaud, static_cast<std::int32_t>(d.BaudRate));
 
     if (std::string why; !MakeFoldersOf(location.writePath, why)) {
         failure = location.writePath + ": " + why;

@@ -93,6 +93,26 @@ TEST_F(SettingsFileTest, ValuesAreCutOrDefaulted) {
     EXPECT_EQ(data_.IpVersion, 4);
 }
 
+// The 32-bit fields take a negative number as its two's complement; saved and
+// read again they must keep it, not fall back to the defaults.
+TEST_F(SettingsFileTest, NegativeNumbersInUnsignedFieldsSaveAndReadBackTheSame) {
+    WriteFile(
+        "[Připojení]\nRozhraní=ZK-9010\nRychlost=-1\n"
+        "[ZK-9010]\nUDP port=-2\nUDP timeout=-2147483648\n");
+    ASSERT_TRUE(ReadSettings(&data_));
+    EXPECT_EQ(data_.BaudRate, 4294967295u);
+    EXPECT_EQ(data_.UdpPort, 4294967294u);
+    EXPECT_EQ(data_.UdpTimeout, 2147483648u);
+    ASSERT_TRUE(WriteSettings(&data_));
+
+    TData back;
+    SetDefaults(&back);
+    ASSERT_TRUE(ReadSettings(&back));
+    EXPECT_EQ(back.BaudRate, data_.BaudRate);
+    EXPECT_EQ(back.UdpPort, data_.UdpPort);
+    EXPECT_EQ(back.UdpTimeout, data_.UdpTimeout);
+}
+
 TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
     WriteFile(
         "; nastavení dílny\n"

@@ -1,0 +1,40 @@
+#pragma once
+
+// One library's soak: exchanges through the tool's driver layer and a real
+// driver library to an in-process simulator with every fault on, each
+// success checked against what the simulator holds.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "SimulatorSession.h"
+
+namespace zksoak {
+
+struct SoakResult {
+    std::string library;
+    std::uint64_t exchanges = 0;
+    std::map<std::uint32_t, std::uint64_t> byStatus;  // library code -> count
+    std::map<std::uint32_t, std::string> statusText;  // the library's text of each code
+    std::uint64_t wrongValues = 0;
+    std::uint64_t refusedWrites = 0;         // acknowledged, not stored: the fault, seen
+    std::vector<std::string> wrongExamples;  // the first few, for the report
+    std::string setupError;                  // the run could not start
+};
+
+struct SoakSettings {
+    std::chrono::milliseconds duration{4000};
+    std::uint64_t seed = 1;
+};
+
+// The seven libraries, one interface each (the LAN converter over IPv4).
+const std::vector<zke2e::Interface>& SoakInterfaces();
+
+std::string LibraryOf(const zke2e::Interface& via);
+
+SoakResult Soak(const zke2e::Interface& via, const SoakSettings& settings);
+
+}  // namespace zksoak

@@ -1,0 +1,79 @@
+#include "ScriptedLine.h"
+
+#include <algorithm>
+
+#include "LibraryCodes.h"
+#include "SerialPort.h"
+
+namespace zkfuzz {
+
+LineScript& Script() {
+    static LineScript script;
+    return script;
+}
+
+void SetPieces(std::span<const std::uint8_t> bytes) {
+    LineScript& script = Script();
+    script = LineScript{};
+    while (!bytes.empty()) {
+        const std::size_t length = std::min<std::size_t>(bytes[0], bytes.size() - 1);
+        const auto piece = bytes.subspan(1, length);
+        script.pieces.emplace_back(piece.begin(), piece.end());
+        bytes = bytes.subspan(1 + length);
+    }
+}
+
+}  // namespace zkfuzz
+
+namespace zkdrv {
+
+std::uint32_t SerialPort::Open(unsigned, std::unique_ptr<SerialPort>& opened) {
+    opened.reset(new SerialPort(-1));
+    return kOk;
+}
+
+SerialPort::~SerialPort() { static_cast<void>(fd_); }  // no descriptor to close
+
+std::uint32_t SerialPort::Configure(const LineConfig& config) {
+    config_ = config;
+    return kOk;
+}
+
+// No time passes on a scripted line: inter-frame silences cost nothing.
+std::chrono::nanoseconds SerialPort::CharacterTime() const { return {}; }
+
+void SerialPort::DiscardInput() {}
+
+void SerialPort::Drain() {}
+
+std::uint32_t SerialPort::Write(std::span<const std::uint8_t> bytes, Clock::time_point) {
+    auto& written = zkfuzz::Script().written;
+    written.insert(written.end(), bytes.begin(), bytes.end());
+    return kOk;
+}
+
+std::size_t SerialPort::Read(std::span<std::uint8_t> buffer, std::size_t wanted, Clock::time_point,
+                             bool& failed) {
+    failed = false;
+    zkfuzz::LineScript& script = zkfuzz::Script();
+    std::size_t got = 0;
+    while (got < buffer.size() && script.piece < script.pieces.size()) {
+        if (got >= wanted && script.offset == 0) break;  // the next piece has not arrived yet
+        const auto& piece = script.pieces[script.piece];
+        const std::size_t take = std::min(piece.size() - script.offset, buffer.size() - got);
+        std::copy_n(piece.begin() + static_cast<std::ptrdiff_t>(script.offset), take,
+                    buffer.begin() + static_cast<std::ptrdiff_t>(got));
+        script.read.insert(script.read.end(),
+                           piece.begin() + static_cast<std::ptrdiff_t>(script.offset),
+                           piece.begin() + static_cast<std::ptrdiff_t>(script.offset + take));
+        got += take;
+        script.offset += take;
+        if (script.offset == piece.size()) {
+            ++script.piece;
+            script.offset = 0;
+        }
+    }
+    return got;
+}
+
+}  // namespace zkdrv
