@@ -11,6 +11,13 @@ namespace zkwire {
 // A Trelbus-2 frame: address, command, parameter, D1..D5.
 inline constexpr std::size_t kFrameSize = 8;
 using Frame = std::array<std::uint8_t, kFrameSize>;
+// Positions in a frame; D2..D5 follow D1.
+inline constexpr std::size_t kFrameAddress = 0;
+inline constexpr std::size_t kFrameCommand = 1;
+inline constexpr std::size_t kFrameParameter = 2;
+inline constexpr std::size_t kFrameD1 = 3;
+inline constexpr std::size_t kFrameD2 = 4;
+inline constexpr std::size_t kFrameD3 = 5;
 
 // Serial line, both directions: the 8 frame bytes and their CRC-16/MODBUS, low
 // byte first.

@@ -8,6 +8,8 @@ namespace zksim {
 
 namespace {
 
+constexpr unsigned kLongestDelayMs = 600000;
+
 template <typename T>
 std::optional<T> ParseNumber(std::string_view text, int base = 10) {
     T value{};
@@ -134,7 +136,8 @@ std::string UsageText() {
            "  --fault KIND:SETTINGS  inject a fault (repeatable); KIND no-reply|delay|bad-crc|\n"
            "                         truncated|garbage|wrong-address|duplicate|refuse-write|\n"
            "                         modbus-exception; SETTINGS prob=P,at=K,every=N (any of them)\n"
-           "  --delay-ms N           how late a delayed reply comes (default 3000)\n"
+           "  --delay-ms N[-M]       how late a delayed reply comes (default 3000); N-M: each\n"
+           "                         delay drawn between N and M, evenly on a logarithmic scale\n"
            "  --seed N               seed of the fault probabilities (default 1)\n"
            "  --help                 this text\n"
            "\n"
@@ -234,12 +237,16 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& re
             options.faults.rules.push_back(rule);
         } else if (option == "--delay-ms") {
             if (!value(text)) return false;
-            const auto ms = ParseNumber<unsigned>(text);
-            if (!ms || *ms > 600000) {
-                error = "--delay-ms " + text + ": 0-600000";
+            const auto parts = Split(text, '-');
+            const auto ms = ParseNumber<unsigned>(parts[0]);
+            const auto upTo = parts.size() == 2 ? ParseNumber<unsigned>(parts[1]) : ms;
+            if (parts.size() > 2 || !ms || !upTo || *ms > kLongestDelayMs ||
+                *upTo > kLongestDelayMs || *upTo < *ms) {
+                error = "--delay-ms " + text + ": N or N-M, 0 <= N <= M <= 600000";
                 return false;
             }
             options.faults.delayMs = *ms;
+            options.faults.delayUpToMs = *upTo;
         } else if (option == "--seed") {
             if (!value(text)) return false;
             const auto seed = ParseNumber<std::uint64_t>(text);

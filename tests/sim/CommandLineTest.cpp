@@ -49,7 +49,20 @@ TEST(CommandLine, RepeatedOptionsReplaceTheDefaults) {
     EXPECT_EQ(o.faults.rules[1].fault, Fault::RefuseConfigWrite);
     EXPECT_EQ(o.faults.rules[1].atExchange, 2u);
     EXPECT_EQ(o.faults.delayMs, 250u);
+    EXPECT_EQ(o.faults.delayUpToMs, 250u);
     EXPECT_EQ(o.faults.seed, 99u);
+}
+
+TEST(CommandLine, DelayMayBeARange) {
+    CommandLine parsed;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({"--delay-ms", "140-1400"}, parsed, error)) << error;
+    EXPECT_EQ(parsed.options.faults.delayMs, 140u);
+    EXPECT_EQ(parsed.options.faults.delayUpToMs, 1400u);
+    for (const char* bad : {"400-40", "1-2-3", "5-", "600001", "1-600001"}) {
+        CommandLine rejected;
+        EXPECT_FALSE(ParseCommandLine({"--delay-ms", bad}, rejected, error)) << bad;
+    }
 }
 
 TEST(CommandLine, RejectsBadValues) {

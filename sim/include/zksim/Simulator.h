@@ -63,6 +63,9 @@ struct FaultPlan {
     std::uint64_t seed = 1;
     unsigned delayMs = 3000;
     std::vector<FaultRule> rules;
+    // Above delayMs: each delay is drawn between delayMs and this, evenly on a
+    // logarithmic scale (as many within the first doubling as within any other).
+    unsigned delayUpToMs = 0;
 };
 
 struct SimulatorOptions {
