@@ -19,17 +19,24 @@ public:
     // Also takes the reply time-out (1..60000 ms).
     std::uint32_t Configure(const LineConfig& config) override;
     // `request` is the PDU of 12 bytes; `reply` receives the reply without
-    // its CRC (slave, function, count hi, count lo, frame).
+    // its CRC (slave, function, count hi, count lo, frame). A well-formed
+    // reply that does not answer the request (another slave, or a tunnelled
+    // frame of another module, command, parameter or configuration cell: a
+    // late answer to an earlier request) is dropped, and the reply is awaited
+    // until the time-out.
     std::uint32_t Exchange(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
                            std::size_t& received) override;
 
 private:
     std::chrono::nanoseconds InterFrameSilence() const;
     void KeepSilence() const;
+    std::uint32_t Receive(std::span<const std::uint8_t> request, Clock::time_point deadline,
+                          std::span<std::uint8_t> reply, std::size_t& received);
 
     std::unique_ptr<SerialPort> port_;
     std::chrono::milliseconds replyTimeout_;
     Clock::time_point lastActivity_{};
+    bool unsettled_ = false;  // the last exchange did not end with a whole reply
 };
 
 inline constexpr std::size_t kModbusRequestSize = 12;

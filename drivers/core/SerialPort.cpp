@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <string>
@@ -100,6 +101,21 @@ void SerialPort::DiscardInput() {
     // tcflush also wakes the far end of a pseudo-terminal: only when needed.
     int pending = 0;
     if (ioctl(fd_, FIONREAD, &pending) != 0 || pending > 0) tcflush(fd_, TCIFLUSH);
+}
+
+void SerialPort::AwaitQuiet(std::chrono::nanoseconds quiet, Clock::time_point giveUp) {
+    std::array<std::uint8_t, 64> scratch{};
+    bool reported = false;  // poll reported input
+    for (;;) {
+        std::size_t dropped = 0;
+        ssize_t n = 0;
+        while ((n = read(fd_, scratch.data(), scratch.size())) > 0)
+            dropped += static_cast<std::size_t>(n);
+        if (reported && dropped == 0) return;  // input reported, yet none: the line hung up
+        const auto quietUntil = std::min(Clock::now() + quiet, giveUp);
+        if (WaitReadable(fd_, quietUntil) != WaitResult::Ready || Clock::now() >= giveUp) return;
+        reported = true;
+    }
 }
 
 void SerialPort::Drain() { tcdrain(fd_); }
