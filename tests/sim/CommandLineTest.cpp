@@ -65,6 +65,27 @@ TEST(CommandLine, DelayMayBeARange) {
     }
 }
 
+TEST(CommandLine, PacedLines) {
+    CommandLine parsed;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine(
+        {"--com", "2", "--com", "3", "--paced", "2", "--paced", "3:turnaround=1500,parity=none"},
+        parsed, error))
+        << error;
+    const auto& lines = parsed.options.pacedLines;
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].comPort, 2u);
+    EXPECT_FALSE(lines[0].turnaround);
+    EXPECT_TRUE(lines[0].parityBit);
+    EXPECT_EQ(lines[1].comPort, 3u);
+    EXPECT_EQ(lines[1].turnaround, std::chrono::microseconds(1500));
+    EXPECT_FALSE(lines[1].parityBit);
+    for (const char* bad : {"0", "x", "2:turnaround=", "2:parity=mark", "2:speed=9600"}) {
+        CommandLine rejected;
+        EXPECT_FALSE(ParseCommandLine({"--paced", bad}, rejected, error)) << bad;
+    }
+}
+
 TEST(CommandLine, RejectsBadValues) {
     const std::vector<std::vector<std::string>> bad{
         {"--module", "256:4411"}, {"--module", "1"},          {"--module", "1:4411:12345"},
