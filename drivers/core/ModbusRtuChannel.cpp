@@ -50,7 +50,7 @@ std::uint32_t ModbusRtuChannel::Configure(const LineConfig& config) {
 
 std::chrono::nanoseconds ModbusRtuChannel::InterFrameSilence() const {
     if (port_->Config().baud > 19200) return std::chrono::microseconds(1750);
-    return port_->CharacterTime() * 7 / 2;
+    return port_->FrameSilence();
 }
 
 void ModbusRtuChannel::KeepSilence() const {

@@ -16,6 +16,7 @@
 #include "ComPortPath.h"
 #include "LibraryCodes.h"
 #include "TermiosSpeed.h"
+#include "protocol/WireFormat.h"
 
 namespace zkdrv {
 namespace {
@@ -93,8 +94,7 @@ std::uint32_t SerialPort::Configure(const LineConfig& config) {
 }
 
 std::chrono::nanoseconds SerialPort::CharacterTime() const {
-    const std::uint32_t bits = 1 + 8 + (config_.parity != 0 ? 1 : 0) + config_.stopBits;
-    return std::chrono::nanoseconds(std::int64_t{1'000'000'000} * bits / config_.baud);
+    return zkwire::CharacterTime(config_.baud, config_.parity != 0, config_.stopBits);
 }
 
 void SerialPort::DiscardInput() {

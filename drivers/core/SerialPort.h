@@ -8,6 +8,7 @@
 
 #include "Channel.h"
 #include "DescriptorWait.h"
+#include "protocol/WireFormat.h"
 
 namespace zkdrv {
 
@@ -31,7 +32,7 @@ public:
     // One character on the line: start bit, 8 data bits, parity, stop bits.
     std::chrono::nanoseconds CharacterTime() const;
     // The silence that ends a frame: 3.5 characters.
-    std::chrono::nanoseconds FrameSilence() const { return CharacterTime() * 7 / 2; }
+    std::chrono::nanoseconds FrameSilence() const { return zkwire::FrameSilence(CharacterTime()); }
 
     void DiscardInput();
     // Reads and drops whatever arrives until the line has been quiet for

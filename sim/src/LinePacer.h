@@ -10,6 +10,7 @@
 #include "Counters.h"
 #include "Endpoint.h"
 #include "SerialFramer.h"
+#include "protocol/WireFormat.h"
 #include "zksim/Simulator.h"
 
 namespace zksim {
@@ -62,7 +63,7 @@ private:
     void Arrive(const Character& c, std::vector<PacedRequest>& complete);
     // The last moment anything was on the line before `start`, either way.
     SimClock::time_point QuietSince() const;
-    std::chrono::nanoseconds Silence() const { return character_ * 7 / 2; }
+    std::chrono::nanoseconds Silence() const { return zkwire::FrameSilence(character_); }
     std::optional<SimClock::time_point> PartialDropDue() const;
 
     PacedLine settings_;

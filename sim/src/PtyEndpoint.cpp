@@ -193,8 +193,7 @@ std::chrono::nanoseconds PtyEndpoint::CharacterTime() const {
     const bool known = tcgetattr(master_, &tio) == 0;
     const unsigned baud = known ? BaudOfSpeed(cfgetospeed(&tio)) : 0;
     const unsigned stopBits = known && (tio.c_cflag & CSTOPB) != 0 ? 2 : 1;
-    const unsigned bits = 1 + 8 + (pacer_ && pacer_->ParityBit() ? 1 : 0) + stopBits;
-    return std::chrono::nanoseconds(std::int64_t{1'000'000'000} * bits / (baud > 0 ? baud : 9600));
+    return zkwire::CharacterTime(baud > 0 ? baud : 9600, pacer_ && pacer_->ParityBit(), stopBits);
 }
 
 void PtyEndpoint::ServePaced(SimClock::time_point now) {
