@@ -70,11 +70,14 @@ std::uint32_t ModbusRtuChannel::Exchange(std::span<const std::uint8_t> request,
         port_->DiscardInput();
     }
     const std::vector<std::uint8_t> adu = zkwire::AppendCrc(request);
-    const auto sendDeadline =
-        Clock::now() + replyTimeout_ + std::int64_t(adu.size()) * port_->CharacterTime();
-    const std::uint32_t sent = port_->Write(adu, sendDeadline);
+    const auto sending = std::int64_t(adu.size()) * port_->CharacterTime();
+    const auto start = Clock::now();
+    const std::uint32_t sent = port_->Write(adu, start + replyTimeout_ + sending);
     port_->Drain();
-    lastActivity_ = Clock::now();
+    // The time-out counts from the end of the request. tcdrain returns when
+    // the request has left; a pseudo-terminal has no transmitter and returns
+    // at once.
+    lastActivity_ = std::max(Clock::now(), start + sending);
     std::uint32_t code = sent;
     if (code == kOk) code = Receive(request, lastActivity_ + replyTimeout_, reply, received);
     unsettled_ = code != kOk && code != kExceptionReply;

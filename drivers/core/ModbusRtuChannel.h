@@ -23,7 +23,7 @@ public:
     // reply that does not answer the request (another slave, or a tunnelled
     // frame of another module, command, parameter or configuration cell: a
     // late answer to an earlier request) is dropped, and the reply is awaited
-    // until the time-out.
+    // until the time-out, which counts from the end of the request.
     std::uint32_t Exchange(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
                            std::size_t& received) override;
 
@@ -36,7 +36,9 @@ private:
     std::unique_ptr<SerialPort> port_;
     std::chrono::milliseconds replyTimeout_;
     Clock::time_point lastActivity_{};
-    bool unsettled_ = false;  // the last exchange did not end with a whole reply
+    // A line just opened, or whose last exchange did not end with a whole reply:
+    // what is on it is not known.
+    bool unsettled_ = true;
 };
 
 inline constexpr std::size_t kModbusRequestSize = 12;

@@ -26,7 +26,9 @@ private:
                           zkwire::Frame& answer);
 
     std::unique_ptr<SerialPort> port_;
-    bool unsettled_ = false;  // the last exchange did not end with its reply
+    // A line just opened, or whose last exchange did not end with its reply:
+    // what is on it is not known.
+    bool unsettled_ = true;
 };
 
 // Opens COM port `port` for Trelbus-2.
