@@ -1,5 +1,7 @@
 #include "ModbusRtuChannel.h"
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <array>
 #include <thread>
@@ -48,13 +50,15 @@ std::uint32_t ModbusRtuChannel::Configure(const LineConfig& config) {
     return kOk;
 }
 
-std::chrono::nanoseconds ModbusRtuChannel::InterFrameSilence() const {
-    if (port_->Config().baud > 19200) return std::chrono::microseconds(1750);
-    return port_->FrameSilence();
-}
-
 void ModbusRtuChannel::KeepSilence() const {
-    std::this_thread::sleep_until(lastActivity_ + InterFrameSilence());
+    const auto until = lastActivity_ + port_->FrameSilence();
+    if (until <= Clock::now()) return;
+    // The thread's timer slack, 50 us unless its owner chose otherwise, is half
+    // a character at 115200 Bd: the sleep is made exact, and the slack restored.
+    const int slack = prctl(PR_GET_TIMERSLACK);
+    prctl(PR_SET_TIMERSLACK, 1UL);
+    std::this_thread::sleep_until(until);
+    if (slack > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack));
 }
 
 std::uint32_t ModbusRtuChannel::Exchange(std::span<const std::uint8_t> request,
@@ -64,7 +68,7 @@ std::uint32_t ModbusRtuChannel::Exchange(std::span<const std::uint8_t> request,
         return kInvalidParameter;
 
     if (unsettled_) {
-        port_->AwaitQuiet(InterFrameSilence(), Clock::now() + replyTimeout_);
+        port_->AwaitQuiet(port_->FrameSilence(), Clock::now() + replyTimeout_);
     } else {
         KeepSilence();
         port_->DiscardInput();

@@ -11,7 +11,7 @@ namespace zkdrv {
 //   request: slave, 69, count hi, count lo (0, 8), 8 frame bytes, CRC lo, hi;
 //   reply:   slave, 69, count hi, count lo, frame bytes, CRC lo, hi;
 //   exception reply: slave, 69 | 0x80, exception code, CRC lo, hi.
-// Frames are kept 3.5 characters apart (1.75 ms above 19200 Bd).
+// Frames are kept 3.5 characters apart at every speed.
 class ModbusRtuChannel final : public Channel {
 public:
     explicit ModbusRtuChannel(std::unique_ptr<SerialPort> port);
@@ -28,7 +28,6 @@ public:
                            std::size_t& received) override;
 
 private:
-    std::chrono::nanoseconds InterFrameSilence() const;
     void KeepSilence() const;
     std::uint32_t Receive(std::span<const std::uint8_t> request, Clock::time_point deadline,
                           std::span<std::uint8_t> reply, std::size_t& received);
