@@ -1,10 +1,12 @@
 #pragma once
 
-// zkmodsim as a child process with its own runtime folder, serving one
-// endpoint: the simulator as a technician runs it, a program of its own, so
-// that it is measured the way the bare round trip is, between two processes.
+// zkmodsim as a child process with its own runtime folder, serving the
+// endpoints measured: the simulator as a technician runs it, a program of its
+// own, so that it is measured between two processes.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ProgramChild.h"
 #include "RuntimeFolderScope.h"
@@ -17,6 +19,8 @@ public:
 
     // The pty is published as com<comPort>; UDP listens on 127.0.0.1 only.
     SimulatorChild(Line line, unsigned comPort);
+    // zkmodsim with these arguments.
+    explicit SimulatorChild(const std::vector<std::string>& arguments);
     ~SimulatorChild();  // SIGTERM, then reaped
     SimulatorChild(const SimulatorChild&) = delete;
     SimulatorChild& operator=(const SimulatorChild&) = delete;
