@@ -32,7 +32,10 @@ struct SoakCase {
     std::string name;
     unsigned kind;
     std::uint32_t baud;
-    // When a reply is late for sure, counted from the module's receiving the request.
+    // A line that keeps a real line's timing: late replies arrive character
+    // by character and may be under way when the next request goes out.
+    bool paced;
+    // When a reply is late for sure, counted from when it would have left.
     unsigned lateFromMs;
     friend void PrintTo(const SoakCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -40,8 +43,10 @@ struct SoakCase {
 // ZKCOM waits 100 ms and 30 characters from the request; ZKMCOM its
 // SetConfig time-out from the end of the 14-character request.
 const std::vector<SoakCase> kCases = {
-    {"ComPort", zk::ikCom, 9600, 140},
-    {"ModbusCom", zk::ikModbusCom, 9600, 120},
+    {"ComPort", zk::ikCom, 9600, false, 140},
+    {"ModbusCom", zk::ikModbusCom, 9600, false, 120},
+    {"ComPortPaced", zk::ikCom, 115200, true, 103},
+    {"ModbusComPaced", zk::ikModbusCom, 115200, true, 100},
 };
 
 zksim::SimulatorOptions OptionsFor(const SoakCase& c) {
@@ -49,6 +54,11 @@ zksim::SimulatorOptions OptionsFor(const SoakCase& c) {
     options.udp = false;
     options.cards = false;
     options.modules[0].baudCode = *zk::BaudCodeOf(c.baud);
+    if (c.paced) {
+        zksim::PacedLine line;
+        line.comPort = zke2e::kComPort;
+        options.pacedLines = {line};
+    }
     return options;
 }
 
@@ -124,6 +134,8 @@ TEST_P(LateReplies, AreNeverTakenForTheAnswerToALaterRequest) {
             wrong.push_back(what + ": " + std::to_string(reply.data.D4) + ", the cell holds " +
                             std::to_string(Truth(cell)));
     }
+    RecordProperty("exchanges", exchanges);
+    RecordProperty("failed", failed);
     for (const std::string& w : wrong) ADD_FAILURE() << w;
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong values in " << exchanges << " exchanges";
     // Enough late replies to have met later requests.
