@@ -69,4 +69,17 @@ FrameData WriteConfigData(std::uint16_t address, std::uint8_t value) {
     return FrameData{0, low, low, value, value};
 }
 
+ReplyMatch MatchReply(const zkwire::Frame& request, const zkwire::Frame& reply) {
+    using namespace zkwire;
+    if (reply[kFrameAddress] != request[kFrameAddress]) return ReplyMatch::OtherModule;
+    if (reply[kFrameCommand] != request[kFrameCommand] ||
+        reply[kFrameParameter] != request[kFrameParameter])
+        return ReplyMatch::OtherRequest;
+    const std::uint8_t command = request[kFrameCommand];
+    if ((command == cmdReadConfig || command == cmdWriteConfig) &&
+        (reply[kFrameD2] != request[kFrameD2] || reply[kFrameD3] != request[kFrameD3]))
+        return ReplyMatch::OtherRequest;
+    return ReplyMatch::Answers;
+}
+
 }  // namespace zk

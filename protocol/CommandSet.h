@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "protocol/FrameData.h"
+#include "protocol/WireFormat.h"
 
 namespace zk {
 
@@ -84,5 +85,17 @@ constexpr std::uint8_t ConfigPage(std::uint16_t address) {
 FrameData ReadConfigData(std::uint16_t address);
 FrameData WriteConfigData(std::uint16_t address, std::uint8_t value);
 constexpr std::uint8_t ConfigValueOf(const FrameData& reply) { return reply.D4; }
+
+// Whether a reply frame answers a request frame. A module echoes the
+// request's address, command and parameter, and in its replies to
+// cmdReadConfig and cmdWriteConfig also the cell (D2, D3): on a serial line,
+// where nothing else ties a reply to its request, that tells a late answer to
+// an earlier request from the answer to this one.
+enum class ReplyMatch {
+    Answers,
+    OtherModule,   // another module address
+    OtherRequest,  // this module, another command, parameter or cell
+};
+ReplyMatch MatchReply(const zkwire::Frame& request, const zkwire::Frame& reply);
 
 }  // namespace zk

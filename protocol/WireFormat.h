@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,6 +12,13 @@ namespace zkwire {
 // A Trelbus-2 frame: address, command, parameter, D1..D5.
 inline constexpr std::size_t kFrameSize = 8;
 using Frame = std::array<std::uint8_t, kFrameSize>;
+// Positions in a frame; D2..D5 follow D1.
+inline constexpr std::size_t kFrameAddress = 0;
+inline constexpr std::size_t kFrameCommand = 1;
+inline constexpr std::size_t kFrameParameter = 2;
+inline constexpr std::size_t kFrameD1 = 3;
+inline constexpr std::size_t kFrameD2 = 4;
+inline constexpr std::size_t kFrameD3 = 5;
 
 // Serial line, both directions: the 8 frame bytes and their CRC-16/MODBUS, low
 // byte first.
@@ -18,6 +26,20 @@ inline constexpr std::size_t kSerialFrameSize = kFrameSize + 2;
 std::array<std::uint8_t, kSerialFrameSize> EncodeSerialFrame(const Frame& frame);
 // Empty when the size or the CRC is wrong.
 std::optional<Frame> DecodeSerialFrame(std::span<const std::uint8_t> bytes);
+
+// A character on a serial line: 1 start bit, 8 data bits, the parity bit if
+// any, the stop bits; speed in Bd, above 0.
+constexpr std::chrono::nanoseconds CharacterTime(std::uint32_t baud, bool parityBit,
+                                                 unsigned stopBits) {
+    const unsigned bits = 1 + 8 + (parityBit ? 1 : 0) + stopBits;
+    return std::chrono::nanoseconds(std::int64_t{1'000'000'000} * bits / baud);
+}
+
+// Modbus RTU: a frame ends with 3.5 character times of silence, and the next
+// one begins no sooner.
+constexpr std::chrono::nanoseconds FrameSilence(std::chrono::nanoseconds character) {
+    return character * 7 / 2;
+}
 
 // Datagram (UDP and the virtual cards' local sockets), both directions: a
 // 16-bit sequence number, low byte first, then the 8 frame bytes.

@@ -1,12 +1,14 @@
 #include "ModbusRtuChannel.h"
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <array>
 #include <thread>
 #include <vector>
 
 #include "LibraryCodes.h"
-#include "TrelbusReply.h"
+#include "protocol/CommandSet.h"
 #include "protocol/WireFormat.h"
 
 namespace zkdrv {
@@ -48,13 +50,15 @@ std::uint32_t ModbusRtuChannel::Configure(const LineConfig& config) {
     return kOk;
 }
 
-std::chrono::nanoseconds ModbusRtuChannel::InterFrameSilence() const {
-    if (port_->Config().baud > 19200) return std::chrono::microseconds(1750);
-    return port_->CharacterTime() * 7 / 2;
-}
-
 void ModbusRtuChannel::KeepSilence() const {
-    std::this_thread::sleep_until(lastActivity_ + InterFrameSilence());
+    const auto until = lastActivity_ + port_->FrameSilence();
+    if (until <= Clock::now()) return;
+    // The thread's timer slack, 50 us unless its owner chose otherwise, is half
+    // a character at 115200 Bd: the sleep is made exact, and the slack restored.
+    const int slack = prctl(PR_GET_TIMERSLACK);
+    prctl(PR_SET_TIMERSLACK, 1UL);
+    std::this_thread::sleep_until(until);
+    if (slack > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack));
 }
 
 std::uint32_t ModbusRtuChannel::Exchange(std::span<const std::uint8_t> request,
@@ -63,51 +67,80 @@ std::uint32_t ModbusRtuChannel::Exchange(std::span<const std::uint8_t> request,
     if (request.size() != kModbusRequestSize || reply.size() < kHeaderSize + zkwire::kFrameSize)
         return kInvalidParameter;
 
-    KeepSilence();
-    port_->DiscardInput();
+    if (unsettled_) {
+        port_->AwaitQuiet(port_->FrameSilence(), Clock::now() + replyTimeout_);
+    } else {
+        KeepSilence();
+        port_->DiscardInput();
+    }
     const std::vector<std::uint8_t> adu = zkwire::AppendCrc(request);
-    const auto sendDeadline =
-        Clock::now() + replyTimeout_ + std::int64_t(adu.size()) * port_->CharacterTime();
-    const std::uint32_t sent = port_->Write(adu, sendDeadline);
+    const auto sending = std::int64_t(adu.size()) * port_->CharacterTime();
+    const auto start = Clock::now();
+    const std::uint32_t sent = port_->Write(adu, start + replyTimeout_ + sending);
     port_->Drain();
-    lastActivity_ = Clock::now();
-    if (sent != kOk) return sent;
+    // The time-out counts from the end of the request. tcdrain returns when
+    // the request has left; a pseudo-terminal has no transmitter and returns
+    // at once.
+    lastActivity_ = std::max(Clock::now(), start + sending);
+    std::uint32_t code = sent;
+    if (code == kOk) code = Receive(request, lastActivity_ + replyTimeout_, reply, received);
+    unsettled_ = code != kOk && code != kExceptionReply;
+    return code;
+}
 
-    const auto deadline = lastActivity_ + replyTimeout_;
+std::uint32_t ModbusRtuChannel::Receive(std::span<const std::uint8_t> request,
+                                        Clock::time_point deadline, std::span<std::uint8_t> reply,
+                                        std::size_t& received) {
+    zkwire::Frame requested{};
+    std::copy_n(request.begin() + kHeaderSize, zkwire::kFrameSize, requested.begin());
     std::array<std::uint8_t, kLargestReply + kOverrunRoom> bytes{};
     std::size_t got = 0;
-    std::size_t wanted = 2;
-    ReplyShape shape;
+    bool otherModule = false;
     for (;;) {
-        bool failed = false;
-        got += port_->Read(std::span(bytes).subspan(got), wanted - std::min(wanted, got), deadline,
-                           failed);
-        if (got > 0) lastActivity_ = Clock::now();
-        if (failed) return kReceiveFailed;
-        shape = ShapeOf(std::span(bytes).first(got), request[1]);
-        if (shape.code != kOk) return shape.code;
-        const std::size_t next = shape.size != 0 ? shape.size : kHeaderSize;
-        if (got < wanted || next <= wanted) break;  // timed out, or the whole reply is known
-        wanted = next;
+        std::size_t wanted = 2;
+        ReplyShape shape;
+        for (;;) {
+            bool failed = false;
+            const std::size_t read = port_->Read(std::span(bytes).subspan(got),
+                                                 wanted - std::min(wanted, got), deadline, failed);
+            got += read;
+            if (read > 0) lastActivity_ = Clock::now();
+            if (failed) return kReceiveFailed;
+            shape = ShapeOf(std::span(bytes).first(got), request[1]);
+            if (shape.code != kOk) return shape.code;
+            const std::size_t next = shape.size != 0 ? shape.size : kHeaderSize;
+            if (got < wanted || next <= wanted) break;  // timed out, or the whole reply is known
+            wanted = next;
+        }
+        if (got == 0) return otherModule ? kForeignReply : kReplyTimeout;
+        if (shape.size == 0 || got < shape.size) return kShortReply;
+
+        const auto answer = std::span<const std::uint8_t>(bytes).first(shape.size);
+        if (!zkwire::CrcMatches(answer)) return kChecksumError;
+        const std::size_t length = shape.size - kCrcSize;
+        bool answers = answer[0] == request[0];
+        if (answers && answer[1] == request[1]) {
+            if (length < kHeaderSize + zkwire::kFrameSize) return kShortReply;
+            zkwire::Frame tunnelled{};
+            std::copy_n(answer.begin() + kHeaderSize, zkwire::kFrameSize, tunnelled.begin());
+            const zk::ReplyMatch match = zk::MatchReply(requested, tunnelled);
+            answers = match == zk::ReplyMatch::Answers;
+            otherModule = otherModule || match == zk::ReplyMatch::OtherModule;
+        } else {
+            otherModule = otherModule || !answers;
+        }
+        if (answers) {
+            if (got > shape.size) return kGarbledReply;
+            if (answer[1] != request[1]) return kExceptionReply;
+            if (length > reply.size()) return kGarbledReply;
+            std::copy_n(answer.begin(), length, reply.begin());
+            received = length;
+            return kOk;
+        }
+        std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(shape.size),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.begin());
+        got -= shape.size;
     }
-    if (got == 0) return kReplyTimeout;
-    if (shape.size == 0 || got < shape.size) return kShortReply;
-
-    const auto answer = std::span<const std::uint8_t>(bytes).first(shape.size);
-    if (!zkwire::CrcMatches(answer)) return kChecksumError;
-    if (got > shape.size) return kGarbledReply;
-    if (answer[0] != request[0]) return kForeignReply;
-    if (answer[1] != request[1]) return kExceptionReply;
-    const std::size_t length = shape.size - kCrcSize;
-    if (length < kHeaderSize + zkwire::kFrameSize) return kShortReply;
-    zkwire::Frame tunnelled{};
-    std::copy_n(answer.begin() + kHeaderSize, zkwire::kFrameSize, tunnelled.begin());
-    if (CheckTrelbusReply(request.subspan(kHeaderSize), tunnelled) != kOk) return kForeignReply;
-    if (length > reply.size()) return kGarbledReply;
-
-    std::copy_n(answer.begin(), length, reply.begin());
-    received = length;
-    return kOk;
 }
 
 std::uint32_t OpenModbusRtu(unsigned port, std::unique_ptr<Channel>& channel) {

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <string>
@@ -15,6 +16,7 @@
 #include "ComPortPath.h"
 #include "LibraryCodes.h"
 #include "TermiosSpeed.h"
+#include "protocol/WireFormat.h"
 
 namespace zkdrv {
 namespace {
@@ -92,14 +94,28 @@ std::uint32_t SerialPort::Configure(const LineConfig& config) {
 }
 
 std::chrono::nanoseconds SerialPort::CharacterTime() const {
-    const std::uint32_t bits = 1 + 8 + (config_.parity != 0 ? 1 : 0) + config_.stopBits;
-    return std::chrono::nanoseconds(std::int64_t{1'000'000'000} * bits / config_.baud);
+    return zkwire::CharacterTime(config_.baud, config_.parity != 0, config_.stopBits);
 }
 
 void SerialPort::DiscardInput() {
     // tcflush also wakes the far end of a pseudo-terminal: only when needed.
     int pending = 0;
     if (ioctl(fd_, FIONREAD, &pending) != 0 || pending > 0) tcflush(fd_, TCIFLUSH);
+}
+
+void SerialPort::AwaitQuiet(std::chrono::nanoseconds quiet, Clock::time_point giveUp) {
+    std::array<std::uint8_t, 64> scratch{};
+    bool reported = false;  // poll reported input
+    for (;;) {
+        std::size_t dropped = 0;
+        ssize_t n = 0;
+        while ((n = read(fd_, scratch.data(), scratch.size())) > 0)
+            dropped += static_cast<std::size_t>(n);
+        if (reported && dropped == 0) return;  // input reported, yet none: the line hung up
+        const auto quietUntil = std::min(Clock::now() + quiet, giveUp);
+        if (WaitReadable(fd_, quietUntil) != WaitResult::Ready || Clock::now() >= giveUp) return;
+        reported = true;
+    }
 }
 
 void SerialPort::Drain() { tcdrain(fd_); }

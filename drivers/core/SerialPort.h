@@ -8,6 +8,7 @@
 
 #include "Channel.h"
 #include "DescriptorWait.h"
+#include "protocol/WireFormat.h"
 
 namespace zkdrv {
 
@@ -30,8 +31,14 @@ public:
 
     // One character on the line: start bit, 8 data bits, parity, stop bits.
     std::chrono::nanoseconds CharacterTime() const;
+    // The silence that ends a frame: 3.5 characters.
+    std::chrono::nanoseconds FrameSilence() const { return zkwire::FrameSilence(CharacterTime()); }
 
     void DiscardInput();
+    // Reads and drops whatever arrives until the line has been quiet for
+    // `quiet`, or until `giveUp`: a reply still under way when its exchange
+    // gave up must not run into the next one.
+    void AwaitQuiet(std::chrono::nanoseconds quiet, Clock::time_point giveUp);
     // Waits until everything written has left the port.
     void Drain();
 

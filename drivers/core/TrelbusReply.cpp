@@ -3,15 +3,14 @@
 #include <algorithm>
 
 #include "LibraryCodes.h"
+#include "protocol/CommandSet.h"
 
 namespace zkdrv {
 
 std::uint32_t CheckTrelbusReply(std::span<const std::uint8_t> request, const zkwire::Frame& reply) {
-    constexpr std::size_t kEchoed = 3;  // address, command, parameter
-    if (request.size() < kEchoed ||
-        !std::equal(reply.begin(), reply.begin() + kEchoed, request.begin()))
-        return kForeignReply;
-    return kOk;
+    zkwire::Frame requested{};
+    if (!ToFrame(request, requested)) return kForeignReply;
+    return zk::MatchReply(requested, reply) == zk::ReplyMatch::Answers ? kOk : kForeignReply;
 }
 
 bool ToFrame(std::span<const std::uint8_t> bytes, zkwire::Frame& frame) {

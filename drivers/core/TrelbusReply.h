@@ -7,9 +7,8 @@
 
 namespace zkdrv {
 
-// kOk when `reply` answers `request` (both Trelbus-2 frames): the same module
-// address, command code and parameter; else kForeignReply. A module echoes
-// all three, so a late answer to another request is not taken for this one.
+// kOk when `reply` answers `request` (both Trelbus-2 frames, see
+// zk::MatchReply); else kForeignReply.
 std::uint32_t CheckTrelbusReply(std::span<const std::uint8_t> request, const zkwire::Frame& reply);
 
 // Copies the request's 8 frame bytes; false when it is not exactly a frame.

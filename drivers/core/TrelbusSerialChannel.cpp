@@ -5,6 +5,7 @@
 
 #include "LibraryCodes.h"
 #include "TrelbusReply.h"
+#include "protocol/CommandSet.h"
 #include "protocol/WireFormat.h"
 
 namespace zkdrv {
@@ -15,8 +16,8 @@ namespace {
 constexpr auto kReplyAllowance = std::chrono::milliseconds(100);
 constexpr int kCharactersAllowed = 30;
 
-// Anything beyond one frame in the first read means more than one answer on
-// the line; room for a few frames is enough to notice.
+// Anything beyond one frame in the read that completes the reply means more
+// than one answer on the line; room for a few frames is enough to notice.
 constexpr std::size_t kReadRoom = 4 * zkwire::kSerialFrameSize;
 
 }  // namespace
@@ -31,26 +32,52 @@ std::uint32_t TrelbusSerialChannel::Exchange(std::span<const std::uint8_t> reque
     zkwire::Frame frame{};
     if (!ToFrame(request, frame) || reply.size() < zkwire::kFrameSize) return kInvalidParameter;
 
-    port_->DiscardInput();
-    const auto deadline =
-        Clock::now() + kReplyAllowance + kCharactersAllowed * port_->CharacterTime();
+    const auto allowance = kReplyAllowance + kCharactersAllowed * port_->CharacterTime();
+    if (unsettled_)
+        port_->AwaitQuiet(port_->FrameSilence(), Clock::now() + allowance);
+    else
+        port_->DiscardInput();
+    const auto deadline = Clock::now() + allowance;
     const auto encoded = zkwire::EncodeSerialFrame(frame);
-    if (const std::uint32_t code = port_->Write(encoded, deadline); code != kOk) return code;
+    std::uint32_t code = port_->Write(encoded, deadline);
+    zkwire::Frame answer{};
+    if (code == kOk) code = Receive(frame, deadline, answer);
+    unsettled_ = code != kOk;
+    if (code != kOk) return code;
 
-    std::array<std::uint8_t, kReadRoom> bytes{};
-    bool failed = false;
-    const std::size_t got = port_->Read(bytes, zkwire::kSerialFrameSize, deadline, failed);
-    if (failed) return kReceiveFailed;
-    if (got == 0) return kReplyTimeout;
-    if (got < zkwire::kSerialFrameSize) return kShortReply;
-    const auto answer = zkwire::DecodeSerialFrame(std::span(bytes).first(zkwire::kSerialFrameSize));
-    if (!answer) return kChecksumError;
-    if (got > zkwire::kSerialFrameSize) return kGarbledReply;
-    if (const std::uint32_t code = CheckTrelbusReply(request, *answer); code != kOk) return code;
-
-    std::copy(answer->begin(), answer->end(), reply.begin());
+    std::copy(answer.begin(), answer.end(), reply.begin());
     received = zkwire::kFrameSize;
     return kOk;
+}
+
+std::uint32_t TrelbusSerialChannel::Receive(const zkwire::Frame& request,
+                                            Clock::time_point deadline, zkwire::Frame& answer) {
+    std::array<std::uint8_t, kReadRoom> bytes{};
+    std::size_t got = 0;
+    bool otherModule = false;
+    for (;;) {
+        bool failed = false;
+        const std::size_t wanted =
+            zkwire::kSerialFrameSize - std::min(got, zkwire::kSerialFrameSize);
+        const std::size_t read =
+            port_->Read(std::span(bytes).subspan(got), wanted, deadline, failed);
+        got += read;
+        if (failed) return kReceiveFailed;
+        if (got == 0) return otherModule ? kForeignReply : kReplyTimeout;
+        if (got < zkwire::kSerialFrameSize) return kShortReply;
+        const auto frame =
+            zkwire::DecodeSerialFrame(std::span(bytes).first(zkwire::kSerialFrameSize));
+        if (!frame) return kChecksumError;
+        const zk::ReplyMatch match = zk::MatchReply(request, *frame);
+        if (match == zk::ReplyMatch::Answers) {
+            if (got > zkwire::kSerialFrameSize) return kGarbledReply;
+            answer = *frame;
+            return kOk;
+        }
+        otherModule = otherModule || match == zk::ReplyMatch::OtherModule;
+        std::copy(bytes.begin() + zkwire::kSerialFrameSize, bytes.begin() + got, bytes.begin());
+        got -= zkwire::kSerialFrameSize;
+    }
 }
 
 std::uint32_t OpenTrelbusSerial(unsigned port, std::unique_ptr<Channel>& channel) {

@@ -4,6 +4,7 @@
 
 #include "Channel.h"
 #include "SerialPort.h"
+#include "protocol/WireFormat.h"
 
 namespace zkdrv {
 
@@ -14,11 +15,20 @@ public:
     explicit TrelbusSerialChannel(std::unique_ptr<SerialPort> port) : port_(std::move(port)) {}
 
     std::uint32_t Configure(const LineConfig& config) override;
+    // A well-formed frame that does not answer the request (another module,
+    // command, parameter or configuration cell: a late answer to an earlier
+    // request) is dropped, and the reply is awaited until the time-out.
     std::uint32_t Exchange(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
                            std::size_t& received) override;
 
 private:
+    std::uint32_t Receive(const zkwire::Frame& request, Clock::time_point deadline,
+                          zkwire::Frame& answer);
+
     std::unique_ptr<SerialPort> port_;
+    // A line just opened, or whose last exchange did not end with its reply:
+    // what is on it is not known.
+    bool unsettled_ = true;
 };
 
 // Opens COM port `port` for Trelbus-2.

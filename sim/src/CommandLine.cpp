@@ -8,6 +8,8 @@ namespace zksim {
 
 namespace {
 
+constexpr unsigned kLongestDelayMs = 600000;
+
 template <typename T>
 std::optional<T> ParseNumber(std::string_view text, int base = 10) {
     T value{};
@@ -113,6 +115,36 @@ bool ParseFault(std::string_view text, FaultRule& rule, std::string& error) {
     return true;
 }
 
+bool ParsePaced(std::string_view text, PacedLine& line, std::string& error) {
+    const auto colon = text.find(':');
+    const auto port = ParseNumber<unsigned>(text.substr(0, colon));
+    const auto bad = [&](const std::string& why) {
+        error = "--paced " + std::string(text) + ": " + why;
+        return false;
+    };
+    if (!port || *port == 0 || *port > 255) return bad("a port number 1-255");
+    line.comPort = *port;
+    if (colon == std::string_view::npos) return true;
+    for (const std::string_view setting : Split(text.substr(colon + 1), ',')) {
+        const auto equals = setting.find('=');
+        const std::string_view key = setting.substr(0, equals);
+        const std::string_view value =
+            equals == std::string_view::npos ? "" : setting.substr(equals + 1);
+        if (key == "turnaround") {
+            const auto us = ParseNumber<unsigned>(value);
+            if (!us || *us > 10'000'000) return bad("turnaround is 0-10000000 microseconds");
+            line.turnaround = std::chrono::microseconds(*us);
+        } else if (key == "parity") {
+            if (value != "none" && value != "even" && value != "odd")
+                return bad("parity is none, even or odd");
+            line.parityBit = value != "none";
+        } else {
+            return bad("unknown setting " + std::string(setting));
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -124,6 +156,10 @@ std::string UsageText() {
            "                         VERSION up to 4 characters, BAUDCODE 0-8; default 1:4411:1.03:4)\n"
            "  --com N                publish a pseudo-terminal as com<N> (repeatable; default 1)\n"
            "  --no-com               no pseudo-terminal\n"
+           "  --paced N[:SETTINGS]   com<N> keeps a real line's timing (repeatable): characters\n"
+           "                         at the line's speed both ways, the reply after a turnaround;\n"
+           "                         SETTINGS turnaround=US (default 3 characters),\n"
+           "                         parity=none|even|odd (default even)\n"
            "  --udp-host4 ADDR       IPv4 address for UDP (default 127.0.0.1)\n"
            "  --udp-host6 ADDR       IPv6 address for UDP (default ::1; empty = none)\n"
            "  --udp-port N           UDP port (default 5000; 0 = any free port)\n"
@@ -134,7 +170,8 @@ std::string UsageText() {
            "  --fault KIND:SETTINGS  inject a fault (repeatable); KIND no-reply|delay|bad-crc|\n"
            "                         truncated|garbage|wrong-address|duplicate|refuse-write|\n"
            "                         modbus-exception; SETTINGS prob=P,at=K,every=N (any of them)\n"
-           "  --delay-ms N           how late a delayed reply comes (default 3000)\n"
+           "  --delay-ms N[-M]       how late a delayed reply comes (default 3000); N-M: each\n"
+           "                         delay drawn between N and M, evenly on a logarithmic scale\n"
            "  --seed N               seed of the fault probabilities (default 1)\n"
            "  --help                 this text\n"
            "\n"
@@ -193,6 +230,11 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& re
             if (!flag()) return false;
             options.comPorts.clear();
             comGiven = true;
+        } else if (option == "--paced") {
+            if (!value(text)) return false;
+            PacedLine line;
+            if (!ParsePaced(text, line, error)) return false;
+            options.pacedLines.push_back(line);
         } else if (option == "--udp-host4") {
             if (!value(options.udpHost4)) return false;
         } else if (option == "--udp-host6") {
@@ -234,12 +276,16 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& re
             options.faults.rules.push_back(rule);
         } else if (option == "--delay-ms") {
             if (!value(text)) return false;
-            const auto ms = ParseNumber<unsigned>(text);
-            if (!ms || *ms > 600000) {
-                error = "--delay-ms " + text + ": 0-600000";
+            const auto parts = Split(text, '-');
+            const auto ms = ParseNumber<unsigned>(parts[0]);
+            const auto upTo = parts.size() == 2 ? ParseNumber<unsigned>(parts[1]) : ms;
+            if (parts.size() > 2 || !ms || !upTo || *ms > kLongestDelayMs ||
+                *upTo > kLongestDelayMs || *upTo < *ms) {
+                error = "--delay-ms " + text + ": N or N-M, 0 <= N <= M <= 600000";
                 return false;
             }
             options.faults.delayMs = *ms;
+            options.faults.delayUpToMs = *upTo;
         } else if (option == "--seed") {
             if (!value(text)) return false;
             const auto seed = ParseNumber<std::uint64_t>(text);

@@ -1,6 +1,7 @@
 #include "EndpointLoop.h"
 
 #include <sys/epoll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace {
 
 constexpr std::uint64_t kStopTag = ~std::uint64_t{0};
 constexpr int kMaxEvents = 16;
-constexpr long long kLongestWaitMs = 60'000;
+constexpr std::chrono::seconds kLongestWait{60};
 
 bool AddToPoller(int poller, int fd, std::uint64_t tag) {
     epoll_event event{};
@@ -69,9 +70,14 @@ void EndpointLoop::SetRest(std::size_t index, std::optional<SimClock::time_point
 }
 
 void EndpointLoop::Run() {
+    // A paced line's deadlines are character times, 95 us at 115200 Bd; the
+    // default slack of 50 us would be half of one.
+    prctl(PR_SET_TIMERSLACK, 1UL);
     for (;;) {
         epoll_event events[kMaxEvents];
-        const int count = epoll_wait(poller_, events, kMaxEvents, WaitMs());
+        const std::optional<timespec> wait = Wait();
+        const int count =
+            epoll_pwait2(poller_, events, kMaxEvents, wait ? &*wait : nullptr, nullptr);
         if (count < 0 && errno != EINTR) return;
         for (int i = 0; i < count; ++i)
             if (events[i].data.u64 == kStopTag) return;
@@ -81,14 +87,16 @@ void EndpointLoop::Run() {
     }
 }
 
-int EndpointLoop::WaitMs() const {
-    if (pending_ == 0) return -1;
+std::optional<timespec> EndpointLoop::Wait() const {
+    if (pending_ == 0) return std::nullopt;
     std::optional<SimClock::time_point> next;
     for (const Timers& timers : timers_) next = Earliest(next, Earliest(timers.deadline, timers.restingUntil));
-    if (!next) return -1;
-    // Rounded up, so that a wait never ends just before the deadline and spins.
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - SimClock::now()).count();
-    return static_cast<int>(std::clamp<long long>(left, 0, kLongestWaitMs));
+    if (!next) return std::nullopt;
+    const auto left = std::clamp<SimClock::duration>(*next - SimClock::now(),
+                                                     SimClock::duration::zero(), kLongestWait);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    return timespec{static_cast<time_t>(seconds.count()),
+                    static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
 }
 
 void EndpointLoop::ServeReady(std::size_t index, bool fault) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <time.h>
+
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,8 +37,8 @@ public:
 private:
     EndpointLoop(int poller, const std::vector<std::unique_ptr<Endpoint>>& endpoints);
     bool Watch(std::size_t index);
-    // Until the nearest deadline or end of a rest; -1 = none.
-    int WaitMs() const;
+    // Until the nearest deadline or end of a rest; nothing = no limit.
+    std::optional<timespec> Wait() const;
     void ServeReady(std::size_t index, bool fault);
     // Deadlines that have passed, and rests that are over.
     void ServeDue();

@@ -1,5 +1,6 @@
 #include "FaultDecider.h"
 
+#include <cmath>
 #include <utility>
 
 namespace zksim {
@@ -31,6 +32,12 @@ std::optional<Fault> FaultDecider::Decide(bool configWrite) {
         if (match && !chosen) chosen = rule.fault;
     }
     return chosen;
+}
+
+unsigned FaultDecider::NextDelayMs() {
+    if (plan_.delayUpToMs <= plan_.delayMs || plan_.delayMs == 0) return plan_.delayMs;
+    const double ratio = static_cast<double>(plan_.delayUpToMs) / plan_.delayMs;
+    return static_cast<unsigned>(std::lround(plan_.delayMs * std::pow(ratio, NextUniform())));
 }
 
 }  // namespace zksim

@@ -18,6 +18,8 @@ public:
     explicit FaultDecider(FaultPlan plan = {});
 
     std::optional<Fault> Decide(bool configWrite);
+    // How late the next delayed reply comes (see FaultPlan).
+    unsigned NextDelayMs();
     const FaultPlan& Plan() const { return plan_; }
 
 private:

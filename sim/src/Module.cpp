@@ -50,7 +50,7 @@ zkwire::Frame Module::Handle(const zkwire::Frame& request, SimClock::time_point 
         case zk::cmdClearStatus: status_ = 0; break;
         case zk::cmdReadConfig: {
             const std::uint8_t value = config_.ReadOrErased(ConfigAddressOf(request));
-            reply = {0, request[4], request[4], value, value};
+            reply = {0, request[zkwire::kFrameD2], request[zkwire::kFrameD3], value, value};
             break;
         }
         case zk::cmdWriteConfig:

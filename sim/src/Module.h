@@ -25,7 +25,8 @@ class Module {
 public:
     Module(const ModuleSpec& spec, const ConfigMemory& config, SimClock::time_point powerOn);
 
-    // The reply: same address, command and parameter, D1 = 0. Commands and
+    // The reply: same address, command and parameter, D1 = 0; replies to
+    // configuration reads and writes also echo the cell (D2, D3). Commands and
     // registers the firmware does not know are answered with D2-D5 = 0; writes
     // to read-only or unknown registers change nothing. When
     // `refuseConfigWrite` is set, a configuration write is acknowledged but

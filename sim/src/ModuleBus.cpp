@@ -41,7 +41,7 @@ std::optional<ExchangeOutcome> ModuleBus::Exchange(const zkwire::Frame& request,
     const bool refuse = outcome.fault == Fault::RefuseConfigWrite;
     outcome.reply = module->Handle(request, now, refuse);
     outcome.configStored = configWrite && !refuse;
-    if (outcome.fault == Fault::DelayedReply) outcome.delayMs = faults_.Plan().delayMs;
+    if (outcome.fault == Fault::DelayedReply) outcome.delayMs = faults_.NextDelayMs();
     return outcome;
 }
 

@@ -91,7 +91,8 @@ PtyEndpoint::~PtyEndpoint() {
 }
 
 std::string PtyEndpoint::Description() const {
-    return "serial " + linkPath_ + " -> " + slavePath_ + " (Trelbus-2, Modbus RTU)";
+    return "serial " + linkPath_ + " -> " + slavePath_ + " (Trelbus-2, Modbus RTU" +
+           (pacer_ ? ", paced)" : ")");
 }
 
 std::optional<unsigned> PtyEndpoint::LineBaud() const {
@@ -112,9 +113,16 @@ bool PtyEndpoint::OnReady(bool fault) {
     // No more than the framer takes on top of a partial frame: requests sent
     // back to back are all answered.
     std::uint8_t buffer[256];
-    const ssize_t size = read(master_, buffer, std::min(sizeof buffer, framer_.Room()));
+    const ssize_t size =
+        read(master_, buffer, pacer_ ? sizeof buffer : std::min(sizeof buffer, framer_.Room()));
     // The slave is held open, so a fault should not happen; the loop rests the line rather than spin on it.
     if (size <= 0) return !fault;
+    if (pacer_) {
+        const auto now = SimClock::now();
+        pacer_->Receive(std::span(buffer, static_cast<std::size_t>(size)), CharacterTime(), now);
+        ServePaced(now);
+        return true;
+    }
     framer_.Feed(std::span(buffer, static_cast<std::size_t>(size)));
     while (const auto request = framer_.Next()) Handle(*request);
     silenceDue_.reset();
@@ -123,10 +131,17 @@ bool PtyEndpoint::OnReady(bool fault) {
 }
 
 std::optional<SimClock::time_point> PtyEndpoint::Deadline() const {
-    return Earliest(delayed_.NextDue(), silenceDue_);
+    return Earliest(delayed_.NextDue(), pacer_ ? pacer_->NextDue() : silenceDue_);
 }
 
 void PtyEndpoint::OnDeadline(SimClock::time_point now) {
+    if (pacer_) {
+        for (const auto& reply : delayed_.TakeDue(now))
+            for (const Bytes& packet : reply.packets)
+                pacer_->Send(packet, CharacterTime(), reply.due);
+        ServePaced(now);
+        return;
+    }
     for (const auto& reply : delayed_.TakeDue(now)) Write(reply.packets);
     if (silenceDue_ && now >= *silenceDue_) {
         framer_.Silence();
@@ -135,20 +150,30 @@ void PtyEndpoint::OnDeadline(SimClock::time_point now) {
 }
 
 // The reply goes out before anything else is done: the client is waiting.
-void PtyEndpoint::Handle(const SerialRequest& request) {
+void PtyEndpoint::Handle(const SerialRequest& request,
+                         std::optional<SimClock::time_point> replyAt) {
     const auto outcome = bus_.Exchange(request.frame, LineBaud());
     if (!outcome) return;
     const Protocol protocol = request.modbus ? Protocol::Modbus : Protocol::Trelbus;
     ++noiseSeed_;
     if (!outcome->fault) {
         EncodeReplyInto(protocol, outcome->reply, 0, previousReply_);
-        Write(previousReply_);
+        if (pacer_ && replyAt)
+            pacer_->Send(previousReply_, CharacterTime(), *replyAt);
+        else
+            Write(previousReply_);
     } else {
         WireReply wire = ShapeReply(protocol, *outcome, 0, previousReply_, noiseSeed_);
         EncodeReplyInto(protocol, outcome->reply, 0, previousReply_);
         if (wire.delayed)
             delayed_.Add(
-                {SimClock::now() + std::chrono::milliseconds(outcome->delayMs), std::move(wire.packets), {}, 0});
+                {replyAt.value_or(SimClock::now()) + std::chrono::milliseconds(outcome->delayMs),
+                 std::move(wire.packets),
+                 {},
+                 0});
+        else if (pacer_ && replyAt)
+            for (const Bytes& packet : wire.packets)
+                pacer_->Send(packet, CharacterTime(), *replyAt);
         else
             Write(wire.packets);
     }
@@ -166,6 +191,24 @@ void PtyEndpoint::Write(const Bytes& stream) {
     // client that does not read fills the line's buffer; the rest is lost as
     // on a real line.
     [[maybe_unused]] const ssize_t written = write(master_, stream.data(), stream.size());
+}
+
+void PtyEndpoint::Pace(const PacedLine& settings) {
+    pacer_ = std::make_unique<LinePacer>(settings);
+}
+
+std::chrono::nanoseconds PtyEndpoint::CharacterTime() const {
+    termios tio{};
+    const bool known = tcgetattr(master_, &tio) == 0;
+    const unsigned baud = known ? BaudOfSpeed(cfgetospeed(&tio)) : 0;
+    const unsigned stopBits = known && (tio.c_cflag & CSTOPB) != 0 ? 2 : 1;
+    return zkwire::CharacterTime(baud > 0 ? baud : 9600, pacer_ && pacer_->ParityBit(), stopBits);
+}
+
+void PtyEndpoint::ServePaced(SimClock::time_point now) {
+    for (const PacedRequest& arrived : pacer_->TakeRequests(now))
+        Handle(arrived.request, arrived.complete + pacer_->Turnaround(CharacterTime()));
+    if (const Bytes due = pacer_->TakeOutput(now); !due.empty()) Write(due);
 }
 
 }  // namespace zksim

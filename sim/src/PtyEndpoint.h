@@ -7,6 +7,7 @@
 
 #include "DelayedReplies.h"
 #include "Endpoint.h"
+#include "LinePacer.h"
 #include "NameLock.h"
 #include "SerialFramer.h"
 #include "SharedBus.h"
@@ -33,15 +34,20 @@ public:
     std::optional<SimClock::time_point> Deadline() const override;
     void OnDeadline(SimClock::time_point now) override;
     const std::string& SlavePath() const { return slavePath_; }
+    // From now on the line keeps a real line's timing (see PacedLine).
+    void Pace(const PacedLine& settings);
 
 private:
     PtyEndpoint(int master, int slave, std::string slavePath, std::string linkPath,
                 std::unique_ptr<NameLock> lock, SharedBus& bus);
     std::optional<unsigned> LineBaud() const;
     std::chrono::milliseconds SilenceGap() const;
-    void Handle(const SerialRequest& request);
+    // The reply leaves at once, or with a paced line at `replyAt`.
+    void Handle(const SerialRequest& request, std::optional<SimClock::time_point> replyAt = {});
     void Write(const std::vector<Bytes>& packets);
     void Write(const Bytes& stream);
+    std::chrono::nanoseconds CharacterTime() const;
+    void ServePaced(SimClock::time_point now);
 
     int master_;
     int slave_;
@@ -55,6 +61,7 @@ private:
     Bytes previousReply_;
     DelayedReplies delayed_;
     std::uint64_t noiseSeed_ = 0;
+    std::unique_ptr<LinePacer> pacer_;  // a paced line only
 };
 
 }  // namespace zksim

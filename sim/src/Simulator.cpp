@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -142,6 +143,8 @@ bool SimulatorImpl::OpenEndpoints(const SimulatorOptions& options, unsigned firs
     for (const unsigned port : options.comPorts) {
         auto pty = PtyEndpoint::Open(folder + "/" + zkwire::ComLinkName(port), firstBaud, *bus_, error);
         if (!pty) return false;
+        for (const PacedLine& paced : options.pacedLines)
+            if (paced.comPort == port) pty->Pace(paced);
         endpoints_.push_back(std::move(pty));
     }
     if (options.udp && !OpenUdp(options, error)) return false;
@@ -191,6 +194,18 @@ bool ValidateOptions(const SimulatorOptions& options, std::string& error) {
     if (std::set<unsigned>(options.comPorts.begin(), options.comPorts.end()).size() != options.comPorts.size()) {
         error = "a COM port is given twice";
         return false;
+    }
+    std::set<unsigned> paced;
+    for (const PacedLine& line : options.pacedLines) {
+        if (std::find(options.comPorts.begin(), options.comPorts.end(), line.comPort) ==
+            options.comPorts.end()) {
+            error = "paced line com" + std::to_string(line.comPort) + " is not served";
+            return false;
+        }
+        if (!paced.insert(line.comPort).second) {
+            error = "com" + std::to_string(line.comPort) + " is paced twice";
+            return false;
+        }
     }
     if (std::set<unsigned>(options.isaBases.begin(), options.isaBases.end()).size() != options.isaBases.size()) {
         error = "an ISA base is given twice";

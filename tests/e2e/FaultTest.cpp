@@ -46,8 +46,8 @@ Transport TransportOf(unsigned kind) {
 }
 
 // The codes a fault may give on a transport; empty: the exchange must succeed
-// with the true value (a datagram carries a sequence number, so a stale
-// duplicate is recognised and dropped).
+// with the true value (a stale duplicate is recognised and dropped: a
+// datagram by its sequence number, a serial frame by the parameter it echoes).
 std::set<std::uint32_t> ExpectedCodes(Transport transport, Fault fault) {
     using namespace zkdrv;
     const bool datagram = transport == Transport::Datagram;
@@ -66,12 +66,11 @@ std::set<std::uint32_t> ExpectedCodes(Transport transport, Fault fault) {
             // Random bytes may look like the start of any Modbus reply.
             if (modbus) return {kChecksumError, kGarbledReply, kShortReply};
             return {kChecksumError};
+        // Serial: dropped, and the time-out waited for the true reply.
         case Fault::WrongAddress:
             return {kForeignReply};
-        // Serial: the stale reply and the true one back to back, or the stale
-        // one alone when the two arrive in separate pieces.
         case Fault::LateDuplicate:
-            return datagram ? std::set<std::uint32_t>{} : std::set{kGarbledReply, kForeignReply};
+            return {};
         case Fault::ModbusException:
             return {modbus ? kExceptionReply : kReplyTimeout};
         case Fault::RefuseConfigWrite:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "protocol/CommandSet.h"
 
 namespace zk {
@@ -37,6 +39,58 @@ TEST(CommandSetTest, ConfigurationAddressing) {
     EXPECT_EQ(ReadConfigData(63), (FrameData{0, 63, 63, 0, 0}));
     EXPECT_EQ(WriteConfigData(62, 5), (FrameData{0, 62, 62, 5, 5}));
     EXPECT_EQ(ConfigValueOf({0, 62, 62, 17, 17}), 17);
+}
+
+TEST(CommandSetTest, AReplyAnswersTheRequestWhoseEchoItCarries) {
+    struct Case {
+        const char* what;
+        zkwire::Frame request;
+        zkwire::Frame reply;
+        ReplyMatch match;
+    };
+    const std::vector<Case> cases = {
+        {"config read",
+         {5, 102, 1, 0, 0x40, 0x40, 0, 0},
+         {5, 102, 1, 0, 0x40, 0x40, 7, 7},
+         ReplyMatch::Answers},
+        {"config read, another cell",
+         {5, 102, 1, 0, 0x40, 0x40, 0, 0},
+         {5, 102, 1, 0, 0x41, 0x41, 7, 7},
+         ReplyMatch::OtherRequest},
+        {"config read, D3 differs",
+         {5, 102, 1, 0, 0x40, 0x40, 0, 0},
+         {5, 102, 1, 0, 0x40, 0x41, 7, 7},
+         ReplyMatch::OtherRequest},
+        {"config read, another page",
+         {5, 102, 1, 0, 0x40, 0x40, 0, 0},
+         {5, 102, 2, 0, 0x40, 0x40, 7, 7},
+         ReplyMatch::OtherRequest},
+        {"config write",
+         {5, 103, 0, 0, 9, 9, 3, 3},
+         {5, 103, 0, 0, 9, 9, 3, 3},
+         ReplyMatch::Answers},
+        {"config write, another cell",
+         {5, 103, 0, 0, 9, 9, 3, 3},
+         {5, 103, 0, 0, 8, 8, 3, 3},
+         ReplyMatch::OtherRequest},
+        {"config read answered by a write",
+         {5, 102, 0, 0, 9, 9, 0, 0},
+         {5, 103, 0, 0, 9, 9, 3, 3},
+         ReplyMatch::OtherRequest},
+        {"register read: D2, D3 are the value",
+         {5, 0, 64, 0, 0, 0, 0, 0},
+         {5, 0, 64, 0, 0x12, 0x34, 0, 0},
+         ReplyMatch::Answers},
+        {"another register",
+         {5, 0, 64, 0, 0, 0, 0, 0},
+         {5, 0, 80, 0, 0, 0, 0, 0},
+         ReplyMatch::OtherRequest},
+        {"another module",
+         {5, 102, 0, 0, 9, 9, 0, 0},
+         {6, 102, 0, 0, 9, 9, 1, 1},
+         ReplyMatch::OtherModule},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MatchReply(c.request, c.reply), c.match) << c.what;
 }
 
 TEST(CommandSetTest, PairRows) {

@@ -4,6 +4,7 @@
 #include "protocol/CalibrationLayout.h"
 #include "protocol/ModuleModel.h"
 #include "protocol/RangeCode.h"
+#include "protocol/WireFormat.h"
 
 namespace {
 
@@ -67,6 +68,25 @@ TEST(CalibrationLayoutTest, BytesLowFirst) {
     const zk::CalibrationBytes expected{0xFE, 0xFF, 0x11, 0x27, 0x10, 0x27, 0x84};
     EXPECT_EQ(bytes, expected);
     EXPECT_EQ(zk::DecodeCalibrationBlock(bytes), block);
+}
+
+TEST(SerialLineTest, CharacterTimeAndFrameSilence) {
+    using std::chrono::nanoseconds;
+    struct Case {
+        std::uint32_t baud;
+        bool parityBit;
+        unsigned stopBits;
+        nanoseconds character;
+    };
+    const Case cases[] = {
+        {600, true, 2, nanoseconds(20'000'000)},  // 12 bits
+        {9600, true, 1, nanoseconds(1'145'833)},  // 11 bits
+        {9600, false, 1, nanoseconds(1'041'666)},
+        {115200, true, 2, nanoseconds(104'166)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zkwire::CharacterTime(c.baud, c.parityBit, c.stopBits), c.character) << c.baud;
+    EXPECT_EQ(zkwire::FrameSilence(nanoseconds(20'000'000)), nanoseconds(70'000'000));
 }
 
 }  // namespace

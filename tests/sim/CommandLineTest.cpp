@@ -49,7 +49,41 @@ TEST(CommandLine, RepeatedOptionsReplaceTheDefaults) {
     EXPECT_EQ(o.faults.rules[1].fault, Fault::RefuseConfigWrite);
     EXPECT_EQ(o.faults.rules[1].atExchange, 2u);
     EXPECT_EQ(o.faults.delayMs, 250u);
+    EXPECT_EQ(o.faults.delayUpToMs, 250u);
     EXPECT_EQ(o.faults.seed, 99u);
+}
+
+TEST(CommandLine, DelayMayBeARange) {
+    CommandLine parsed;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({"--delay-ms", "140-1400"}, parsed, error)) << error;
+    EXPECT_EQ(parsed.options.faults.delayMs, 140u);
+    EXPECT_EQ(parsed.options.faults.delayUpToMs, 1400u);
+    for (const char* bad : {"400-40", "1-2-3", "5-", "600001", "1-600001"}) {
+        CommandLine rejected;
+        EXPECT_FALSE(ParseCommandLine({"--delay-ms", bad}, rejected, error)) << bad;
+    }
+}
+
+TEST(CommandLine, PacedLines) {
+    CommandLine parsed;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine(
+        {"--com", "2", "--com", "3", "--paced", "2", "--paced", "3:turnaround=1500,parity=none"},
+        parsed, error))
+        << error;
+    const auto& lines = parsed.options.pacedLines;
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].comPort, 2u);
+    EXPECT_FALSE(lines[0].turnaround);
+    EXPECT_TRUE(lines[0].parityBit);
+    EXPECT_EQ(lines[1].comPort, 3u);
+    EXPECT_EQ(lines[1].turnaround, std::chrono::microseconds(1500));
+    EXPECT_FALSE(lines[1].parityBit);
+    for (const char* bad : {"0", "x", "2:turnaround=", "2:parity=mark", "2:speed=9600"}) {
+        CommandLine rejected;
+        EXPECT_FALSE(ParseCommandLine({"--paced", bad}, rejected, error)) << bad;
+    }
 }
 
 TEST(CommandLine, RejectsBadValues) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include "FaultDecider.h"
 #include "ReplyShaping.h"
 #include "protocol/WireFormat.h"
@@ -48,6 +52,21 @@ TEST(FaultDecider, RefusedWritesCountConfigurationWritesOnly) {
     EXPECT_EQ(decider.Decide(true), std::nullopt);
     EXPECT_EQ(decider.Decide(false), std::nullopt);
     EXPECT_EQ(decider.Decide(true), Fault::RefuseConfigWrite);
+}
+
+TEST(FaultDecider, DelaysSpreadEvenlyOnALogarithmicScale) {
+    FaultDecider fixed({1, 250, {}});
+    EXPECT_EQ(fixed.NextDelayMs(), 250u);
+    FaultDecider spread({5, 40, {}, 640});  // four doublings
+    std::array<int, 4> perDoubling{};
+    constexpr int kDraws = 4000;
+    for (int i = 0; i < kDraws; ++i) {
+        const unsigned ms = spread.NextDelayMs();
+        ASSERT_GE(ms, 40u);
+        ASSERT_LE(ms, 640u);
+        ++perDoubling[std::min<std::size_t>(3, static_cast<std::size_t>(std::log2(ms / 40.0)))];
+    }
+    for (const int count : perDoubling) EXPECT_NEAR(count, kDraws / 4, kDraws / 20);
 }
 
 // --- Wire shapes ---------------------------------------------------------------

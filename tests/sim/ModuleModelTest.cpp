@@ -97,6 +97,12 @@ TEST(ModuleConfig, ReadEchoesAddressAndWriteIsReadBack) {
     Exchanger ex{MakeModule({})};
     const auto read = ex.Ask(zk::cmdReadConfig, 0, zk::ReadConfigData(63));
     EXPECT_EQ(read, (zkwire::Frame{1, zk::cmdReadConfig, 0, 0, 63, 63, 1, 1}));
+    // D2 names the cell; both D2 and D3 come back as they were sent, so that a
+    // reply answers one request only.
+    EXPECT_EQ(ex.Ask(zk::cmdReadConfig, 0, {0, 63, 0x5A, 0, 0}),
+              (zkwire::Frame{1, zk::cmdReadConfig, 0, 0, 63, 0x5A, 1, 1}));
+    EXPECT_EQ(ex.Ask(zk::cmdWriteConfig, 1, {0, 7, 0xA5, 3, 3}),
+              (zkwire::Frame{1, zk::cmdWriteConfig, 1, 0, 7, 0xA5, 3, 3}));
 
     const auto written = ex.Ask(zk::cmdWriteConfig, 31, zk::WriteConfigData(0x1F85, 0x5A));
     EXPECT_EQ(written, (zkwire::Frame{1, zk::cmdWriteConfig, 31, 0, 0x85, 0x85, 0x5A, 0x5A}));

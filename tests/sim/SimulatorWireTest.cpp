@@ -326,6 +326,55 @@ TEST_F(SimulatorWire, StopRemovesLinksAndSockets) {
     EXPECT_TRUE(std::filesystem::is_empty(runtime_.ZkFolder()));
 }
 
+// --- A paced line keeps a real line's timing ---------------------------------------
+
+TEST(PacedSerialLine, RequestAndReplyTakeTheirCharactersAtTheLinesSpeed) {
+    zktest::RuntimeFolderScope runtime;
+    SimulatorOptions options;
+    options.modules[0].baudCode = 2;  // 2400 Bd
+    options.udp = false;
+    options.cards = false;
+    options.pacedLines = {PacedLine{}};
+    std::string error;
+    const auto simulator = Simulator::Start(options, error);
+    ASSERT_TRUE(simulator) << error;
+    // The client sets 1 stop bit; with the parity bit a character has 11 bits.
+    constexpr auto kChar = std::chrono::duration<double, std::milli>(11.0 / 2400 * 1000);
+    constexpr double kTurnaround = kDefaultTurnaroundCharacters;
+    struct Case {
+        const char* protocol;
+        Bytes request;
+        double silence;  // characters the module waits after the request
+    };
+    const Case cases[] = {
+        {"Trelbus-2", zksimtest::TrelbusRequest(kIdentify0), 0},
+        {"Modbus RTU", zksimtest::ModbusRequest(1, kIdentify0), 3.5},
+    };
+    SerialClient line(runtime.ZkFolder() + "/com1", 2400);
+    for (const Case& c : cases) {
+        const double size = static_cast<double>(c.request.size());
+        const auto sent = std::chrono::steady_clock::now();
+        line.Write(c.request);
+        const Bytes first = line.Read(1, 2000);
+        const auto firstAt = std::chrono::steady_clock::now() - sent;
+        const Bytes rest = line.Read(c.request.size() - 1, 2000);
+        const auto lastAt = std::chrono::steady_clock::now() - sent;
+        ASSERT_EQ(first.size() + rest.size(), c.request.size()) << c.protocol;
+        // Never sooner than the line allows; later only by the scheduler's delay.
+        const auto firstDue = kChar * (size + c.silence + kTurnaround + 1);
+        const auto lastDue = kChar * (2 * size + c.silence + kTurnaround);
+        EXPECT_GE(firstAt, firstDue) << c.protocol;
+        EXPECT_LT(firstAt, firstDue + 50ms) << c.protocol;
+        EXPECT_GE(lastAt, lastDue) << c.protocol;
+        EXPECT_LT(lastAt, lastDue + 50ms) << c.protocol;
+        std::this_thread::sleep_for(kChar * 4);  // the silence that ends the reply
+    }
+
+    SerialClient fast(runtime.ZkFolder() + "/com1", 9600);
+    fast.Write(zksimtest::TrelbusRequest(kIdentify0));
+    EXPECT_TRUE(fast.Read(10, 300).empty()) << "not the module's speed";
+}
+
 TEST(SimulatorStart, RefusesAnUnsafeRuntimeFolderAndBadOptions) {
     zktest::RuntimeFolderScope runtime;
     std::filesystem::create_directory(runtime.ZkFolder());
@@ -341,6 +390,13 @@ TEST(SimulatorStart, RefusesAnUnsafeRuntimeFolderAndBadOptions) {
     twice.modules = {ModuleSpec{}, ModuleSpec{}};
     EXPECT_FALSE(Simulator::Start(twice, error));
     EXPECT_NE(error.find("two modules"), std::string::npos) << error;
+
+    SimulatorOptions pacedElsewhere;
+    PacedLine com2;
+    com2.comPort = 2;
+    pacedElsewhere.pacedLines = {com2};
+    EXPECT_FALSE(Simulator::Start(pacedElsewhere, error));
+    EXPECT_NE(error.find("not served"), std::string::npos) << error;
 }
 
 }  // namespace

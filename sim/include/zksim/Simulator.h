@@ -4,6 +4,7 @@
 // modules on every bus (pseudo-terminals, UDP over IPv4 and IPv6, the virtual
 // card endpoints), so the tool and the tests run without hardware.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,11 +65,33 @@ struct FaultPlan {
     std::uint64_t seed = 1;
     unsigned delayMs = 3000;
     std::vector<FaultRule> rules;
+    // Above delayMs: each delay is drawn between delayMs and this, evenly on a
+    // logarithmic scale (as many within the first doubling as within any other).
+    unsigned delayUpToMs = 0;
+};
+
+// A pseudo-terminal that keeps a real line's timing. Every byte a client
+// writes to a pseudo-terminal arrives at once; a paced line takes each
+// character at the line's speed instead: 1 start bit, 8 data bits, the
+// parity bit and the stop bits the client set, per character, both ways. A
+// request is complete when its last character is in (Modbus RTU: and the
+// 3.5 characters of silence after it), the reply leaves `turnaround` later
+// and goes out character by character. A Modbus request that begins sooner
+// than 3.5 characters after the line's last traffic is not understood.
+inline constexpr unsigned kDefaultTurnaroundCharacters = 3;
+struct PacedLine {
+    unsigned comPort = 1;  // one of SimulatorOptions::comPorts
+    // Unset: kDefaultTurnaroundCharacters character times at the line's speed.
+    std::optional<std::chrono::nanoseconds> turnaround;
+    // A pseudo-terminal drops the parity setting; this says whether the
+    // characters carry a parity bit (the libraries' default, even parity).
+    bool parityBit = true;
 };
 
 struct SimulatorOptions {
     std::vector<ModuleSpec> modules{ModuleSpec{}};  // default: one ZK-4411 at address 1
     std::vector<unsigned> comPorts{1};               // pty published as com<n>; both protocols
+    std::vector<PacedLine> pacedLines;               // of comPorts; none: bytes arrive at once
     bool udp = true;
     std::string udpHost4 = "127.0.0.1";
     std::string udpHost6 = "::1";                    // empty = no IPv6

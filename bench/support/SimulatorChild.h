@@ -1,8 +1,8 @@
 #pragma once
 
-// zkmodsim as a child process with its own runtime folder, serving one
-// endpoint: the simulator as a technician runs it, a program of its own, so
-// that it is measured the way the bare round trip is, between two processes.
+// zkmodsim as a child process with its own runtime folder, serving the
+// endpoints measured: the simulator as a technician runs it, a program of its
+// own, so that it is measured between two processes.
 
 #include <cstdint>
 #include <string>
@@ -20,6 +20,8 @@ public:
     // The pty is published as com<comPort>; UDP listens on 127.0.0.1 only.
     // `options` go to zkmodsim after those that choose the endpoint.
     SimulatorChild(Line line, unsigned comPort, const std::vector<std::string>& options = {});
+    // zkmodsim with these arguments.
+    explicit SimulatorChild(const std::vector<std::string>& arguments);
     ~SimulatorChild();  // SIGTERM, then reaped
     SimulatorChild(const SimulatorChild&) = delete;
     SimulatorChild& operator=(const SimulatorChild&) = delete;

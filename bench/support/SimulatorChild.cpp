@@ -29,16 +29,17 @@ std::vector<std::string> ArgumentsFor(SimulatorChild::Line line, unsigned comPor
 }  // namespace
 
 SimulatorChild::SimulatorChild(Line line, unsigned comPort, const std::vector<std::string>& options)
-    : child_(ZKMODSIM_PATH, ArgumentsFor(line, comPort, options)) {
+    : SimulatorChild(ArgumentsFor(line, comPort, options)) {
+    if (line == Line::Udp && udpPort_ == 0) ready_ = false;
+}
+
+SimulatorChild::SimulatorChild(const std::vector<std::string>& arguments)
+    : child_(ZKMODSIM_PATH, arguments) {
     if (child_.Pid() <= 0 || !child_.WaitForLine("ready", kStartPatienceMs)) return;
-    if (line == Line::Udp) {
-        const std::string& output = child_.Output();
-        const auto at = output.find(kUdpLine);
-        if (at == std::string::npos) return;
+    const std::string& output = child_.Output();
+    if (const auto at = output.find(kUdpLine); at != std::string::npos)
         udpPort_ = static_cast<std::uint16_t>(
             std::strtoul(output.c_str() + at + kUdpLine.size(), nullptr, 10));
-        if (udpPort_ == 0) return;
-    }
     ready_ = true;
 }
 

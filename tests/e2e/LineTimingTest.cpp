@@ -1,0 +1,164 @@
+// The serial libraries' reply time-outs against a line that keeps a real
+// line's timing, at every speed of the BaudCode table: a module that answers
+// at once is never timed out, and a silent one costs no more than the stated
+// time-out. Margins are generous; what is checked is which side of the
+// time-out an exchange falls on, not how fast it is.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "LibraryCodes.h"
+#include "SimulatorSession.h"
+#include "comm/LineSettings.h"
+#include "protocol/BaudCode.h"
+#include "protocol/CommandSet.h"
+#include "protocol/ConfigMap.h"
+#include "protocol/InterfaceKind.h"
+#include "protocol/InterfaceTraits.h"
+#include "protocol/WireFormat.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+constexpr std::uint8_t kSilentAddress = 99;  // no module there
+// What a scheduler may add to an exchange that gave up.
+constexpr auto kLateness = milliseconds(30);
+
+struct LineCase {
+    std::string library;
+    unsigned kind;
+    std::uint32_t baud;
+    friend void PrintTo(const LineCase& c, std::ostream* out) {
+        *out << c.library << "_" << c.baud;
+    }
+};
+
+std::vector<LineCase> AllSpeeds() {
+    std::vector<LineCase> cases;
+    for (const auto& [library, kind] : {std::pair{"ZKCOM", zk::ikCom}, {"ZKMCOM", zk::ikModbusCom}})
+        for (const std::uint32_t baud : zk::kBaudCodeSpeeds) cases.push_back({library, kind, baud});
+    return cases;
+}
+
+zksim::SimulatorOptions PacedOptions(std::uint32_t baud) {
+    zksim::SimulatorOptions options = zke2e::DefaultOptions();
+    options.udp = false;
+    options.cards = false;
+    options.modules[0].baudCode = *zk::BaudCodeOf(baud);
+    zksim::PacedLine line;
+    line.comPort = zke2e::kComPort;
+    options.pacedLines = {line};
+    return options;
+}
+
+zke2e::Interface Via(const LineCase& c) {
+    zke2e::Interface via;
+    via.name = c.library;
+    via.kind = c.kind;
+    return via;
+}
+
+// The line as the tool sets it up: even parity, two stop bits.
+nanoseconds Character(std::uint32_t baud) { return zkwire::CharacterTime(baud, true, 2); }
+
+class PacedLineTimeOut : public testing::TestWithParam<LineCase> {
+protected:
+    PacedLineTimeOut() : session(PacedOptions(GetParam().baud)) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(session.Running()) << session.StartError();
+        ASSERT_EQ(session.Connect(Via(GetParam()), TimeoutMs(), GetParam().baud), 0u);
+    }
+
+    std::uint32_t TimeoutMs() const {
+        return zk::ReplyTimeoutFor(zk::IndexFromBaud(GetParam().baud));
+    }
+
+    // What a silent module costs: ZKCOM waits 100 ms and 30 characters from
+    // the start of the request; ZKMCOM sends its 14 characters and waits the
+    // time-out given to SetConfig, after keeping the silence before the
+    // request (`withSilence`).
+    nanoseconds TimeOut(bool withSilence) const {
+        const nanoseconds c = Character(GetParam().baud);
+        if (zk::IsModbusInterface(GetParam().kind))
+            return (withSilence ? zkwire::FrameSilence(c) : nanoseconds::zero()) +
+                   c * zkwire::kModbusFrameSize + milliseconds(TimeoutMs());
+        return milliseconds(100) + 30 * c;
+    }
+
+    zke2e::Reply Read(std::uint8_t address) {
+        return session.Command(zk::cmdReadConfig, 0, zk::ReadConfigData(zk::cfgModuleAddress),
+                               address);
+    }
+
+    zke2e::SimulatorSession session;
+};
+
+TEST_P(PacedLineTimeOut, AnAnsweringModuleIsNeverTimedOutAndASilentOneCostsTheTimeOut) {
+    const zke2e::Reply first = Read(zke2e::kModule);
+    EXPECT_EQ(first.status, zkdrv::kOk) << session.Text(first.status);
+    EXPECT_EQ(zk::ConfigValueOf(first.data), zke2e::kModule);
+
+    const auto asked = Clock::now();
+    const zke2e::Reply silent = Read(kSilentAddress);
+    const auto cost = Clock::now() - asked;
+    EXPECT_EQ(silent.status, zkdrv::kReplyTimeout) << session.Text(silent.status);
+    EXPECT_GE(cost, TimeOut(false)) << "gave up before the time-out";
+    EXPECT_LE(cost, TimeOut(true) + kLateness)
+        << std::chrono::duration<double, std::milli>(cost).count() << " ms";
+
+    const zke2e::Reply after = Read(zke2e::kModule);
+    EXPECT_EQ(after.status, zkdrv::kOk) << session.Text(after.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBaudCode, PacedLineTimeOut, testing::ValuesIn(AllSpeeds()),
+                         [](const auto& p) {
+                             return p.param.library + "_" + std::to_string(p.param.baud);
+                         });
+
+// As on a real line, where the request takes its characters' time to leave:
+// a module slow to answer, whose reply ends within the time-out after the
+// end of the request but not after its start, is answered.
+TEST(PacedLineModbusTimeOut, CountsFromTheEndOfTheRequest) {
+    constexpr std::uint32_t kBaud = 600;
+    constexpr auto kTimeout = milliseconds(1000);
+    const nanoseconds c = Character(kBaud);
+    const nanoseconds replyEnd = milliseconds(850);  // after the end of the request
+    zksim::SimulatorOptions options = PacedOptions(kBaud);
+    options.pacedLines[0].turnaround =
+        replyEnd - zkwire::FrameSilence(c) - c * zkwire::kModbusFrameSize;
+    ASSERT_GT(c * zkwire::kModbusFrameSize + replyEnd, kTimeout) << "no case";
+    zke2e::SimulatorSession session(options);
+    ASSERT_TRUE(session.Running()) << session.StartError();
+    ASSERT_EQ(session.Connect(Via({"ZKMCOM", zk::ikModbusCom, kBaud}),
+                              static_cast<std::uint32_t>(kTimeout.count()), kBaud),
+              0u);
+    const zke2e::Reply reply = session.Command(zk::cmdIdentify, 0);
+    EXPECT_EQ(reply.status, zkdrv::kOk) << session.Text(reply.status);
+}
+
+// A Modbus request must begin 3.5 characters after the line's last traffic,
+// also the first one of a new connection: the line may have just carried the
+// last reply of the one before.
+TEST(PacedLineReconnection, TheFirstRequestOfANewConnectionKeepsTheSilence) {
+    constexpr std::uint32_t kBaud = 9600;
+    zke2e::SimulatorSession session(PacedOptions(kBaud));
+    ASSERT_TRUE(session.Running()) << session.StartError();
+    for (const LineCase& c :
+         {LineCase{"ZKCOM", zk::ikCom, kBaud}, {"ZKMCOM", zk::ikModbusCom, kBaud}})
+        for (int connection = 0; connection < 3; ++connection) {
+            ASSERT_EQ(session.Connect(Via(c), 500, kBaud), 0u);
+            const zke2e::Reply reply = session.Command(zk::cmdIdentify, 0);
+            EXPECT_EQ(reply.status, zkdrv::kOk)
+                << c.library << " connection " << connection << ": " << session.Text(reply.status);
+            ASSERT_EQ(session.Close(), 0u);
+        }
+}
+
+}  // namespace
