@@ -6,11 +6,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-presets=(default)
-[ "${1:-}" = "--asan" ] && presets+=(asan)
+# The ci presets are default and asan with warnings as errors, in the same
+# build folders.
+presets=(ci)
+[ "${1:-}" = "--asan" ] && presets+=(ci-asan)
 for preset in "${presets[@]}"; do
   echo "=== preset: $preset"
-  cmake --preset "$preset" -G Ninja -DZK_WERROR=ON
+  cmake --preset "$preset" -G Ninja
   cmake --build --preset "$preset" -j "$(nproc)"
   ctest --preset "$preset"
 done
