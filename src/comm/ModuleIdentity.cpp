@@ -47,6 +47,14 @@ std::string IdentificationText(const ModuleIdentity& identity) {
     return Win1250ToUtf8(identity.Type + kVersionSeparator + identity.Version);
 }
 
+std::optional<ModuleIdentity> IdentityOfText(std::string_view text) {
+    const auto separator = text.rfind(kVersionSeparator);
+    if (separator == std::string_view::npos) return std::nullopt;
+    return ModuleIdentity{
+        Utf8ToWin1250(text.substr(0, separator)),
+        Utf8ToWin1250(text.substr(separator + std::string_view(kVersionSeparator).size()))};
+}
+
 std::optional<ModuleModel> ModelOf(const ModuleIdentity& identity) {
     return ModelOfModuleName(identity.Type);
 }

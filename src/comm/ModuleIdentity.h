@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "protocol/FrameData.h"
 #include "protocol/ModuleModel.h"
@@ -28,6 +29,10 @@ void AppendIdentifyPart(std::string& text, const FrameData& reply);
 
 // The identification text the tool records: type, " v.", version (UTF-8).
 std::string IdentificationText(const ModuleIdentity& identity);
+
+// The identity back from an identification text as the tool records it
+// (IdentificationText); empty when the text has no " v." in it.
+std::optional<ModuleIdentity> IdentityOfText(std::string_view text);
 
 // The model the type text names; empty for any other text.
 std::optional<ModuleModel> ModelOf(const ModuleIdentity& identity);
