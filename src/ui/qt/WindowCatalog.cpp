@@ -4,8 +4,10 @@
 
 #include "ui/qt/AddressBaudDialog.h"
 #include "ui/qt/AnalogSettingsDialog.h"
+#include "ui/qt/ConfigBackupDialog.h"
 #include "ui/qt/ConnectionDialog.h"
 #include "ui/qt/DigitalSettingsDialog.h"
+#include "ui/qt/ModuleScanDialog.h"
 
 namespace zk {
 namespace {
@@ -24,6 +26,8 @@ Factory FactoryOf(MenuWindow window) {
         case MenuWindow::AddressBaud: return &Create<AddressBaudDialog>;
         case MenuWindow::AnalogSettings: return &Create<AnalogSettingsDialog>;
         case MenuWindow::DigitalSettings: return &Create<DigitalSettingsDialog>;
+        case MenuWindow::ModuleScan: return &Create<ModuleScanDialog>;
+        case MenuWindow::ConfigBackup: return &Create<ConfigBackupDialog>;
         default: return nullptr;
     }
 }
