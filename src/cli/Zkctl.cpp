@@ -564,7 +564,8 @@ int Run::Restore() {
     }
     bool write = !o_.dryRun && !plan.Writes.empty();
     if (write && o_.confirm) {
-        err_ << "Zapsat do modulu " << plan.Writes.size() << " buněk? [a/N] " << std::flush;
+        err_ << "Buněk k zápisu: " << plan.Writes.size() << ". Zapsat je do modulu? [a/N] "
+             << std::flush;
         std::string answer;
         std::getline(in_, answer);
         write =

@@ -208,8 +208,8 @@ void ConfigBackupWindowLogic::Button4Click() {
     }
     planReady_ = true;
     state_.Button5Enabled = true;
-    ShowStatus(" Stav modulu uložen do " + plan_.UndoFile + ". Změn: " +
-               std::to_string(plan_.Writes.size()) + " buněk; zapíše je tlačítko Zapsat změny.");
+    ShowStatus(" Stav modulu uložen do " + FileNameOf(plan_.UndoFile) + ". Buněk k zápisu: " +
+               std::to_string(plan_.Writes.size()) + "; zapíše je tlačítko Zapsat změny.");
 }
 
 void ConfigBackupWindowLogic::Button5Click() {
@@ -220,16 +220,17 @@ void ConfigBackupWindowLogic::Button5Click() {
     const ServiceResult written = WriteCells(Link(), plan_.Writes, *this);
     End();
     if (written.Error == ServiceError::Stopped) {
-        ShowStatus(" Obnova zastavena po " + std::to_string(state_.ProgressPosition) +
-                   " buňkách; vrátit ji lze obnovou ze " + plan_.UndoFile + ".");
+        ShowStatus(
+            " Obnova zastavena; zapsaných buněk: " + std::to_string(state_.ProgressPosition) +
+            "; vrátit ji lze obnovou ze souboru " + FileNameOf(plan_.UndoFile) + ".");
         return;
     }
     if (!written.Ok()) {
         ShowFailure(written);
         return;
     }
-    ShowStatus(" Obnova dokončena: zapsáno a zpětně ověřeno " +
-               std::to_string(plan_.Writes.size()) + " buněk.");
+    ShowStatus(" Obnova dokončena; zapsaných a zpětně ověřených buněk: " +
+               std::to_string(plan_.Writes.size()) + ".");
 }
 
 void ConfigBackupWindowLogic::Button6Click() {

@@ -1,5 +1,6 @@
 #include "ui/ModuleScanWindowLogic.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -162,6 +163,10 @@ void ModuleScanWindowLogic::Button1Click() {
     }
     const std::uint32_t restored = line.End();
     RowsChanged(outcome.Rows);
+    // The first module found is chosen, ready for "Připojit".
+    const auto first =
+        std::find_if(rows_.begin(), rows_.end(), [](const ScanRow& row) { return row.Found(); });
+    state_.GridRow = first != rows_.end() ? static_cast<int>(first - rows_.begin()) : -1;
     scanning_ = false;
     EnableButtons();
     state_.TimeLeftText.clear();

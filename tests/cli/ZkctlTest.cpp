@@ -153,7 +153,7 @@ TEST_F(Zkctl, BackupRestoredIntoAnotherModuleLeavesDiffQuiet) {
 
     const Outcome declined = Run({"-a", "2", "restore", "--confirm", Path("zdroj.json")}, "n\n");
     ASSERT_EQ(declined.code, 0) << declined.err;
-    EXPECT_EQ(declined.err, "Zapsat do modulu 1 buněk? [a/N] ");
+    EXPECT_EQ(declined.err, "Buněk k zápisu: 1. Zapsat je do modulu? [a/N] ");
     EXPECT_EQ(Sim().ConfigByte(2, 2), 0);
 
     const Outcome restore = Run({"-a", "2", "restore", Path("zdroj.json")});

@@ -146,14 +146,16 @@ TEST_F(ConfigBackupWindow, RestoreShowsTheChangesFirstAndWritesOnRequest) {
     EXPECT_TRUE(window->State().Button5Enabled);
     EXPECT_EQ(Sim().ConfigByte(2, 5), 0);  // nothing written yet
     const std::string& status = window->StatusText();
-    ASSERT_EQ(status.rfind(
-                  " Stav modulu uložen do " + folder.Path() + "/pred-obnovou-ZK-4411-adresa-2-", 0),
-              0u)
-        << status;
-    EXPECT_NE(status.find(". Změn: 2 buněk; zapíše je tlačítko Zapsat změny."), std::string::npos);
+    const std::string saved = " Stav modulu uložen do ";
+    ASSERT_EQ(status.rfind(saved + "pred-obnovou-ZK-4411-adresa-2-", 0), 0u) << status;
+    EXPECT_NE(status.find(". Buněk k zápisu: 2; zapíše je tlačítko Zapsat změny."),
+              std::string::npos);
+    // The module's own backup lies beside the file restored.
+    const std::string undo = status.substr(saved.size(), status.find(". Buněk") - saved.size());
+    EXPECT_TRUE(std::filesystem::exists(Path(undo))) << undo;
 
     window->Button5Click();
-    EXPECT_EQ(window->StatusText(), " Obnova dokončena: zapsáno a zpětně ověřeno 2 buněk.");
+    EXPECT_EQ(window->StatusText(), " Obnova dokončena; zapsaných a zpětně ověřených buněk: 2.");
     EXPECT_EQ(Sim().ConfigByte(2, 5), 12);
     EXPECT_EQ(Sim().ConfigByte(2, zk::cfgModuleAddress), 2);
     EXPECT_FALSE(window->State().Button5Enabled);

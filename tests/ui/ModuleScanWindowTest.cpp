@@ -116,6 +116,9 @@ TEST_F(ModuleScanWindow, RowsAppearAsTheyAreFound) {
     EXPECT_TRUE(window->State().Button1Enabled);
     EXPECT_FALSE(window->State().Button2Enabled);
     EXPECT_TRUE(window->State().Button4Enabled);
+    // The first module found is chosen.
+    EXPECT_EQ(window->State().GridRow, 0);
+    EXPECT_TRUE(window->State().Button3Enabled);
     EXPECT_FALSE(zk::DriverLoaded());
 }
 

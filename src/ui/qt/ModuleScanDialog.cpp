@@ -20,6 +20,9 @@ ModuleScanDialog::ModuleScanDialog(TData* record, QWidget* parent)
     panel_->setObjectName("StatusPanel1");
     panel_->setTextFormat(Qt::PlainText);
     panel_->setAccessibleName("Stav");
+    // A long message is cut at the window's edge rather than widening it.
+    panel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    panel_->setMinimumWidth(1);
     ui_->StatusBar1->addWidget(panel_, 1);
     chooseExportFile = [this] {
         return QFileDialog::getSaveFileName(
