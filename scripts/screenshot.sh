@@ -6,7 +6,8 @@
 # live-value windows: docs/digital-outputs-window.png (outputs written),
 # docs/digital-inputs-window.png (the same pattern looped back to the inputs),
 # docs/analog-window.png, docs/counters-window.png (CNT0 running from a
-# preset, CNT1 preset) and docs/status-register-window.png.
+# preset, CNT1 preset), docs/status-register-window.png, and the
+# field-service windows docs/scan-window.png and docs/backup-window.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -14,7 +15,9 @@ root=$PWD
 if [ "${1:-}" = "--in-xvfb" ]; then
   work=$2
   export XDG_RUNTIME_DIR=$work/run
-  "$root/build/default/bin/zkmodsim" --no-udp >"$work/sim.log" 2>&1 &
+  # Module 1 (the connection's) and two more at other speeds for the search.
+  "$root/build/default/bin/zkmodsim" --no-udp --module 1:4411 --module 3:4410:2.01:5 \
+    --module 7:4412:1.03:7 >"$work/sim.log" 2>&1 &
   simulator=$!
   trap 'kill "$tool" "$simulator" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
   tool=
@@ -135,17 +138,56 @@ if [ "${1:-}" = "--in-xvfb" ]; then
   window=$(open_live 4 "Status registr")
   sleep 1
   shoot "$window" status-register-window.png
+
+  # "Servis" -> "Vyhledání modulů": addresses 0-8 at every speed (focus
+  # starts in "Od adresy"); the window shows the three modules when done.
+  xdotool windowfocus --sync "$main"
+  xdotool key alt+s
+  sleep 0.5
+  xdotool key Return
+  scan=$(timeout 20 xdotool search --sync --name "Vyhledání modulů" | head -1)
+  sleep 0.5
+  xdotool windowfocus --sync "$scan"
+  xdotool key Tab ctrl+a 8 Tab Home Tab space
+  sleep 22
+  import -window "$scan" "$root/docs/scan-window.png"
+  xdotool key Escape
+  sleep 0.5
+
+  # "Servis" -> "Záloha konfigurace": zkctl backs module 1 up over the PCI
+  # card's endpoint and changes two settings; "Obnovit…" then shows what the
+  # restore would put back.
+  zkctl=("$work/app/zkctl" --settings "$work" -i pci -a 1)
+  "${zkctl[@]}" backup "$work/zaloha-modulu-1.json" >/dev/null
+  "${zkctl[@]}" config set range AIN3 "10V st" >/dev/null
+  "${zkctl[@]}" config set dout-initial 0x80000001 >/dev/null
+  xdotool windowfocus --sync "$main"
+  xdotool key alt+s
+  sleep 0.5
+  xdotool key Down Return
+  backup=$(timeout 20 xdotool search --sync --name "Záloha konfigurace" | head -1)
+  sleep 0.5
+  xdotool windowfocus --sync "$backup"
+  # Focus starts on "Zálohovat…"; three tabs reach "Obnovit…".
+  xdotool key Tab Tab Tab space
+  sleep 1
+  xdotool type --delay 5 "$work/zaloha-modulu-1.json"
+  xdotool key Return
+  sleep 3
+  import -window "$backup" "$root/docs/backup-window.png"
+  xdotool key Escape
+  sleep 0.5
   exit 0
 fi
 
 bash scripts/deps.sh
 cmake --preset default -G Ninja >/dev/null
-cmake --build --preset default --target zksetup zkmodsim zk_drivers
+cmake --build --preset default --target zksetup zkctl zkmodsim zk_drivers
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The tool runs from a copy, so this run's settings file stays out of the build.
 mkdir -p "$work/app" "$work/run" docs
 chmod 700 "$work/run"
-cp build/default/bin/zksetup build/default/bin/*.DLL "$work/app/"
+cp build/default/bin/zksetup build/default/bin/zkctl build/default/bin/*.DLL "$work/app/"
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$root/scripts/screenshot.sh" --in-xvfb "$work"
 echo "Saved the screenshots in docs/"

@@ -1,10 +1,12 @@
 #include "SoakRun.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "protocol/CommandSet.h"
 #include "protocol/InterfaceKind.h"
@@ -145,8 +147,29 @@ private:
         if (result_.wrongExamples.size() < kWrongExamples) result_.wrongExamples.push_back(what);
     }
 
-    void Expect(const char* what, const zke2e::Reply& reply, const zk::FrameData& expected) {
-        if (reply.status == 0 && reply.data != expected)
+    // A serial line has no sequence number: a reply that comes after its
+    // exchange timed out is taken for the answer to a later request that it
+    // matches in every byte the request fixes (address, command, parameter,
+    // the cell). Such answers are remembered here and counted apart.
+    using Answer = std::tuple<std::uint8_t, std::uint8_t, std::array<std::uint8_t, 5>>;
+    static Answer AnswerOf(std::uint8_t command, std::uint8_t parameter, const zk::FrameData& d) {
+        return {command, parameter, {d.D1, d.D2, d.D3, d.D4, d.D5}};
+    }
+    // `expected`: what the module answers to this request now.
+    void Remember(std::uint8_t command, std::uint8_t parameter, const zke2e::Reply& reply,
+                  const zk::FrameData& expected) {
+        if (reply.status != 0) lateAnswers_.insert(AnswerOf(command, parameter, expected));
+    }
+    bool LateAnswer(std::uint8_t command, std::uint8_t parameter, const zke2e::Reply& reply) {
+        if (!lateAnswers_.contains(AnswerOf(command, parameter, reply.data))) return false;
+        ++result_.lateAnswers;
+        return true;
+    }
+
+    void Expect(const char* what, std::uint8_t command, std::uint8_t parameter, const zke2e::Reply& reply,
+                const zk::FrameData& expected) {
+        Remember(command, parameter, reply, expected);
+        if (reply.status == 0 && reply.data != expected && !LateAnswer(command, parameter, reply))
             Wrong(std::string(what) + ": got " + Hex(reply.data) + ", the module's answer is " +
                   Hex(expected));
     }
@@ -166,7 +189,8 @@ private:
             Exchange(zk::cmdReadConfig, zk::ConfigPage(cell), zk::ReadConfigData(cell));
         const auto low = static_cast<std::uint8_t>(cell & 0xFF);
         const std::uint8_t held = Held(cell);
-        Expect(("read cell " + std::to_string(cell)).c_str(), reply, {0, low, low, held, held});
+        Expect(("read cell " + std::to_string(cell)).c_str(), zk::cmdReadConfig, zk::ConfigPage(cell), reply,
+               {0, low, low, held, held});
     }
 
     void WriteCell() {
@@ -175,9 +199,9 @@ private:
         const std::uint8_t before = Held(cell);
         const zk::FrameData request = zk::WriteConfigData(cell, value);
         const auto reply = Exchange(zk::cmdWriteConfig, zk::ConfigPage(cell), request);
-        if (reply.status != 0) return;  // stored or not: the simulator holds the truth
         const std::string what = "write cell " + std::to_string(cell);
-        Expect(what.c_str(), reply, request);
+        Expect(what.c_str(), zk::cmdWriteConfig, zk::ConfigPage(cell), reply, request);
+        if (reply.status != 0) return;  // stored or not: the simulator holds the truth
         const std::uint8_t after = Held(cell);
         if (after == value) return;
         if (after == before)
@@ -192,7 +216,7 @@ private:
         const auto at = [&](std::size_t i) {
             return static_cast<std::uint8_t>(kIdentification[4 * part + i]);
         };
-        Expect(("identify part " + std::to_string(part)).c_str(), reply,
+        Expect(("identify part " + std::to_string(part)).c_str(), zk::cmdIdentify, part, reply,
                {0, at(0), at(1), at(2), at(3)});
     }
 
@@ -201,8 +225,8 @@ private:
         const auto bits = static_cast<std::uint32_t>(rng_());
         const zk::FrameData request = zk::BitMap32Data(bits);
         const auto reply = Exchange(zk::cmdWrite, zk::regDigitalIo, request);
+        Expect("write outputs", zk::cmdWrite, zk::regDigitalIo, reply, request);
         if (reply.status == 0) {
-            Expect("write outputs", reply, request);
             outputs_ = {bits};
         } else {
             outputs_.insert(bits);  // taken or not
@@ -211,9 +235,13 @@ private:
 
     void ReadInputs() {
         const auto reply = Exchange(zk::cmdRead, zk::regDigitalIo, {});
-        if (reply.status != 0) return;
+        if (reply.status != 0) {
+            for (std::uint32_t bits : outputs_) Remember(zk::cmdRead, zk::regDigitalIo, reply, zk::BitMap32Data(bits));
+            return;
+        }
         const std::uint32_t bits = zk::BitMap32Of(reply.data);
         if (reply.data.D1 != 0 || !outputs_.contains(bits)) {
+            if (reply.data.D1 == 0 && LateAnswer(zk::cmdRead, zk::regDigitalIo, reply)) return;
             Wrong("read inputs: got " + Hex(reply.data) + ", the outputs were set to " +
                   (outputs_.size() == 1 ? Hex(zk::BitMap32Data(*outputs_.begin()))
                                         : "one of several"));
@@ -223,12 +251,15 @@ private:
     }
 
     // Counter 0 stands at 0 from power-on until started, and nothing starts it.
-    void ReadCounter() { Expect("read counter 0", Exchange(zk::cmdRead, zk::regCounter0, {}), {}); }
+    void ReadCounter() {
+        Expect("read counter 0", zk::cmdRead, zk::regCounter0, Exchange(zk::cmdRead, zk::regCounter0, {}), {});
+    }
 
     zke2e::SimulatorSession& session_;
     SoakResult& result_;
     std::mt19937_64 rng_;
     std::set<std::uint32_t> outputs_{0};  // what the outputs may hold
+    std::set<Answer> lateAnswers_;
     Tally tally_;
 };
 

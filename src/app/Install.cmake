@@ -1,4 +1,4 @@
-# cmake --install: the tool, its seven driver libraries and the simulator in
+# cmake --install: the tool, zkctl, its seven driver libraries and the simulator in
 # one folder (the tool loads the libraries from its own folder), links to the
 # tool and the simulator in bin/, and a desktop entry.
 set(ZK_APP_DIR lib/zksetup)
@@ -10,6 +10,10 @@ foreach(library ZKCOM ZK9040 ZK9030 ZK9020 ZK9010 ZKMCOM ZK9050U)
   endif()
 endforeach()
 set(ZK_LINKED_PROGRAMS zksetup)
+if(TARGET zkctl)
+  install(TARGETS zkctl RUNTIME DESTINATION ${ZK_APP_DIR})
+  list(APPEND ZK_LINKED_PROGRAMS zkctl)
+endif()
 if(TARGET zkmodsim)
   install(TARGETS zkmodsim RUNTIME DESTINATION ${ZK_APP_DIR})
   list(APPEND ZK_LINKED_PROGRAMS zkmodsim)

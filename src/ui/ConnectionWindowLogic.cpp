@@ -2,24 +2,16 @@
 
 #include <algorithm>
 
-#include "protocol/CommandSet.h"
-#include "comm/DriverLayer.h"
-#include "comm/LineSettings.h"
-#include "comm/ModuleCommand.h"
+#include "comm/ConnectionSetup.h"
 #include "core/NumberText.h"
-#include "protocol/Win1250.h"
 
 namespace zk {
 namespace {
 
-constexpr const char* kTextInitialising = "Probíhá inicializace připojení";
-constexpr const char* kTextFailurePrefix = "Chyba inicializace připojení - ";
-constexpr const char* kTextSuccessPrefix = "Připojení úspěšně inicializováno. Připojen modul   ";
 constexpr const char* kTextUnknownInterface = "Neznámý typ rozhraní";
 constexpr const char* kTextBadIpAddress = "Neplatná IP adresa";
 constexpr const char* kTextBadUdpPort = "Neplatný UDP port";
 constexpr const char* kTextBadUdpTimeout = "Neplatný UDP timeout";
-constexpr const char* kTextStatusOk = "V pořádku";
 
 constexpr const char* kCaptionComPort = "Číslo portu COMx";
 constexpr const char* kCaptionIsaBase = "Bázová adresa ZK-9040";
@@ -27,9 +19,6 @@ constexpr const char* kCaptionIpAddress = "IP adresa";
 constexpr const char* kCaptionEuart = "Řadič EUART";
 constexpr const char* kCaptionUdpPort = "UDP port";
 constexpr const char* kCaptionParity = "Parita";
-
-// Identification text: type (parts 0 and 1), " v.", version (part 2).
-constexpr const char* kVersionSeparator = " v.";
 
 // Position of a value in a list of `count` items; -1 (no item) outside it.
 int ListPosition(long long value, int count) {
@@ -139,20 +128,14 @@ void ConnectionWindowLogic::Button2Click() {
     RequestClose();
 }
 
-void ConnectionWindowLogic::CloseLibrary(std::uint32_t& handle) {
-    DriverClose(data_->InterfaceType, handle);
-    data_->DriverHandle = handle;
-    data_->Connected = false;
-}
-
 void ConnectionWindowLogic::Button1Click() {
     HandlerGuard guard(*this);
     if (data_ == nullptr) return;
     TData& d = *data_;
     std::uint32_t handle = d.DriverHandle;
 
-    if (ConnectionUsable(d)) CloseLibrary(handle);
-    ShowPanel1(kTextInitialising);
+    if (ConnectionUsable(d)) CloseConnection(d, handle);
+    ShowPanel1(kConnectingText);
 
     const std::uint8_t address = LowByteOf(IntegerOr(state_.Edit1Text, 0));
     state_.Edit1Text = std::to_string(address);
@@ -165,20 +148,8 @@ void ConnectionWindowLogic::Button1Click() {
     d.InterfaceType = static_cast<std::uint8_t>(kind);
     d.DriverParams.fill(0);
     if (!TakeInterfaceParameters(kind, euart)) return;
-    if (!OpenAndConfigure(handle, speed, parity)) return;
-
-    std::string name;
-    if (!Identify(handle, address, name)) {
-        CloseLibrary(handle);
-        return;
-    }
-    d.ModuleName = name;
-    ShowPanel1(kTextSuccessPrefix + d.ModuleName);
-    d.ModuleAddress = address;
-    d.BaudRate = BaudFromIndex(speed);
-    d.Parity = static_cast<std::uint8_t>(parity);
-    d.ConnectionStatusText = kTextStatusOk;
-    d.DriverHandle = handle;
+    SetUpConnection(d, handle, {address, speed, parity, {}},
+                    [this](const std::string& text) { ShowPanel1(text); });
 }
 
 // Reads the chosen interface's fields into the record and the parameter
@@ -240,50 +211,6 @@ bool ConnectionWindowLogic::TakeLanParameters() {
     d.DriverParams[1] = d.UdpPort;
     d.DriverParams[2] = d.UdpTimeout;
     d.DriverParams[3] = static_cast<std::uint32_t>(d.IpVersion);
-    return true;
-}
-
-bool ConnectionWindowLogic::OpenAndConfigure(std::uint32_t& handle, int speed, int parity) {
-    TData& d = *data_;
-    std::uint32_t code = DriverOpen(d.InterfaceType, handle, d.DriverParams, d.IpAddress);
-    std::string text = DriverErrorString(d.InterfaceType, code);
-    if (code != 0) {
-        ShowPanel1(kTextFailurePrefix + text);
-        d.Connected = false;
-        return false;
-    }
-    d.Connected = true;
-
-    code = DriverConfigure(d.InterfaceType, handle, BaudFromIndex(speed), ParityCode(parity), 2,
-                           ReplyTimeoutFor(speed));
-    text = DriverErrorString(d.InterfaceType, code);
-    if (code != 0) {
-        ShowPanel1(kTextFailurePrefix + text);
-        CloseLibrary(handle);
-        return false;
-    }
-    return true;
-}
-
-// The three identification exchanges; false (with the library's text shown)
-// when one fails. The name is UTF-8; a character code 0 is kept.
-bool ConnectionWindowLogic::Identify(std::uint32_t handle, std::uint8_t address, std::string& name) {
-    const TData& d = *data_;
-    std::string pieces[kIdentifyPartCount];
-    SlotBuffer reply{};
-    for (std::uint8_t part = 0; part < kIdentifyPartCount; ++part) {
-        FrameData frame{};
-        std::uint8_t status = 0;
-        ModuleCommand(d.InterfaceType, handle, address, cmdIdentify, part, frame, status, reply);
-        const std::string text = DriverErrorString(d.InterfaceType, status);
-        if (status != 0) {
-            ShowPanel1(text);
-            return false;
-        }
-        for (const std::uint8_t code : {frame.D2, frame.D3, frame.D4, frame.D5})
-            pieces[part] += static_cast<char>(code);
-    }
-    name = Win1250ToUtf8(pieces[0] + pieces[1] + kVersionSeparator + pieces[2]);
     return true;
 }
 

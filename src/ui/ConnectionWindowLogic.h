@@ -80,9 +80,6 @@ private:
     void ShowRowsFor(int kind);
     bool TakeInterfaceParameters(int kind, int euart);
     bool TakeLanParameters();
-    void CloseLibrary(std::uint32_t& handle);
-    bool OpenAndConfigure(std::uint32_t& handle, int speed, int parity);
-    bool Identify(std::uint32_t handle, std::uint8_t address, std::string& name);
 
     ConnectionWindowState state_;
 };

@@ -19,6 +19,8 @@ enum class MenuWindow {
     DigitalInputs,   // TForm11
     DigitalOutputs,  // TForm9
     StatusRegister,  // TForm15
+    ModuleScan,      // Vyhledání modulů
+    ConfigBackup,    // Záloha konfigurace
 };
 
 class MainWindowHost : public WindowHost {

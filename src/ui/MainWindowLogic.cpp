@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "comm/DriverLayer.h"
@@ -29,6 +30,9 @@ MainWindowLogic::MainWindowLogic(MainWindowHost& host, DataFactory makeData)
     MainWindowState& s = state_;
     s.Caption = " ZK-4410,4411,4412  (v.1.03) -  nastavení modulu";
     s.Pipojen1.Caption = "&Připojení";
+    s.Servis1.Caption = "&Servis";
+    s.VyhledaniModulu1.Caption = "Vyhledání modulů";
+    s.ZalohaKonfigurace1.Caption = "Záloha konfigurace";
     s.Nastaven1.Caption = "&Nastavení";
     s.AdresaRychlost1.Caption = "Adresa, rychlost";
     s.NastavAIN1.Caption = "Analogové vstupy";
@@ -60,6 +64,7 @@ void MainWindowLogic::FormCreate() {
         {&s.Kalibracevstup1, MenuWindow::Calibration}, {&s.OkamAIN2, MenuWindow::AnalogLive},
         {&s.OkamCNT, MenuWindow::Counters},          {&s.OkamDIN2, MenuWindow::DigitalInputs},
         {&s.OkamDOUT1, MenuWindow::DigitalOutputs},  {&s.Statusregistr1, MenuWindow::StatusRegister},
+        {&s.VyhledaniModulu1, MenuWindow::ModuleScan}, {&s.ZalohaKonfigurace1, MenuWindow::ConfigBackup},
     };
     for (const auto& [item, window] : items) item->Enabled = mainHost_.WindowAvailable(window);
 
@@ -95,8 +100,17 @@ bool MainWindowLogic::CloseQuery() {
 void MainWindowLogic::OpenWindow(MenuWindow window) {
     HandlerGuard guard(*this);
     if (data_ == nullptr || !mainHost_.WindowAvailable(window)) return;
+    const auto connection = [this] {
+        const TData& d = *data_;
+        return std::make_tuple(d.Connected, d.ModuleName, d.ModuleAddress, d.BaudRate,
+                               d.ConnectionStatusText);
+    };
+    const auto before = connection();
     mainHost_.ShowModalWindow(window, *data_);
-    if (window == MenuWindow::Connection) ShowConnection();
+    // The search may set up a connection to a module it found.
+    if (window == MenuWindow::Connection ||
+        (window == MenuWindow::ModuleScan && connection() != before))
+        ShowConnection();
 }
 
 // Panels 0-2 from the record.
@@ -107,6 +121,8 @@ void MainWindowLogic::ShowConnection() {
 }
 
 void MainWindowLogic::Pipojen1Click() { OpenWindow(MenuWindow::Connection); }
+void MainWindowLogic::VyhledaniModulu1Click() { OpenWindow(MenuWindow::ModuleScan); }
+void MainWindowLogic::ZalohaKonfigurace1Click() { OpenWindow(MenuWindow::ConfigBackup); }
 void MainWindowLogic::AdresaRychlost1Click() { OpenWindow(MenuWindow::AddressBaud); }
 void MainWindowLogic::NastavAIN1Click() { OpenWindow(MenuWindow::AnalogSettings); }
 void MainWindowLogic::NastavDIO1Click() { OpenWindow(MenuWindow::DigitalSettings); }

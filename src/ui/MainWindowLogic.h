@@ -19,6 +19,9 @@ struct MenuItemState {
 struct MainWindowState {
     std::string Caption;
     MenuItemState Pipojen1;
+    MenuItemState Servis1;  // the field-service tools
+    MenuItemState VyhledaniModulu1;
+    MenuItemState ZalohaKonfigurace1;
     MenuItemState Nastaven1;
     MenuItemState AdresaRychlost1;
     MenuItemState NastavAIN1;
@@ -58,6 +61,8 @@ public:
     bool CloseQuery();
 
     void Pipojen1Click();
+    void VyhledaniModulu1Click();
+    void ZalohaKonfigurace1Click();
     void AdresaRychlost1Click();
     void NastavAIN1Click();
     void NastavDIO1Click();

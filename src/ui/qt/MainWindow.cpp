@@ -51,6 +51,8 @@ void MainWindow::Bind() {
     Ui::TForm1& ui = *ui_;
     const std::pair<QAction*, void (MainWindowLogic::*)()> items[] = {
         {ui.Pipojen1, &MainWindowLogic::Pipojen1Click},
+        {ui.VyhledaniModulu1, &MainWindowLogic::VyhledaniModulu1Click},
+        {ui.ZalohaKonfigurace1, &MainWindowLogic::ZalohaKonfigurace1Click},
         {ui.AdresaRychlost1, &MainWindowLogic::AdresaRychlost1Click},
         {ui.NastavAIN1, &MainWindowLogic::NastavAIN1Click},
         {ui.NastavDIO1, &MainWindowLogic::NastavDIO1Click},
@@ -75,6 +77,9 @@ void MainWindow::Render() {
     Ui::TForm1& ui = *ui_;
     setWindowTitle(DisplayText(s.Caption));
     RenderItem(ui.Pipojen1, s.Pipojen1);
+    RenderItem(ui.Servis1->menuAction(), s.Servis1);
+    RenderItem(ui.VyhledaniModulu1, s.VyhledaniModulu1);
+    RenderItem(ui.ZalohaKonfigurace1, s.ZalohaKonfigurace1);
     RenderItem(ui.Nastaven1->menuAction(), s.Nastaven1);
     RenderItem(ui.AdresaRychlost1, s.AdresaRychlost1);
     RenderItem(ui.NastavAIN1, s.NastavAIN1);

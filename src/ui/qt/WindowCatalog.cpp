@@ -6,12 +6,14 @@
 #include "ui/qt/AnalogLiveDialog.h"
 #include "ui/qt/AnalogSettingsDialog.h"
 #include "ui/qt/CalibrationDialog.h"
+#include "ui/qt/ConfigBackupDialog.h"
 #include "ui/qt/ConnectionDialog.h"
 #include "ui/qt/CountersDialog.h"
 #include "ui/qt/DigitalInputsDialog.h"
 #include "ui/qt/DigitalOutputsDialog.h"
 #include "ui/qt/DigitalSettingsDialog.h"
 #include "ui/qt/StatusRegisterDialog.h"
+#include "ui/qt/ModuleScanDialog.h"
 
 namespace zk {
 namespace {
@@ -36,6 +38,8 @@ Factory FactoryOf(MenuWindow window) {
         case MenuWindow::DigitalInputs: return &Create<DigitalInputsDialog>;
         case MenuWindow::DigitalOutputs: return &Create<DigitalOutputsDialog>;
         case MenuWindow::StatusRegister: return &Create<StatusRegisterDialog>;
+        case MenuWindow::ModuleScan: return &Create<ModuleScanDialog>;
+        case MenuWindow::ConfigBackup: return &Create<ConfigBackupDialog>;
         default: return nullptr;
     }
 }

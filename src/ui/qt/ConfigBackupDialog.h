@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "ui/ConfigBackupWindowLogic.h"
+#include "ui/qt/LogicDialog.h"
+
+class QLabel;
+
+namespace Ui {
+class TFormZaloha;
+}
+
+namespace zk {
+
+// The backup window's view.
+class ConfigBackupDialog : public LogicDialog {
+    Q_OBJECT
+
+public:
+    // What the technician is asked to name.
+    enum class FileQuestion { SaveBackup, OpenBackup, OpenSecondBackup };
+
+    ConfigBackupDialog(TData* record, QWidget* parent);
+    ~ConfigBackupDialog() override;
+
+    void ShowStatus(int panel, const std::string& text) override;
+    // A close request also stops a transfer under way.
+    void reject() override;
+
+    // Asks for a file; empty: none (the button does nothing). Tests replace it.
+    std::function<QString(FileQuestion)> chooseFile;
+
+protected:
+    WindowLogic& Logic() override { return logic_; }
+    void Render() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Bind();
+    QString DefaultBackupName() const;
+
+    std::unique_ptr<Ui::TFormZaloha> ui_;
+    QLabel* panel_ = nullptr;
+    TData* record_;
+    ConfigBackupWindowLogic logic_;
+    bool shown_ = false;
+};
+
+}  // namespace zk

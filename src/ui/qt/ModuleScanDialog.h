@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "ui/ModuleScanWindowLogic.h"
+#include "ui/qt/LogicDialog.h"
+
+class QLabel;
+
+namespace Ui {
+class TFormVyhledani;
+}
+
+namespace zk {
+
+// The module search window's view.
+class ModuleScanDialog : public LogicDialog {
+    Q_OBJECT
+
+public:
+    ModuleScanDialog(TData* record, QWidget* parent);
+    ~ModuleScanDialog() override;
+
+    void ShowStatus(int panel, const std::string& text) override;
+    // A close request also stops a search under way.
+    void reject() override;
+
+    // Asks the technician for the CSV file; empty: none. Tests replace it.
+    std::function<QString()> chooseExportFile;
+
+protected:
+    WindowLogic& Logic() override { return logic_; }
+    void Render() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Bind();
+
+    std::unique_ptr<Ui::TFormVyhledani> ui_;
+    QLabel* panel_ = nullptr;
+    ModuleScanWindowLogic logic_;
+    bool shown_ = false;
+};
+
+}  // namespace zk

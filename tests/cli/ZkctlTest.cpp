@@ -1,0 +1,346 @@
+// zkctl through the real driver libraries to an in-process simulator: every
+// sub-command, its JSON output, and an exit code for each kind of failure.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "InProcessSimulator.h"
+#include "TempFolder.h"
+#include "cli/Zkctl.h"
+#include "protocol/CalibrationLayout.h"
+#include "protocol/ConfigMap.h"
+
+namespace {
+
+using zk::cli::ExitCode;
+using zksim::Model;
+
+struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+class Zkctl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zksim::SimulatorOptions options;
+        options.modules = {{1, Model::ZK4411, "1.03", 4, {}, {}},
+                           {2, Model::ZK4411, "1.03", 5, {}, {}},
+                           {3, Model::ZK4412, "1.03", 4, {}, {}}};
+        options.cards = false;
+        options.udpHost6.clear();
+        simulator_.emplace(options);
+        ASSERT_TRUE(simulator_->Running()) << simulator_->StartError();
+    }
+    zksim::Simulator& Sim() { return simulator_->Sim(); }
+    std::string Path(const std::string& name) const { return folder.Path() + "/" + name; }
+    void FaultAt(zksim::Fault fault, std::uint64_t exchange) {
+        zksim::FaultPlan plan;
+        plan.rules.push_back({fault, 0.0, exchange, 0});
+        Sim().SetFaults(plan);
+    }
+
+    // zkctl with the settings of an empty folder (the defaults), over UDP
+    // unless the arguments choose another interface.
+    Outcome Run(std::vector<std::string> arguments, const std::string& input = {}) {
+        std::vector<std::string> all{"zkctl", "--settings", folder.Path()};
+        if (std::find(arguments.begin(), arguments.end(), "-i") == arguments.end())
+            all.insert(all.end(), {"-i", "lan", "--udp-port", std::to_string(Sim().UdpPort())});
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<const char*> argv;
+        for (const std::string& a : all) argv.push_back(a.c_str());
+        std::ostringstream out, err;
+        std::istringstream in(input);
+        const int code =
+            zk::cli::RunZkctl(static_cast<int>(argv.size()), argv.data(), out, err, in, stop);
+        return {code, out.str(), err.str()};
+    }
+    static std::size_t Lines(const std::string& text) {
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    }
+
+    zktest::TempFolder folder;
+    zk::cli::StopFlag stop = 0;
+
+private:
+    std::optional<zktest::InProcessSimulator> simulator_;
+};
+
+TEST_F(Zkctl, InfoOverUdpAndTheComPort) {
+    Outcome r = Run({"info"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Modul: ZK-4411  v.1.03\nModel: ZK-4411\nVerze: 1.03\n"),
+              std::string::npos)
+        << r.out;
+    r = Run({"-i", "com", "-p", "1", "-a", "2", "-s", "19200", "info"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Adresa: 2\nRychlost: 19200 Bd\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.err.empty());
+}
+
+TEST_F(Zkctl, ScanFindsTheModulesAtTheirSpeeds) {
+    Outcome r = Run({"-i", "modbus", "-p", "1", "-t", "20", "scan", "--from", "1", "--to", "3",
+                     "--all-speeds", "--csv"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Adresa,Rychlost,Model,Verze,Poznámka\n"
+              "1,9600 Bd,ZK-4411,1.03,\n"
+              "3,9600 Bd,ZK-4412,1.03,\n"
+              "2,19200 Bd,ZK-4411,1.03,\n");
+    r = Run({"scan", "--to", "4"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Vyhledávání na adresách 0-4, nejvýše 1 s\n"
+              "adresa 1: ZK-4411 v.1.03\nadresa 2: ZK-4411 v.1.03\nadresa 3: ZK-4412 v.1.03\n"
+              "Nalezeno modulů: 3\n");
+}
+
+TEST_F(Zkctl, ConfigSetWritesAndGetShows) {
+    const std::vector<std::string> sets[] = {{"address", "9"},
+                                             {"speed", "57600"},
+                                             {"range", "AIN3", "10V st"},
+                                             {"range", "7", "20 mA st"},
+                                             {"din-negation", "0x00FF0001"},
+                                             {"dout-negation", "0"},
+                                             {"dout-initial", "4294967295"}};
+    for (const auto& set : sets) {
+        std::vector<std::string> arguments{"config", "set"};
+        arguments.insert(arguments.end(), set.begin(), set.end());
+        const Outcome r = Run(arguments);
+        EXPECT_EQ(r.code, 0) << set[0] << ": " << r.err;
+    }
+    EXPECT_EQ(Sim().ConfigByte(1, zk::cfgModuleAddress), 9);
+    EXPECT_EQ(Sim().ConfigByte(1, zk::cfgBaudCode), 7);
+    EXPECT_EQ(Sim().ConfigByte(1, 3), 7);
+    EXPECT_EQ(Sim().ConfigByte(1, 7), 13);
+    EXPECT_EQ(Sim().ConfigByte(1, zk::DigitalGroupCell(zk::cfgDinNegationBase, 2)), 0xFF);
+    EXPECT_EQ(Sim().ConfigByte(1, zk::DigitalGroupCell(zk::cfgDinNegationBase, 0)), 0x01);
+
+    const Outcome get = Run({"config", "get"});
+    ASSERT_EQ(get.code, 0) << get.err;
+    EXPECT_EQ(get.out.substr(0, get.out.find("AIN1 ")),
+              "adresa modulu: 9\nrychlost: 57600 Bd\nAIN0 rozsah: +/- 10V ss\n");
+    EXPECT_NE(get.out.find("AIN3 rozsah: 10V st\n"), std::string::npos);
+    EXPECT_NE(get.out.find("AIN7 rozsah: 20mA st\n"), std::string::npos);
+    EXPECT_NE(
+        get.out.find(
+            "negace DIN: 0x00FF0001\nnegace DOUT: 0x00000000\npočáteční stav DOUT: 0xFFFFFFFF\n"),
+        std::string::npos)
+        << get.out;
+}
+
+TEST_F(Zkctl, BackupRestoredIntoAnotherModuleLeavesDiffQuiet) {
+    ASSERT_EQ(Run({"config", "set", "range", "AIN2", "+/- 1V ss"}).code, 0);
+    const Outcome backup = Run({"backup", Path("zdroj.json")});
+    ASSERT_EQ(backup.code, 0) << backup.err;
+    EXPECT_EQ(backup.out, "Záloha modulu ZK-4411  v.1.03 (adresa 1) uložena do " +
+                              Path("zdroj.json") + ": 1202 buněk\n");
+
+    Outcome diff = Run({"-a", "2", "diff", Path("zdroj.json")});
+    EXPECT_EQ(diff.code, ExitCode::kExitDifferences);
+    EXPECT_EQ(diff.out, "AIN2 rozsah: +/- 10V ss → +/- 1V ss\n");
+
+    const Outcome dry =
+        Run({"-a", "2", "restore", "--dry-run", "--undo", Path("pred.json"), Path("zdroj.json")});
+    ASSERT_EQ(dry.code, 0) << dry.err;
+    EXPECT_EQ(dry.out, "AIN2 rozsah: +/- 10V ss → +/- 1V ss\nZáloha modulu před obnovou: " +
+                           Path("pred.json") + "\nNic nebylo zapsáno.\n");
+    EXPECT_EQ(Sim().ConfigByte(2, 2), 0);
+
+    const Outcome declined = Run({"-a", "2", "restore", "--confirm", Path("zdroj.json")}, "n\n");
+    ASSERT_EQ(declined.code, 0) << declined.err;
+    EXPECT_EQ(declined.err, "Buněk k zápisu: 1. Zapsat je do modulu? [a/N] ");
+    EXPECT_EQ(Sim().ConfigByte(2, 2), 0);
+
+    const Outcome restore = Run({"-a", "2", "restore", Path("zdroj.json")});
+    ASSERT_EQ(restore.code, 0) << restore.err;
+    EXPECT_NE(restore.out.find("Zapsáno a zpětně ověřeno buněk: 1\n"), std::string::npos)
+        << restore.out;
+    EXPECT_EQ(Sim().ConfigByte(2, 2), 3);
+
+    diff = Run({"-a", "2", "diff", Path("zdroj.json")});
+    EXPECT_EQ(diff.code, 0) << diff.err;
+    EXPECT_EQ(diff.out, "");
+    diff = Run({"-a", "2", "diff", "--address-speed", Path("zdroj.json")});
+    EXPECT_EQ(diff.code, ExitCode::kExitDifferences);
+    EXPECT_EQ(diff.out, "adresa modulu: 2 → 1\nrychlost: 19200 Bd → 9600 Bd\n");
+
+    // File against file: the module before the restore, and after it.
+    diff = Run({"diff", Path("pred.json"), Path("zdroj.json")});
+    EXPECT_EQ(diff.code, ExitCode::kExitDifferences);
+    EXPECT_EQ(diff.out, "AIN2 rozsah: +/- 10V ss → +/- 1V ss\n");
+}
+
+TEST_F(Zkctl, WatchPrintsOneLinePerReading) {
+    Outcome r = Run({"watch", "ain", "--count", "3", "--interval", "1"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Lines(r.out), 3u);
+    EXPECT_EQ(r.out.rfind("AIN0=", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(" AIN11="), std::string::npos);
+    EXPECT_NE(r.out.find(" mA\n"), std::string::npos);  // a ZK-4411's AIN6-AIN11
+
+    ASSERT_EQ(Run({"dout", "set", "0x80000001"}).code, 0);
+    r = Run({"watch", "din", "--count", "2", "--interval", "1", "--csv"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "cas_ms,DIN\n");
+    EXPECT_EQ(Lines(r.out), 3u);
+    EXPECT_NE(r.out.find(",0x80000001\n"), std::string::npos) << r.out;
+
+    r = Run({"watch", "status", "--count", "1"});
+    EXPECT_EQ(r.out, "status 0x00000030 PWR RST\n");
+
+    ASSERT_EQ(Run({"cnt", "preset", "1", "-1"}).code, 0);
+    ASSERT_EQ(Run({"cnt", "start", "0"}).code, 0);
+    r = Run({"watch", "cnt", "--count", "1"});
+    EXPECT_NE(r.out.find("(běží) CNT1=4294967295 (stojí)\n"), std::string::npos) << r.out;
+    ASSERT_EQ(Run({"cnt", "stop"}).code, 0);
+    ASSERT_EQ(Run({"cnt", "clear", "1"}).code, 0);
+    r = Run({"watch", "cnt", "--count", "1", "--csv"});
+    EXPECT_NE(r.out.find(",0,0,0\n"), std::string::npos) << r.out;  // CNT1 cleared, both stopped
+}
+
+TEST_F(Zkctl, EverySubcommandSpeaksJson) {
+    ASSERT_EQ(Run({"backup", Path("z.json")}).code, 0);
+    const std::vector<std::vector<std::string>> commands = {
+        {"info"},
+        {"scan", "--from", "1", "--to", "1"},
+        {"config", "get"},
+        {"config", "set", "dout-initial", "5"},
+        {"backup", "--force", Path("z.json")},
+        {"restore", Path("z.json")},
+        {"diff", Path("z.json"), Path("z.json")},
+        {"dout", "set", "3"},
+        {"cnt", "preset", "0", "42"},
+    };
+    for (const auto& command : commands) {
+        std::vector<std::string> arguments{"--json"};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        const Outcome r = Run(arguments);
+        EXPECT_EQ(r.code, 0) << command[0] << ": " << r.err;
+        EXPECT_FALSE(nlohmann::json::parse(r.out, nullptr, false).is_discarded())
+            << command[0] << ": " << r.out;
+    }
+    const Outcome watch = Run({"--json", "watch", "cnt", "--count", "2", "--interval", "1"});
+    std::istringstream lines(watch.out);
+    std::string line;
+    std::size_t parsed = 0;
+    while (std::getline(lines, line))
+        parsed += nlohmann::json::parse(line)["CNT0"].is_number() ? 1 : 0;
+    EXPECT_EQ(parsed, 2u);
+}
+
+TEST_F(Zkctl, ExitCodeForEachKindOfFailure) {
+    std::ofstream(Path("poškozená.json"))
+        << "{\"format\": \"zksetup-zaloha-konfigurace\", \"formatVersion\": 1}";
+    ASSERT_EQ(Run({"-a", "3", "backup", Path("zk4412.json")}).code, 0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::function<void()> fault;
+        int code;
+        std::string message;  // the start of the one line on stderr
+    };
+    const Case cases[] = {
+        {"unknown option", {"--bogus", "info"}, {}, ExitCode::kExitUsage, "zkctl: chybné volby: "},
+        {"no sub-command", {}, {}, ExitCode::kExitUsage, "zkctl: chybné volby: "},
+        {"unknown interface",
+         {"-i", "rs485", "info"},
+         {},
+         ExitCode::kExitUsage,
+         "zkctl: neznámé rozhraní"},
+        {"address out of range",
+         {"config", "set", "address", "300"},
+         {},
+         ExitCode::kExitUsage,
+         "zkctl: adresa modulu musí být 0-255"},
+        {"unknown range",
+         {"config", "set", "range", "AIN1", "7V"},
+         {},
+         ExitCode::kExitUsage,
+         "zkctl: rozsah \"7V\""},
+        {"missing port",
+         {"-i", "com", "-p", "9", "info"},
+         {},
+         ExitCode::kExitConnection,
+         "zkctl: Chyba inicializace připojení - Port nelze otevřít"},
+        {"no card",
+         {"-i", "pci", "info"},
+         {},
+         ExitCode::kExitConnection,
+         "zkctl: Chyba inicializace připojení - Karta nenalezena"},
+        {"no module",
+         {"-i", "com", "-a", "7", "info"},
+         {},
+         ExitCode::kExitNoReply,
+         "zkctl: Vypršel časový limit odpovědi (modul na adrese 7)"},
+        {"a read fails",
+         {"-i", "com", "config", "get"},
+         [this] { FaultAt(zksim::Fault::NoReply, 10); },
+         ExitCode::kExitNoReply,
+         "zkctl: čtení konfigurace: Vypršel časový limit odpovědi"},
+        {"none found",
+         {"-i", "com", "scan", "--from", "5", "--to", "6"},
+         {},
+         ExitCode::kExitNoReply,
+         "zkctl: žádný modul neodpověděl"},
+        {"range of another kind",
+         {"config", "set", "range", "AIN8", "10V st"},
+         {},
+         ExitCode::kExitWrite,
+         "zkctl: rozsah 10V st nepatří ke vstupu AIN8 modulu ZK-4411; nic nebylo zapsáno"},
+        {"write unanswered",
+         {"-i", "com", "config", "set", "address", "8"},
+         [this] { FaultAt(zksim::Fault::NoReply, 4); },
+         ExitCode::kExitWrite,
+         "zkctl: zápis konfigurace: Vypršel časový limit odpovědi (adresa modulu)"},
+        {"another model's backup",
+         {"restore", Path("zk4412.json")},
+         {},
+         ExitCode::kExitWrite,
+         "zkctl: obnova: Záloha je z modulu ZK-4412, připojen je ZK-4411; nic nebylo zapsáno."},
+        {"write not kept",
+         {"config", "set", "din-negation", "0"},
+         [this] { FaultAt(zksim::Fault::RefuseConfigWrite, 2); },
+         ExitCode::kExitMismatch,
+         "zkctl: zápis konfigurace: Chyba zápisu dat. (negace DIN8-DIN15)"},
+        {"backup over a file",
+         {"backup", Path("zk4412.json")},
+         {},
+         ExitCode::kExitFile,
+         "zkctl: soubor " + Path("zk4412.json") + " už existuje"},
+        {"no such file",
+         {"restore", Path("nic.json")},
+         {},
+         ExitCode::kExitFile,
+         "zkctl: Soubor " + Path("nic.json")},
+        {"damaged file",
+         {"diff", Path("poškozená.json")},
+         {},
+         ExitCode::kExitFile,
+         "zkctl: Záloha je poškozena: chybí položka \"raw\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fault) c.fault();
+        const Outcome r = Run(c.arguments);
+        Sim().SetFaults({});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+        EXPECT_EQ(Lines(r.err), 1u) << r.err;
+    }
+    EXPECT_EQ(Sim().ConfigByte(3, 0), 6);  // the ZK-4412 was never written
+}
+
+TEST_F(Zkctl, StoppedBackupWritesNoFile) {
+    stop = 1;
+    const Outcome r = Run({"backup", Path("z.json")});
+    EXPECT_EQ(r.code, ExitCode::kExitStopped);
+    EXPECT_EQ(r.err, "zkctl: čtení modulu: zastaveno\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("z.json")));
+}
+
+}  // namespace

@@ -1,0 +1,328 @@
+// The search for modules against a scripted bus: the plan and its time, what
+// counts as found, the garbled addresses asked again at the end, stopping
+// within one exchange, and the table as CSV.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+#include "LibraryCodes.h"
+#include "comm/ModuleLink.h"
+#include "protocol/CommandSet.h"
+#include "protocol/InterfaceKind.h"
+#include "service/ModuleScan.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using zk::ScanRowKind;
+
+// Modules on a bus, each answering at its own speed (or at every speed), and
+// statuses to give instead of answers, one per identification exchange.
+class ScriptedBus : public zk::ScanLine, public zk::ModuleLink {
+public:
+    struct Device {
+        std::optional<std::uint8_t> baudCode;  // empty: answers at any speed
+        std::string type = "ZK-4411 ";
+        std::string version = "1.03";
+        std::deque<std::uint8_t> failures;  // next exchanges' statuses (0: answer)
+    };
+    struct Asked {
+        std::uint8_t address;
+        std::optional<std::uint8_t> baudCode;
+        std::uint8_t command;
+        std::uint8_t part;
+    };
+
+    std::multimap<std::uint8_t, Device> devices;
+    std::vector<Asked> asked;
+    std::vector<std::optional<std::uint8_t>> passes;
+    std::map<std::size_t, std::uint8_t> failPassAt;  // UsePass call n (from 1) fails
+
+    std::uint32_t UsePass(const zk::ScanPass& pass) override {
+        passes.push_back(pass.BaudCode);
+        if (const auto fail = failPassAt.find(passes.size()); fail != failPassAt.end())
+            return fail->second;
+        speed_ = pass.BaudCode;
+        return 0;
+    }
+    zk::ModuleLink& LinkTo(std::uint8_t address) override {
+        address_ = address;
+        return *this;
+    }
+    std::string ErrorText(std::uint32_t code) override { return "kód " + std::to_string(code); }
+    std::string ErrorText(std::uint8_t status) override { return ErrorText(std::uint32_t{status}); }
+
+    zk::ModuleReply Exchange(std::uint8_t command, std::uint8_t parameter,
+                             const zk::FrameData&) override {
+        asked.push_back({address_, speed_, command, parameter});
+        zk::ModuleReply reply;
+        Device* device = nullptr;
+        const auto [first, last] = devices.equal_range(address_);
+        for (auto it = first; it != last; ++it)
+            if (!it->second.baudCode || it->second.baudCode == speed_) device = &it->second;
+        if (device == nullptr) return Failure(zkdrv::kReplyTimeout);
+        if (!device->failures.empty()) {
+            const std::uint8_t status = device->failures.front();
+            device->failures.pop_front();
+            if (status != 0) return Failure(status);
+        }
+        const std::string text = device->type + device->version;
+        const std::size_t at = parameter * 4u;
+        reply.Data = {
+            0, static_cast<std::uint8_t>(text[at]), static_cast<std::uint8_t>(text[at + 1]),
+            static_cast<std::uint8_t>(text[at + 2]), static_cast<std::uint8_t>(text[at + 3])};
+        return reply;
+    }
+
+private:
+    zk::ModuleReply Failure(std::uint8_t status) {
+        zk::ModuleReply reply;
+        reply.Status = status;
+        reply.Text = ErrorText(status);
+        return reply;
+    }
+
+    std::uint8_t address_ = 0;
+    std::optional<std::uint8_t> speed_;
+};
+
+struct Recorder : zk::ScanObserver {
+    std::vector<std::size_t> done, totals;
+    std::vector<std::chrono::milliseconds> left;
+    std::size_t rowReports = 0;
+    std::size_t exchanges = 0;
+    std::size_t stopAfter = 0;  // 0: never
+
+    void RowsChanged(const std::vector<zk::ScanRow>&) override { ++rowReports; }
+    void Progress(std::size_t d, std::size_t t, std::chrono::milliseconds l) override {
+        done.push_back(d);
+        totals.push_back(t);
+        left.push_back(l);
+    }
+    bool KeepGoing() override { return stopAfter == 0 || ++exchanges < stopAfter; }
+};
+
+zk::ScanPlan PlanOf(std::uint8_t first, std::uint8_t last,
+                    std::vector<std::optional<std::uint8_t>> speeds) {
+    zk::ScanPlan plan;
+    plan.FirstAddress = first;
+    plan.LastAddress = last;
+    for (const auto& speed : speeds) plan.Passes.push_back({speed, 100, 100ms});
+    return plan;
+}
+
+TEST(ScanPlan, PassesAndReplyTimeOutsPerInterface) {
+    struct Case {
+        unsigned kind;
+        std::optional<std::uint8_t> baudCode;
+        std::optional<std::uint32_t> timeout;
+        std::size_t passes;
+        std::uint32_t firstTimeoutMs;
+        std::uint32_t lastTimeoutMs;
+    };
+    // Even parity and two stop bits: 12 bits a character; 100 ms + 30 characters.
+    const Case cases[] = {
+        {zk::ikCom, std::nullopt, std::nullopt, 9, 700, 104},  // 600 Bd ... 115200 Bd
+        {zk::ikCom, 4, std::nullopt, 1, 138, 138},             // 9600 Bd: 137.5 ms
+        {zk::ikCom, 4, 20u, 1, 138, 138},                      // ZKCOM takes no time-out
+        {zk::ikModbusCom, std::nullopt, std::nullopt, 9, 700, 104},
+        {zk::ikModbusCom, 6, 40u, 1, 40, 40},
+        {zk::ikLanConverter, 4, std::nullopt, 1, 150, 150},  // no speed of its own
+        {zk::ikLanConverter, std::nullopt, 30u, 1, 30, 30},
+        {zk::ikUsbConverter, std::nullopt, 30u, 1, 1000, 1000},  // the cards wait 1000 ms
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind);
+        const zk::ScanPlan plan = zk::MakeScanPlan(c.kind, 1, 0, 255, c.baudCode, c.timeout);
+        ASSERT_EQ(plan.Passes.size(), c.passes);
+        EXPECT_EQ(plan.Passes.front().ReplyTimeoutMs, c.firstTimeoutMs);
+        EXPECT_EQ(plan.Passes.back().ReplyTimeoutMs, c.lastTimeoutMs);
+        EXPECT_EQ(plan.ProbeCount(), 256 * c.passes);
+        const bool speeds = c.kind == zk::ikCom || c.kind == zk::ikModbusCom;
+        EXPECT_EQ(plan.Passes.front().BaudCode.has_value(), speeds);
+    }
+}
+
+TEST(ScanPlan, DurationIsEverySilentAddressAtItsPass) {
+    // ZKCOM, 9600 Bd, no parity: 11 bits, 100 ms + 30 x 1145 us.
+    const zk::ScanPlan one = zk::MakeScanPlan(zk::ikCom, 0, 0, 255, 4);
+    EXPECT_EQ(zk::ScanDuration(one), std::chrono::milliseconds(256 * 134'350 / 1000 + 1));
+    // Modbus adds the silence before and the request's 14 characters.
+    const zk::ScanPlan modbus = zk::MakeScanPlan(zk::ikModbusCom, 0, 10, 19, 4, 100);
+    EXPECT_EQ(zk::ScanDuration(modbus),
+              std::chrono::milliseconds((10 * (4'007 + 16'030 + 100'000) + 999) / 1000));
+    const zk::ScanPlan lan = zk::MakeScanPlan(zk::ikLanConverter, 0, 0, 255, std::nullopt);
+    EXPECT_EQ(zk::ScanDuration(lan), 256 * 150ms);
+    EXPECT_EQ(zk::MakeScanPlan(zk::ikCom, 0, 5, 4, 4).ProbeCount(), 0u);
+}
+
+TEST(ScanPlan, DurationTexts) {
+    EXPECT_EQ(zk::DurationText(0ms), "0 s");
+    EXPECT_EQ(zk::DurationText(44'001ms), "45 s");
+    EXPECT_EQ(zk::DurationText(125'000ms), "2 min 05 s");
+    EXPECT_EQ(zk::DurationText(3'780'000ms), "1 h 03 min");
+}
+
+TEST(Scan, FindsEveryModuleAtItsAddressAndSpeedWithoutWriting) {
+    ScriptedBus bus;
+    bus.devices.insert({1, {4, "ZK-4411 ", "1.03", {}}});
+    bus.devices.insert({7, {6, "ZK-4412 ", "2.00", {}}});
+    bus.devices.insert({200, {4, "ZK-4410 ", "1.10", {}}});
+    Recorder recorder;
+    const zk::ScanOutcome outcome = zk::RunScan(bus, PlanOf(0, 255, {4, 5, 6}), recorder);
+
+    ASSERT_EQ(outcome.Rows.size(), 3u);
+    EXPECT_EQ(outcome.FoundCount(), 3u);
+    EXPECT_FALSE(outcome.Stopped);
+    const std::vector<std::string> expected[] = {{"1", "9600 Bd", "ZK-4411", "1.03", ""},
+                                                 {"200", "9600 Bd", "ZK-4410", "1.10", ""},
+                                                 {"7", "38400 Bd", "ZK-4412", "2.00", ""}};
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(zk::ScanRowTexts(outcome.Rows[i]), expected[i]);
+    EXPECT_EQ(bus.passes, (std::vector<std::optional<std::uint8_t>>{4, 5, 6}));
+    // Each address once per pass, and three parts where a module answers.
+    EXPECT_EQ(bus.asked.size(), 3 * 256 + 3 * 2u);
+    for (const auto& asked : bus.asked) EXPECT_EQ(asked.command, zk::cmdIdentify);
+    EXPECT_EQ(recorder.rowReports, 3u);
+}
+
+TEST(Scan, WhatCountsAsFound) {
+    struct Case {
+        std::string type;
+        std::string version;
+        std::deque<std::uint8_t> failures;
+        ScanRowKind kind;
+        std::string model;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"ZK-4412 ", "1.03", {}, ScanRowKind::Module, "ZK-4412", ""},
+        // Not a known model, but printable throughout.
+        {"RIO-8 A ", "0.9a", {}, ScanRowKind::Module, "RIO-8 A", ""},
+        {std::string("ZK\x01\x02", 4) + "4411",
+         "1.03",
+         {},
+         ScanRowKind::NoIdentity,
+         "",
+         "neplatná identifikace"},
+        {std::string(8, '\0'), "1.03", {}, ScanRowKind::NoIdentity, "", "neplatná identifikace"},
+        // Part 1 unanswered, twice (the first asking and the one at the end).
+        {"ZK-4411 ",
+         "1.03",
+         {0, zkdrv::kReplyTimeout, 0, zkdrv::kReplyTimeout},
+         ScanRowKind::NoIdentity,
+         "",
+         "neúplná identifikace: kód 1"},
+        {"ZK-4411 ",
+         "1.03",
+         {zkdrv::kForeignReply, zkdrv::kForeignReply},
+         ScanRowKind::NoIdentity,
+         "",
+         "kód 3"},
+        {"ZK-4411 ",
+         "1.03",
+         {zkdrv::kChecksumError, 0, zkdrv::kGarbledReply},
+         ScanRowKind::Garbled,
+         "",
+         std::string("kód 5 – ") + zk::kGarbledNote},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        ScriptedBus bus;
+        bus.devices.insert({9, {std::nullopt, c.type, c.version, c.failures}});
+        Recorder recorder;
+        const zk::ScanOutcome outcome = zk::RunScan(bus, PlanOf(8, 10, {std::nullopt}), recorder);
+        ASSERT_EQ(outcome.Rows.size(), 1u);
+        const zk::ScanRow& row = outcome.Rows[0];
+        EXPECT_EQ(row.Address, 9);
+        EXPECT_EQ(row.Kind, c.kind);
+        EXPECT_EQ(outcome.FoundCount(), c.kind == ScanRowKind::Module ? 1u : 0u);
+        if (row.Found()) {
+            EXPECT_EQ(zk::ModelText(row.Identity), c.model);
+        }
+        EXPECT_EQ(row.Note, c.note);
+    }
+}
+
+TEST(Scan, AGarbledAddressIsAskedAgainAtTheEndAtItsSpeed) {
+    ScriptedBus bus;
+    // Address 3 at 19200 Bd: a checksum error first, then a clean answer.
+    bus.devices.insert({3, {5, "ZK-4410 ", "1.03", {zkdrv::kChecksumError}}});
+    // Address 4 at 9600 Bd: garbled every time.
+    bus.devices.insert({4, {4, "ZK-4410 ", "1.03", {zkdrv::kGarbledReply, zkdrv::kShortReply}}});
+    Recorder recorder;
+    const zk::ScanOutcome outcome = zk::RunScan(bus, PlanOf(2, 5, {4, 5}), recorder);
+
+    ASSERT_EQ(outcome.Rows.size(), 2u);
+    EXPECT_EQ(outcome.Rows[0].Address, 4);
+    EXPECT_EQ(outcome.Rows[0].Kind, ScanRowKind::Garbled);
+    EXPECT_EQ(outcome.Rows[0].Note, std::string("kód 4 – ") + zk::kGarbledNote);
+    EXPECT_EQ(outcome.Rows[1].Address, 3);
+    EXPECT_TRUE(outcome.Rows[1].Found());
+    EXPECT_EQ(outcome.Rows[1].BaudCode, 5);
+    EXPECT_EQ(outcome.Rows[1].Note, "nalezen až při opakování");
+    // Both passes, then back to 9600 Bd for address 4 and to 19200 Bd for 3.
+    EXPECT_EQ(bus.passes, (std::vector<std::optional<std::uint8_t>>{4, 5, 4, 5}));
+    EXPECT_EQ(recorder.totals.back(), 2 * 4 + 2u);
+    EXPECT_EQ(recorder.done.back(), 2 * 4 + 2u);
+    EXPECT_EQ(recorder.left.back(), 0ms);
+}
+
+TEST(Scan, TheTimeLeftCountsDown) {
+    ScriptedBus bus;
+    Recorder recorder;
+    zk::RunScan(bus, PlanOf(0, 9, {1, 2}), recorder);
+    ASSERT_EQ(recorder.left.size(), 20u);
+    EXPECT_EQ(recorder.left.front(), 1900ms);
+    EXPECT_EQ(recorder.left[9], 1000ms);
+    EXPECT_EQ(recorder.left.back(), 0ms);
+    EXPECT_TRUE(std::is_sorted(recorder.left.rbegin(), recorder.left.rend()));
+}
+
+TEST(Scan, StopsWithinOneExchange) {
+    for (const std::size_t stopAfter : {1u, 2u, 5u, 11u}) {
+        ScriptedBus bus;
+        bus.devices.insert({1, {std::nullopt, "ZK-4411 ", "1.03", {}}});
+        Recorder recorder;
+        recorder.stopAfter = stopAfter;
+        const zk::ScanOutcome outcome = zk::RunScan(bus, PlanOf(0, 255, {std::nullopt}), recorder);
+        EXPECT_TRUE(outcome.Stopped);
+        EXPECT_EQ(bus.asked.size(), stopAfter);
+        // Address 1 takes exchanges 2-4: found only once its third part is in.
+        EXPECT_EQ(outcome.FoundCount(), stopAfter >= 4 ? 1u : 0u) << stopAfter;
+    }
+}
+
+TEST(Scan, AFailingLineEndsTheSearch) {
+    ScriptedBus bus;
+    bus.devices.insert({2, {std::nullopt, "ZK-4411 ", "1.03", {zkdrv::kSendFailed}}});
+    Recorder recorder;
+    zk::ScanOutcome outcome = zk::RunScan(bus, PlanOf(0, 9, {std::nullopt}), recorder);
+    EXPECT_EQ(outcome.LineCode, zkdrv::kSendFailed);
+    EXPECT_EQ(outcome.LineText, "kód 18");
+    EXPECT_EQ(bus.asked.size(), 3u);
+    EXPECT_TRUE(outcome.Rows.empty());
+
+    ScriptedBus refusing;
+    refusing.failPassAt[2] = zkdrv::kInvalidParameter;
+    outcome = zk::RunScan(refusing, PlanOf(0, 1, {0, 1}), recorder);
+    EXPECT_EQ(outcome.LineCode, zkdrv::kInvalidParameter);
+    EXPECT_EQ(refusing.asked.size(), 2u);
+}
+
+TEST(Scan, TheTableAsCsv) {
+    zk::ScanRow found;
+    found.Address = 12;
+    found.BaudCode = 8;
+    found.Identity = {"ZK-4411 ", "1.03"};
+    zk::ScanRow garbled;
+    garbled.Address = 13;
+    garbled.Kind = ScanRowKind::Garbled;
+    garbled.Note = "Chybný kontrolní součet, \"dvakrát\"";
+    EXPECT_EQ(zk::ScanRowsCsv({found, garbled}),
+              "Adresa,Rychlost,Model,Verze,Poznámka\n"
+              "12,115200 Bd,ZK-4411,1.03,\n"
+              "13,,,,\"Chybný kontrolní součet, \"\"dvakrát\"\"\"\n");
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The module search and backup windows as Qt dialogs, opened from the main
+// window's "Servis" menu against the simulator.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <filesystem>
+
+#include "QtTestSupport.h"
+#include "SimulatorFixture.h"
+#include "TempFolder.h"
+#include "comm/ConnectionSetup.h"
+#include "core/SettingsFile.h"
+#include "ui/qt/ConfigBackupDialog.h"
+#include "ui/qt/MainWindow.h"
+#include "ui/qt/ModuleScanDialog.h"
+
+namespace {
+
+using zktest::QtChild;
+
+class QtServiceWindows : public zktest::SimulatorFixture {
+protected:
+    void SetUp() override {
+        SimulatorFixture::SetUp();
+        zk::SetSettingsFolder(settings.Path());
+        window = std::make_unique<zk::MainWindow>();
+        window->show();
+    }
+    void TearDown() override {
+        window.reset();
+        zk::SetSettingsFolder({});
+        SimulatorFixture::TearDown();
+    }
+    static QString Status(QDialog& dialog) {
+        return QtChild<QLabel>(&dialog, "StatusPanel1")->text();
+    }
+    static void Click(QDialog& dialog, const char* button) {
+        QTest::mouseClick(QtChild<QPushButton>(&dialog, button), Qt::LeftButton);
+    }
+    // Every field is named for assistive technology: by a label that is its
+    // buddy, by its accessible name, or by its own text.
+    static void ExpectEveryFieldNamed(QDialog& dialog) {
+        QSet<QWidget*> buddies;
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->buddy() != nullptr) buddies.insert(label->buddy());
+        for (QWidget* field : dialog.findChildren<QWidget*>()) {
+            const bool input = qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field) ||
+                               qobject_cast<QTableWidget*>(field) ||
+                               qobject_cast<QProgressBar*>(field) ||
+                               qobject_cast<QAbstractButton*>(field);
+            if (!input || field->parent() == nullptr ||
+                qobject_cast<QTableWidget*>(field->parentWidget()) ||
+                field->objectName().isEmpty() || field->objectName().startsWith("qt_"))
+                continue;
+            const auto* button = qobject_cast<QAbstractButton*>(field);
+            const bool named = buddies.contains(field) || !field->accessibleName().isEmpty() ||
+                               (button != nullptr && !button->text().isEmpty());
+            EXPECT_TRUE(named) << field->objectName().toStdString();
+        }
+    }
+
+    zktest::TempFolder settings;
+    zktest::TempFolder files;
+    std::unique_ptr<zk::MainWindow> window;
+};
+
+TEST_F(QtServiceWindows, SearchFindsTheModuleAndConnectsToIt) {
+    zktest::WithMenuDialog<zk::ModuleScanDialog>(
+        *window, "VyhledaniModulu1", [&](zk::ModuleScanDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Vyhledání modulů"));
+            ExpectEveryFieldNamed(dialog);
+            EXPECT_EQ(QtChild<QLabel>(&dialog, "Label2")->buddy(),
+                      QtChild<QLineEdit>(&dialog, "Edit1"));
+            EXPECT_EQ(QtChild<QLabel>(&dialog, "Label4")->buddy(),
+                      QtChild<QComboBox>(&dialog, "ComboBox1"));
+            EXPECT_EQ(QtChild<QLabel>(&dialog, "Panel1")->text(),
+                      QString::fromUtf8("Standardní COMx (Trelbus-2), COM1"));
+            EXPECT_EQ(QtChild<QLabel>(&dialog, "Label5")->text(),
+                      QString::fromUtf8("Vyhledání potrvá nejvýše 36 s."));
+            EXPECT_FALSE(QtChild<QPushButton>(&dialog, "Button3")->isEnabled());
+
+            auto* last = QtChild<QLineEdit>(&dialog, "Edit2");
+            last->selectAll();
+            QTest::keyClicks(last, "2");
+            EXPECT_EQ(QtChild<QLabel>(&dialog, "Label5")->text(),
+                      QString::fromUtf8("Vyhledání potrvá nejvýše 1 s."));
+            Click(dialog, "Button1");
+            EXPECT_EQ(Status(dialog), QString::fromUtf8(" Nalezeno modulů: 1."));
+            auto* grid = QtChild<QTableWidget>(&dialog, "Grid1");
+            ASSERT_EQ(grid->rowCount(), 1);
+            EXPECT_EQ(grid->item(0, 0)->text(), "1");
+            EXPECT_EQ(grid->item(0, 2)->text(), "ZK-4411");
+            EXPECT_EQ(grid->horizontalHeaderItem(4)->text(), QString::fromUtf8("Poznámka"));
+
+            grid->setCurrentCell(0, 0);
+            ASSERT_TRUE(QtChild<QPushButton>(&dialog, "Button3")->isEnabled());
+            Click(dialog, "Button3");
+            EXPECT_TRUE(
+                Status(dialog).startsWith(QString::fromUtf8(" Připojení úspěšně inicializováno.")));
+            Click(dialog, "Button5");
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 2000);
+        });
+    EXPECT_TRUE(zk::ConnectionUsable(*window->Logic().Data()));
+    EXPECT_EQ(window->StatusPanel(1)->text(), " Adresa  1");
+    EXPECT_EQ(window->StatusPanel(0)->text(), QString::fromUtf8(" Modul  ZK-4411  v.1.03"));
+}
+
+TEST_F(QtServiceWindows, BackupAndCompareThroughTheFileQuestions) {
+    zk::TData& data = *window->Logic().Data();
+    ASSERT_TRUE(zk::ConnectTo(data, {1, 4, 0, {}}, {}).Ok());
+    const std::string file = files.Path() + "/zaloha.json";
+    zktest::WithMenuDialog<zk::ConfigBackupDialog>(
+        *window, "ZalohaKonfigurace1", [&](zk::ConfigBackupDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Záloha konfigurace"));
+            ExpectEveryFieldNamed(dialog);
+            EXPECT_EQ(QtChild<QLabel>(&dialog, "Label2")->buddy(),
+                      QtChild<QTableWidget>(&dialog, "Grid1"));
+            EXPECT_EQ(QtChild<QLabel>(&dialog, "Panel1")->text(),
+                      QString::fromUtf8("ZK-4411  v.1.03, adresa 1, 9600 Bd"));
+            EXPECT_FALSE(QtChild<QPushButton>(&dialog, "Button5")->isEnabled());
+
+            std::vector<zk::ConfigBackupDialog::FileQuestion> asked;
+            dialog.chooseFile = [&](zk::ConfigBackupDialog::FileQuestion question) {
+                asked.push_back(question);
+                return QString::fromStdString(file);
+            };
+            Click(dialog, "Button1");
+            EXPECT_EQ(Status(dialog),
+                      QString::fromStdString(" Záloha uložena do " + file + " (1202 buněk)."));
+            EXPECT_EQ(QtChild<QProgressBar>(&dialog, "ProgressBar1")->value(), 1205);
+            Click(dialog, "Button2");
+            EXPECT_EQ(Status(dialog), QString::fromUtf8(" Modul a záloha se shodují."));
+            EXPECT_EQ(asked, (std::vector<zk::ConfigBackupDialog::FileQuestion>{
+                                 zk::ConfigBackupDialog::FileQuestion::SaveBackup,
+                                 zk::ConfigBackupDialog::FileQuestion::OpenBackup}));
+
+            // Without a file chosen a button does nothing.
+            dialog.chooseFile = [](zk::ConfigBackupDialog::FileQuestion) { return QString(); };
+            Click(dialog, "Button4");
+            EXPECT_EQ(Status(dialog), QString::fromUtf8(" Modul a záloha se shodují."));
+        });
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+}  // namespace
