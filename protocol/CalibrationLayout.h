@@ -35,10 +35,13 @@ using CalibrationBytes = std::array<std::uint8_t, kCalibrationStoredBytes>;
 
 constexpr CalibrationBytes EncodeCalibrationBlock(const CalibrationBlock& block) {
     const auto offset = static_cast<std::uint16_t>(block.Offset);
-    return {static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(offset >> 8),
-            static_cast<std::uint8_t>(block.GainCode), static_cast<std::uint8_t>(block.GainCode >> 8),
+    return {static_cast<std::uint8_t>(offset),
+            static_cast<std::uint8_t>(offset >> 8),
+            static_cast<std::uint8_t>(block.GainCode),
+            static_cast<std::uint8_t>(block.GainCode >> 8),
             static_cast<std::uint8_t>(block.GainDivisor),
-            static_cast<std::uint8_t>(block.GainDivisor >> 8), block.ExponentCode};
+            static_cast<std::uint8_t>(block.GainDivisor >> 8),
+            block.ExponentCode};
 }
 
 constexpr CalibrationBlock DecodeCalibrationBlock(const CalibrationBytes& bytes) {

@@ -31,11 +31,15 @@ FrameData ScaledValueData(double value, unsigned decimals) {
     return data;
 }
 
-std::uint32_t BitMap32Of(const FrameData& data) { return PackLong(data.D2, data.D3, data.D4, data.D5); }
+std::uint32_t BitMap32Of(const FrameData& data) {
+    return PackLong(data.D2, data.D3, data.D4, data.D5);
+}
 
 FrameData BitMap32Data(std::uint32_t bits) { return Unsigned32Data(bits); }
 
-std::uint32_t Unsigned32Of(const FrameData& data) { return PackLong(data.D2, data.D3, data.D4, data.D5); }
+std::uint32_t Unsigned32Of(const FrameData& data) {
+    return PackLong(data.D2, data.D3, data.D4, data.D5);
+}
 
 FrameData Unsigned32Data(std::uint32_t value) {
     return FrameData{0, ByteOf(value, 0), ByteOf(value, 1), ByteOf(value, 2), ByteOf(value, 3)};

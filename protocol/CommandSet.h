@@ -18,14 +18,14 @@ inline constexpr std::uint8_t cmdWriteConfig = 103;
 inline constexpr std::uint8_t cmdIdentify = 200;
 
 // Registers of cmdRead / cmdWrite. The analog registers are the first of twelve.
-inline constexpr std::uint8_t regAinValue = 0;               // 0..11, ScaledValue
-inline constexpr std::uint8_t regAinPairValue = 17;          // 17..28, ScaledValue
-inline constexpr std::uint8_t regDigitalIo = 64;             // BitMap32
-inline constexpr std::uint8_t regCounter0 = 80;              // unsigned 32-bit
-inline constexpr std::uint8_t regCounter1 = 81;              // unsigned 32-bit
-inline constexpr std::uint8_t regCounterRun = 112;           // D2 bits 0-1
-inline constexpr std::uint8_t regCounterClear = 113;         // D2 bits 0-1
-inline constexpr std::uint8_t regAinUncalibratedValue = 208; // 208..219, ScaledValue
+inline constexpr std::uint8_t regAinValue = 0;                // 0..11, ScaledValue
+inline constexpr std::uint8_t regAinPairValue = 17;           // 17..28, ScaledValue
+inline constexpr std::uint8_t regDigitalIo = 64;              // BitMap32
+inline constexpr std::uint8_t regCounter0 = 80;               // unsigned 32-bit
+inline constexpr std::uint8_t regCounter1 = 81;               // unsigned 32-bit
+inline constexpr std::uint8_t regCounterRun = 112;            // D2 bits 0-1
+inline constexpr std::uint8_t regCounterClear = 113;          // D2 bits 0-1
+inline constexpr std::uint8_t regAinUncalibratedValue = 208;  // 208..219, ScaledValue
 
 inline constexpr unsigned kAnalogInputCount = 12;
 inline constexpr unsigned kDigitalChannelCount = 32;  // DIN0-31, DOUT0-31 (BitMap32)

@@ -5,10 +5,10 @@
 namespace zk {
 
 // Page 0 of the configuration memory: the cells the settings windows edit.
-inline constexpr std::uint16_t cfgAinRangeBase = 0;      // 0-11: RangeCode of AIN0-AIN11
-inline constexpr std::uint16_t cfgDoutInitialBase = 32;  // DOUT initial state, group 0
-inline constexpr std::uint16_t cfgDinNegationBase = 33;  // DIN negation, group 0
-inline constexpr std::uint16_t cfgDoutNegationBase = 34; // DOUT negation, group 0
+inline constexpr std::uint16_t cfgAinRangeBase = 0;       // 0-11: RangeCode of AIN0-AIN11
+inline constexpr std::uint16_t cfgDoutInitialBase = 32;   // DOUT initial state, group 0
+inline constexpr std::uint16_t cfgDinNegationBase = 33;   // DIN negation, group 0
+inline constexpr std::uint16_t cfgDoutNegationBase = 34;  // DOUT negation, group 0
 inline constexpr std::uint16_t cfgBaudCode = 62;
 inline constexpr std::uint16_t cfgModuleAddress = 63;
 

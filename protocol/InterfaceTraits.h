@@ -13,9 +13,9 @@ enum class ProtocolFamily {
 };
 
 enum class Transport {
-    SerialLine,   // a COM port
-    Card,         // a plug-in card or the USB converter (here: a local datagram socket)
-    UdpConverter, // the LAN converter
+    SerialLine,    // a COM port
+    Card,          // a plug-in card or the USB converter (here: a local datagram socket)
+    UdpConverter,  // the LAN converter
 };
 
 struct InterfaceTraits {

@@ -4,9 +4,12 @@ namespace zk {
 
 std::string_view ModelName(ModuleModel model) {
     switch (model) {
-        case ModuleModel::ZK4410: return "ZK-4410";
-        case ModuleModel::ZK4411: return "ZK-4411";
-        case ModuleModel::ZK4412: return "ZK-4412";
+        case ModuleModel::ZK4410:
+            return "ZK-4410";
+        case ModuleModel::ZK4411:
+            return "ZK-4411";
+        case ModuleModel::ZK4412:
+            return "ZK-4412";
     }
     return {};
 }
@@ -28,9 +31,12 @@ std::optional<ModuleModel> ModelOfModuleName(std::string_view moduleName) {
 
 bool IsCurrentInput(ModuleModel model, unsigned input) {
     switch (model) {
-        case ModuleModel::ZK4410: return false;
-        case ModuleModel::ZK4411: return input >= 6;
-        case ModuleModel::ZK4412: return true;
+        case ModuleModel::ZK4410:
+            return false;
+        case ModuleModel::ZK4411:
+            return input >= 6;
+        case ModuleModel::ZK4412:
+            return true;
     }
     return false;
 }

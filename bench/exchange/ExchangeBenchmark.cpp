@@ -17,9 +17,9 @@
 #include "SimulatorChild.h"
 #include "SimulatorRawClient.h"
 #include "SimulatorSession.h"
-#include "protocol/CommandSet.h"
 #include "comm/DriverLayer.h"
 #include "comm/ModuleCommand.h"
+#include "protocol/CommandSet.h"
 #include "protocol/InterfaceKind.h"
 
 namespace {

@@ -75,8 +75,8 @@ Setup& TheSetup() {
 void BareExchange(Setup& s, std::uint8_t command, zk::FrameData request) {
     std::uint8_t status = 0;
     zk::SlotBuffer reply{};
-    zk::ModuleCommand(s.data.InterfaceType, s.data.DriverHandle, s.data.ModuleAddress, command, 0, request,
-                      status, reply);
+    zk::ModuleCommand(s.data.InterfaceType, s.data.DriverHandle, s.data.ModuleAddress, command, 0,
+                      request, status, reply);
     if (status != 0) std::abort();
 }
 
@@ -87,7 +87,8 @@ void WindowRead(benchmark::State& state) {
     window.FormShow();
     for (auto _ : state) {
         window.Button2Click();
-        if (window.StatusText() != " Konfigurace přečtena.") return state.SkipWithError(window.StatusText().c_str());
+        if (window.StatusText() != " Konfigurace přečtena.")
+            return state.SkipWithError(window.StatusText().c_str());
     }
 }
 
@@ -109,7 +110,8 @@ void WindowWrite(benchmark::State& state) {
     window.FormShow();
     for (auto _ : state) {
         window.Button1Click();
-        if (window.StatusText() != " Konfigurace zapsána.") return state.SkipWithError(window.StatusText().c_str());
+        if (window.StatusText() != " Konfigurace zapsána.")
+            return state.SkipWithError(window.StatusText().c_str());
     }
 }
 

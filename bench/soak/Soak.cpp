@@ -36,12 +36,13 @@ int Usage(const char* problem) {
 }
 
 void Print(const zksoak::SoakResult& result) {
-    std::printf("%-8s %8llu exchanges, %llu wrong values, %llu refused writes seen, %llu late answers "
-                "to a timed-out request taken for a later identical one\n",
-                result.library.c_str(), static_cast<unsigned long long>(result.exchanges),
-                static_cast<unsigned long long>(result.wrongValues),
-                static_cast<unsigned long long>(result.refusedWrites),
-                static_cast<unsigned long long>(result.lateAnswers));
+    std::printf(
+        "%-8s %8llu exchanges, %llu wrong values, %llu refused writes seen, %llu late answers "
+        "to a timed-out request taken for a later identical one\n",
+        result.library.c_str(), static_cast<unsigned long long>(result.exchanges),
+        static_cast<unsigned long long>(result.wrongValues),
+        static_cast<unsigned long long>(result.refusedWrites),
+        static_cast<unsigned long long>(result.lateAnswers));
     for (const auto& [code, count] : result.byStatus) {
         const auto text = result.statusText.find(code);
         std::printf("    %3u %-45s %8llu\n", code,

@@ -166,8 +166,8 @@ private:
         return true;
     }
 
-    void Expect(const char* what, std::uint8_t command, std::uint8_t parameter, const zke2e::Reply& reply,
-                const zk::FrameData& expected) {
+    void Expect(const char* what, std::uint8_t command, std::uint8_t parameter,
+                const zke2e::Reply& reply, const zk::FrameData& expected) {
         Remember(command, parameter, reply, expected);
         if (reply.status == 0 && reply.data != expected && !LateAnswer(command, parameter, reply))
             Wrong(std::string(what) + ": got " + Hex(reply.data) + ", the module's answer is " +
@@ -189,8 +189,8 @@ private:
             Exchange(zk::cmdReadConfig, zk::ConfigPage(cell), zk::ReadConfigData(cell));
         const auto low = static_cast<std::uint8_t>(cell & 0xFF);
         const std::uint8_t held = Held(cell);
-        Expect(("read cell " + std::to_string(cell)).c_str(), zk::cmdReadConfig, zk::ConfigPage(cell), reply,
-               {0, low, low, held, held});
+        Expect(("read cell " + std::to_string(cell)).c_str(), zk::cmdReadConfig,
+               zk::ConfigPage(cell), reply, {0, low, low, held, held});
     }
 
     void WriteCell() {
@@ -236,7 +236,8 @@ private:
     void ReadInputs() {
         const auto reply = Exchange(zk::cmdRead, zk::regDigitalIo, {});
         if (reply.status != 0) {
-            for (std::uint32_t bits : outputs_) Remember(zk::cmdRead, zk::regDigitalIo, reply, zk::BitMap32Data(bits));
+            for (std::uint32_t bits : outputs_)
+                Remember(zk::cmdRead, zk::regDigitalIo, reply, zk::BitMap32Data(bits));
             return;
         }
         const std::uint32_t bits = zk::BitMap32Of(reply.data);
@@ -252,7 +253,8 @@ private:
 
     // Counter 0 stands at 0 from power-on until started, and nothing starts it.
     void ReadCounter() {
-        Expect("read counter 0", zk::cmdRead, zk::regCounter0, Exchange(zk::cmdRead, zk::regCounter0, {}), {});
+        Expect("read counter 0", zk::cmdRead, zk::regCounter0,
+               Exchange(zk::cmdRead, zk::regCounter0, {}), {});
     }
 
     zke2e::SimulatorSession& session_;

@@ -20,8 +20,8 @@ struct SoakResult {
     std::map<std::uint32_t, std::uint64_t> byStatus;  // library code -> count
     std::map<std::uint32_t, std::string> statusText;  // the library's text of each code
     std::uint64_t wrongValues = 0;
-    std::uint64_t refusedWrites = 0;         // acknowledged, not stored: the fault, seen
-    std::uint64_t lateAnswers = 0;           // a timed-out request's answer, taken for a later one's
+    std::uint64_t refusedWrites = 0;  // acknowledged, not stored: the fault, seen
+    std::uint64_t lateAnswers = 0;    // a timed-out request's answer, taken for a later one's
     std::vector<std::string> wrongExamples;  // the first few, for the report
     std::string setupError;                  // the run could not start
 };

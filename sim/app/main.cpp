@@ -10,7 +10,8 @@
 int main(int argc, char** argv) {
     zksim::CommandLine commandLine;
     std::string error;
-    if (!zksim::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), commandLine, error)) {
+    if (!zksim::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), commandLine,
+                                 error)) {
         std::cerr << "zkmodsim: " << error << "\n(--help lists the options)\n";
         return 2;
     }
@@ -37,8 +38,10 @@ int main(int argc, char** argv) {
     }
     for (const auto& warning : simulator->Warnings()) std::cerr << "zkmodsim: " << warning << "\n";
     for (const auto& module : commandLine.options.modules)
-        std::cout << "module " << zk::ModelName(module.model) << " at address " << unsigned{module.address} << "\n";
-    for (const auto& endpoint : simulator->Endpoints()) std::cout << "listening: " << endpoint << "\n";
+        std::cout << "module " << zk::ModelName(module.model) << " at address "
+                  << unsigned{module.address} << "\n";
+    for (const auto& endpoint : simulator->Endpoints())
+        std::cout << "listening: " << endpoint << "\n";
     std::cout << "ready" << std::endl;
 
     int received = 0;

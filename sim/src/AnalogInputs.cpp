@@ -17,10 +17,12 @@ AnalogSignal DefaultAnalogSignal(Model model, unsigned input) {
     return signal;
 }
 
-AnalogInputs::AnalogInputs(Model model, const std::vector<AnalogSignal>& signals, std::uint64_t noiseSeed)
+AnalogInputs::AnalogInputs(Model model, const std::vector<AnalogSignal>& signals,
+                           std::uint64_t noiseSeed)
     : noiseState_(noiseSeed | 1) {
     for (unsigned input = 0; input < signals_.size(); ++input)
-        signals_[input] = input < signals.size() ? signals[input] : DefaultAnalogSignal(model, input);
+        signals_[input] =
+            input < signals.size() ? signals[input] : DefaultAnalogSignal(model, input);
 }
 
 bool AnalogInputs::SetSignal(unsigned input, const AnalogSignal& signal) {
@@ -41,12 +43,15 @@ double AnalogInputs::NextNoise() {
 double AnalogInputs::SignalValue(unsigned input, double seconds) {
     const AnalogSignal& signal = signals_[input];
     switch (signal.shape) {
-        case SignalShape::Constant: return signal.level;
+        case SignalShape::Constant:
+            return signal.level;
         case SignalShape::Sine: {
             const double period = signal.periodSeconds > 0 ? signal.periodSeconds : 1.0;
-            return signal.level + signal.amplitude * std::sin(2.0 * std::numbers::pi * seconds / period);
+            return signal.level +
+                   signal.amplitude * std::sin(2.0 * std::numbers::pi * seconds / period);
         }
-        case SignalShape::Noise: return signal.level + signal.amplitude * NextNoise();
+        case SignalShape::Noise:
+            return signal.level + signal.amplitude * NextNoise();
     }
     return signal.level;
 }
@@ -54,9 +59,11 @@ double AnalogInputs::SignalValue(unsigned input, double seconds) {
 double AnalogInputs::RawCounts(unsigned input, std::uint8_t rangeCode, double seconds) {
     if (input >= signals_.size()) return 0.0;
     // Codes above 13 have no range; the firmware measures them as code 0.
-    const zk::RangeFacts& range = *zk::RangeFactsOf(rangeCode < zk::kRangeCodeCount ? rangeCode : 0);
+    const zk::RangeFacts& range =
+        *zk::RangeFactsOf(rangeCode < zk::kRangeCodeCount ? rangeCode : 0);
     const AnalogSignal& signal = signals_[input];
-    double raw = SignalValue(input, seconds) * range.referenceScale * signal.gainError + signal.offsetError;
+    double raw =
+        SignalValue(input, seconds) * range.referenceScale * signal.gainError + signal.offsetError;
     // The converter saturates a quarter beyond full scale.
     const double top = 1.25 * range.fullScale * range.referenceScale;
     const double bottom = range.bipolar ? -top : -0.05 * range.fullScale * range.referenceScale;
@@ -67,7 +74,8 @@ double AnalogInputs::RawCounts(unsigned input, std::uint8_t rangeCode, double se
 
 ScaledReading CalibratedReading(double rawCounts, const CalibrationBlock& block) {
     const double gainCode = block.GainCode != 0 ? block.GainCode : block.GainDivisor;
-    const double counts = gainCode != 0 ? (rawCounts + block.Offset) * block.GainDivisor / gainCode : 0.0;
+    const double counts =
+        gainCode != 0 ? (rawCounts + block.Offset) * block.GainDivisor / gainCode : 0.0;
     const unsigned decimals = block.ExponentCode & 0x7Fu;
     return {std::round(counts) / std::pow(10.0, decimals), decimals};
 }

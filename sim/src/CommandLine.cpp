@@ -13,7 +13,8 @@ constexpr unsigned kLongestDelayMs = 600000;
 template <typename T>
 std::optional<T> ParseNumber(std::string_view text, int base = 10) {
     T value{};
-    if (base == 16 && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+    if (base == 16 && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.remove_prefix(2);
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
@@ -22,7 +23,8 @@ std::optional<T> ParseNumber(std::string_view text, int base = 10) {
 std::optional<double> ParseProbability(std::string_view text) {
     double value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !(value >= 0.0 && value <= 1.0))
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
+        !(value >= 0.0 && value <= 1.0))
         return std::nullopt;
     return value;
 }
@@ -37,16 +39,15 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
     }
 }
 
-std::optional<Model> ParseModel(std::string_view text) {
-    return zk::ModelOfNumberOrName(text);
-}
+std::optional<Model> ParseModel(std::string_view text) { return zk::ModelOfNumberOrName(text); }
 
 bool ParseModule(std::string_view text, ModuleSpec& spec, std::string& error) {
     const auto parts = Split(text, ':');
     const auto address = ParseNumber<unsigned>(parts[0]);
     const auto model = parts.size() >= 2 ? ParseModel(parts[1]) : std::nullopt;
     if (parts.size() > 4 || !address || *address > 255 || !model) {
-        error = "--module " + std::string(text) + ": expected ADDR:MODEL[:VERSION[:BAUDCODE]], ADDR 0-255, MODEL 4410|4411|4412";
+        error = "--module " + std::string(text) +
+                ": expected ADDR:MODEL[:VERSION[:BAUDCODE]], ADDR 0-255, MODEL 4410|4411|4412";
         return false;
     }
     spec.address = static_cast<std::uint8_t>(*address);
@@ -74,10 +75,14 @@ struct FaultName {
     Fault fault;
 };
 constexpr FaultName kFaultNames[] = {
-    {"no-reply", Fault::NoReply},         {"delay", Fault::DelayedReply},
-    {"bad-crc", Fault::BadCrc},           {"truncated", Fault::TruncatedFrame},
-    {"garbage", Fault::Garbage},          {"wrong-address", Fault::WrongAddress},
-    {"duplicate", Fault::LateDuplicate},  {"refuse-write", Fault::RefuseConfigWrite},
+    {"no-reply", Fault::NoReply},
+    {"delay", Fault::DelayedReply},
+    {"bad-crc", Fault::BadCrc},
+    {"truncated", Fault::TruncatedFrame},
+    {"garbage", Fault::Garbage},
+    {"wrong-address", Fault::WrongAddress},
+    {"duplicate", Fault::LateDuplicate},
+    {"refuse-write", Fault::RefuseConfigWrite},
     {"modbus-exception", Fault::ModbusException},
 };
 
@@ -99,7 +104,8 @@ bool ParseFault(std::string_view text, FaultRule& rule, std::string& error) {
     for (const std::string_view setting : Split(text.substr(colon + 1), ',')) {
         const auto equals = setting.find('=');
         const std::string_view key = setting.substr(0, equals);
-        const std::string_view value = equals == std::string_view::npos ? "" : setting.substr(equals + 1);
+        const std::string_view value =
+            equals == std::string_view::npos ? "" : setting.substr(equals + 1);
         if (key == "prob") {
             const auto p = ParseProbability(value);
             if (!p) return bad("prob is 0..1");
@@ -152,8 +158,10 @@ std::string UsageText() {
            "Plays ZK-4410/4411/4412 modules on pseudo-terminals (Trelbus-2 and Modbus RTU),\n"
            "UDP (LAN converter) and the virtual card sockets, until SIGINT or SIGTERM.\n"
            "\n"
-           "  --module ADDR:MODEL[:VERSION[:BAUDCODE]]  a module (repeatable; MODEL 4410|4411|4412,\n"
-           "                         VERSION up to 4 characters, BAUDCODE 0-8; default 1:4411:1.03:4)\n"
+           "  --module ADDR:MODEL[:VERSION[:BAUDCODE]]  a module (repeatable; MODEL "
+           "4410|4411|4412,\n"
+           "                         VERSION up to 4 characters, BAUDCODE 0-8; default "
+           "1:4411:1.03:4)\n"
            "  --com N                publish a pseudo-terminal as com<N> (repeatable; default 1)\n"
            "  --no-com               no pseudo-terminal\n"
            "  --paced N[:SETTINGS]   com<N> keeps a real line's timing (repeatable): characters\n"
@@ -178,13 +186,15 @@ std::string UsageText() {
            "Endpoints live in $XDG_RUNTIME_DIR/zk, else /tmp/zk-<uid>.\n";
 }
 
-bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& result, std::string& error) {
+bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& result,
+                      std::string& error) {
     SimulatorOptions& options = result.options;
     bool modulesGiven = false, comGiven = false, isaGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string option = arguments[i];
         std::optional<std::string> inlineValue;
-        if (const auto equals = option.find('='); option.starts_with("--") && equals != std::string::npos) {
+        if (const auto equals = option.find('=');
+            option.starts_with("--") && equals != std::string::npos) {
             inlineValue = option.substr(equals + 1);
             option.resize(equals);
         }

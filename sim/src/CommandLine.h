@@ -13,7 +13,8 @@ struct CommandLine {
 };
 
 // The zkmodsim options (see UsageText). False with a message on a bad option.
-bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& result, std::string& error);
+bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& result,
+                      std::string& error);
 std::string UsageText();
 
 }  // namespace zksim

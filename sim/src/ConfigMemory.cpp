@@ -14,9 +14,10 @@ ConfigMemory ConfigMemory::Factory(Model model, std::uint8_t address, std::uint8
     for (unsigned input = 0; input < zk::kAnalogInputCount; ++input) {
         memory.cells_[zk::AinRangeCell(input)] = zk::IsCurrentInput(model, input) ? 6 : 0;
         for (unsigned range = 0; range < zk::kRangeCodeCount; ++range) {
-            WriteCalibrationBlock(memory, input, range,
-                                  CalibrationBlock{0, zk::kCalibrationGainDivisor, zk::kCalibrationGainDivisor,
-                                                   zk::RangeFactsOf(range)->exponentCode});
+            WriteCalibrationBlock(
+                memory, input, range,
+                CalibrationBlock{0, zk::kCalibrationGainDivisor, zk::kCalibrationGainDivisor,
+                                 zk::RangeFactsOf(range)->exponentCode});
             memory.cells_[CalBlockAddress(input, range) + zk::kCalibrationStoredBytes] = 0;
         }
     }
@@ -48,11 +49,14 @@ bool ConfigMemory::Write(std::uint16_t address, std::uint8_t value) {
     return true;
 }
 
-std::uint8_t ConfigMemory::ReadOrErased(std::uint16_t address) const { return Read(address).value_or(0xFF); }
+std::uint8_t ConfigMemory::ReadOrErased(std::uint16_t address) const {
+    return Read(address).value_or(0xFF);
+}
 
 std::uint32_t ConfigMemory::GroupMask(std::uint16_t base) const {
     std::uint32_t mask = 0;
-    for (unsigned group = 0; group < 4; ++group) mask |= std::uint32_t{cells_[base + 3 * group]} << (8 * group);
+    for (unsigned group = 0; group < 4; ++group)
+        mask |= std::uint32_t{cells_[base + 3 * group]} << (8 * group);
     return mask;
 }
 

@@ -31,7 +31,8 @@ void Counters::SetRunBits(std::uint8_t bits, SimClock::time_point now) {
 }
 
 std::uint8_t Counters::RunBits() const {
-    return static_cast<std::uint8_t>((counters_[0].running ? 1 : 0) | (counters_[1].running ? 2 : 0));
+    return static_cast<std::uint8_t>((counters_[0].running ? 1 : 0) |
+                                     (counters_[1].running ? 2 : 0));
 }
 
 void Counters::Clear(std::uint8_t bits, SimClock::time_point now) {

@@ -7,8 +7,12 @@
 
 namespace zksim {
 
-DatagramEndpoint::DatagramEndpoint(int fd, std::string description, std::string socketPath, SharedBus& bus)
-    : fd_(fd), description_(std::move(description)), socketPath_(std::move(socketPath)), bus_(bus) {}
+DatagramEndpoint::DatagramEndpoint(int fd, std::string description, std::string socketPath,
+                                   SharedBus& bus)
+    : fd_(fd),
+      description_(std::move(description)),
+      socketPath_(std::move(socketPath)),
+      bus_(bus) {}
 
 DatagramEndpoint::~DatagramEndpoint() {
     if (!socketPath_.empty()) unlink(socketPath_.c_str());
@@ -22,14 +26,15 @@ bool DatagramEndpoint::OnReady(bool fault) {
         socklen_t length = sizeof pending;
         getsockopt(fd_, SOL_SOCKET, SO_ERROR, &pending, &length);
     }
-    // Drain what is queued; a bounded batch keeps the other endpoints and the stop signal responsive.
+    // Drain what is queued; a bounded batch keeps the other endpoints and the stop signal
+    // responsive.
     int received = 0;
     for (; received < kBatch; ++received) {
         std::uint8_t buffer[64];
         sockaddr_storage peer{};
         socklen_t peerLength = sizeof peer;
-        const ssize_t size =
-            recvfrom(fd_, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&peer), &peerLength);
+        const ssize_t size = recvfrom(fd_, buffer, sizeof buffer, MSG_DONTWAIT,
+                                      reinterpret_cast<sockaddr*>(&peer), &peerLength);
         if (size < 0) break;
         Handle(buffer, static_cast<std::size_t>(size), peer, peerLength);
     }
@@ -41,8 +46,8 @@ void DatagramEndpoint::OnDeadline(SimClock::time_point now) {
         for (const Bytes& packet : reply.packets) Send(packet, reply.peer, reply.peerLength);
 }
 
-void DatagramEndpoint::Handle(const std::uint8_t* data, std::size_t size, const sockaddr_storage& peer,
-                              socklen_t peerLength) {
+void DatagramEndpoint::Handle(const std::uint8_t* data, std::size_t size,
+                              const sockaddr_storage& peer, socklen_t peerLength) {
     const auto request = zkwire::DecodeDatagram(std::span(data, size));
     if (!request) return;
     const auto outcome = bus_.Exchange(request->frame, std::nullopt);
@@ -52,20 +57,22 @@ void DatagramEndpoint::Handle(const std::uint8_t* data, std::size_t size, const 
         EncodeReplyInto(Protocol::Datagram, outcome->reply, request->sequence, previousReply_);
         Send(previousReply_, peer, peerLength);
     } else {
-        WireReply wire = ShapeReply(Protocol::Datagram, *outcome, request->sequence, previousReply_, noiseSeed_);
+        WireReply wire =
+            ShapeReply(Protocol::Datagram, *outcome, request->sequence, previousReply_, noiseSeed_);
         EncodeReplyInto(Protocol::Datagram, outcome->reply, request->sequence, previousReply_);
         if (wire.delayed)
-            delayed_.Add({SimClock::now() + std::chrono::milliseconds(outcome->delayMs), std::move(wire.packets),
-                          peer, peerLength});
+            delayed_.Add({SimClock::now() + std::chrono::milliseconds(outcome->delayMs),
+                          std::move(wire.packets), peer, peerLength});
         else
             for (const Bytes& packet : wire.packets) Send(packet, peer, peerLength);
     }
     if (outcome->configStored) bus_.ConfigStored();
 }
 
-void DatagramEndpoint::Send(const Bytes& packet, const sockaddr_storage& peer, socklen_t peerLength) {
-    sendto(fd_, packet.data(), packet.size(), MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&peer),
-           peerLength);
+void DatagramEndpoint::Send(const Bytes& packet, const sockaddr_storage& peer,
+                            socklen_t peerLength) {
+    sendto(fd_, packet.data(), packet.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+           reinterpret_cast<const sockaddr*>(&peer), peerLength);
 }
 
 }  // namespace zksim

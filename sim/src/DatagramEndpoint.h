@@ -28,7 +28,8 @@ public:
 private:
     static constexpr int kBatch = 64;
 
-    void Handle(const std::uint8_t* data, std::size_t size, const sockaddr_storage& peer, socklen_t peerLength);
+    void Handle(const std::uint8_t* data, std::size_t size, const sockaddr_storage& peer,
+                socklen_t peerLength);
     void Send(const Bytes& packet, const sockaddr_storage& peer, socklen_t peerLength);
 
     int fd_;

@@ -16,9 +16,12 @@ public:
 
     void WriteOutputs(std::uint32_t logical) { outputs_ = logical; }
     std::uint32_t Outputs() const { return outputs_; }
-    std::uint32_t OutputTerminals(std::uint32_t doutNegation) const { return outputs_ ^ doutNegation; }
+    std::uint32_t OutputTerminals(std::uint32_t doutNegation) const {
+        return outputs_ ^ doutNegation;
+    }
     std::uint32_t ReadInputs(std::uint32_t dinNegation, std::uint32_t doutNegation) const {
-        const std::uint32_t terminals = inputPattern_ ? *inputPattern_ : OutputTerminals(doutNegation);
+        const std::uint32_t terminals =
+            inputPattern_ ? *inputPattern_ : OutputTerminals(doutNegation);
         return terminals ^ dinNegation;
     }
 

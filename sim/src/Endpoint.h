@@ -30,7 +30,7 @@ public:
 
 // The earlier of two times; nothing only when both are nothing.
 inline std::optional<SimClock::time_point> Earliest(std::optional<SimClock::time_point> a,
-                                                   std::optional<SimClock::time_point> b) {
+                                                    std::optional<SimClock::time_point> b) {
     if (!a) return b;
     if (!b) return a;
     return *a < *b ? a : b;

@@ -25,8 +25,9 @@ bool AddToPoller(int poller, int fd, std::uint64_t tag) {
 
 }  // namespace
 
-std::unique_ptr<EndpointLoop> EndpointLoop::Open(const std::vector<std::unique_ptr<Endpoint>>& endpoints,
-                                                 const StopSignal& stop, std::string& reason) {
+std::unique_ptr<EndpointLoop> EndpointLoop::Open(
+    const std::vector<std::unique_ptr<Endpoint>>& endpoints, const StopSignal& stop,
+    std::string& reason) {
     const int poller = epoll_create1(EPOLL_CLOEXEC);
     if (poller < 0) {
         reason = std::string("epoll_create1: ") + std::strerror(errno);
@@ -48,12 +49,15 @@ std::unique_ptr<EndpointLoop> EndpointLoop::Open(const std::vector<std::unique_p
 
 EndpointLoop::EndpointLoop(int poller, const std::vector<std::unique_ptr<Endpoint>>& endpoints)
     : poller_(poller), endpoints_(endpoints), timers_(endpoints.size()) {
-    for (std::size_t index = 0; index < endpoints_.size(); ++index) SetDeadline(index, endpoints_[index]->Deadline());
+    for (std::size_t index = 0; index < endpoints_.size(); ++index)
+        SetDeadline(index, endpoints_[index]->Deadline());
 }
 
 EndpointLoop::~EndpointLoop() { close(poller_); }
 
-bool EndpointLoop::Watch(std::size_t index) { return AddToPoller(poller_, endpoints_[index]->Fd(), index); }
+bool EndpointLoop::Watch(std::size_t index) {
+    return AddToPoller(poller_, endpoints_[index]->Fd(), index);
+}
 
 void EndpointLoop::SetDeadline(std::size_t index, std::optional<SimClock::time_point> deadline) {
     Timers& timers = timers_[index];
@@ -82,7 +86,8 @@ void EndpointLoop::Run() {
         for (int i = 0; i < count; ++i)
             if (events[i].data.u64 == kStopTag) return;
         for (int i = 0; i < count; ++i)
-            ServeReady(static_cast<std::size_t>(events[i].data.u64), (events[i].events & (EPOLLERR | EPOLLHUP)) != 0);
+            ServeReady(static_cast<std::size_t>(events[i].data.u64),
+                       (events[i].events & (EPOLLERR | EPOLLHUP)) != 0);
         ServeDue();
     }
 }
@@ -90,7 +95,8 @@ void EndpointLoop::Run() {
 std::optional<timespec> EndpointLoop::Wait() const {
     if (pending_ == 0) return std::nullopt;
     std::optional<SimClock::time_point> next;
-    for (const Timers& timers : timers_) next = Earliest(next, Earliest(timers.deadline, timers.restingUntil));
+    for (const Timers& timers : timers_)
+        next = Earliest(next, Earliest(timers.deadline, timers.restingUntil));
     if (!next) return std::nullopt;
     const auto left = std::clamp<SimClock::duration>(*next - SimClock::now(),
                                                      SimClock::duration::zero(), kLongestWait);

@@ -25,8 +25,9 @@ public:
 
     // Null and a reason when the descriptors cannot be waited on. The
     // endpoints and the signal must outlive the loop.
-    static std::unique_ptr<EndpointLoop> Open(const std::vector<std::unique_ptr<Endpoint>>& endpoints,
-                                              const StopSignal& stop, std::string& reason);
+    static std::unique_ptr<EndpointLoop> Open(
+        const std::vector<std::unique_ptr<Endpoint>>& endpoints, const StopSignal& stop,
+        std::string& reason);
     ~EndpointLoop();
     EndpointLoop(const EndpointLoop&) = delete;
     EndpointLoop& operator=(const EndpointLoop&) = delete;

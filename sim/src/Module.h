@@ -31,7 +31,8 @@ public:
     // to read-only or unknown registers change nothing. When
     // `refuseConfigWrite` is set, a configuration write is acknowledged but
     // not stored.
-    zkwire::Frame Handle(const zkwire::Frame& request, SimClock::time_point now, bool refuseConfigWrite = false);
+    zkwire::Frame Handle(const zkwire::Frame& request, SimClock::time_point now,
+                         bool refuseConfigWrite = false);
 
     std::uint8_t BusAddress() const { return busAddress_; }
     std::uint8_t BusBaudCode() const { return busBaudCode_; }

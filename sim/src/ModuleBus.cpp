@@ -29,7 +29,8 @@ Module* ModuleBus::FindByAnyAddress(std::uint8_t address) {
     return nullptr;
 }
 
-std::optional<ExchangeOutcome> ModuleBus::Exchange(const zkwire::Frame& request, std::optional<unsigned> lineBaud,
+std::optional<ExchangeOutcome> ModuleBus::Exchange(const zkwire::Frame& request,
+                                                   std::optional<unsigned> lineBaud,
                                                    SimClock::time_point now) {
     Module* module = FindMutable(request[0]);
     if (module == nullptr) return std::nullopt;

@@ -14,10 +14,10 @@ namespace zksim {
 enum class Protocol { Trelbus, Modbus, Datagram };
 
 struct ExchangeOutcome {
-    zkwire::Frame reply{};            // what the module answered
-    std::optional<Fault> fault;       // what goes wrong on the way back
-    bool configStored = false;        // a configuration cell was written
-    unsigned delayMs = 0;             // DelayedReply: how late
+    zkwire::Frame reply{};       // what the module answered
+    std::optional<Fault> fault;  // what goes wrong on the way back
+    bool configStored = false;   // a configuration cell was written
+    unsigned delayMs = 0;        // DelayedReply: how late
 };
 
 // All modules of the simulator, reachable by their bus address from every
@@ -29,7 +29,8 @@ public:
     // Nothing when no module has the request's address, or when the line's
     // speed (if the transport knows it) is not the module's: such a request is
     // not an exchange and is not counted.
-    std::optional<ExchangeOutcome> Exchange(const zkwire::Frame& request, std::optional<unsigned> lineBaud,
+    std::optional<ExchangeOutcome> Exchange(const zkwire::Frame& request,
+                                            std::optional<unsigned> lineBaud,
                                             SimClock::time_point now);
 
     void SetFaults(const FaultPlan& plan) { faults_ = FaultDecider(plan); }

@@ -29,8 +29,8 @@ std::string ReadLink(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<PtyEndpoint> PtyEndpoint::Open(const std::string& linkPath, unsigned initialBaud, SharedBus& bus,
-                                               std::string& reason) {
+std::unique_ptr<PtyEndpoint> PtyEndpoint::Open(const std::string& linkPath, unsigned initialBaud,
+                                               SharedBus& bus, std::string& reason) {
     auto lock = NameLock::Take(linkPath, reason);
     if (!lock) return nullptr;
     const auto fail = [&](const std::string& what, int master, int slave) {
@@ -53,7 +53,8 @@ std::unique_ptr<PtyEndpoint> PtyEndpoint::Open(const std::string& linkPath, unsi
     cfsetispeed(&tio, SpeedOfBaud(initialBaud));
     cfsetospeed(&tio, SpeedOfBaud(initialBaud));
     if (tcsetattr(slave, TCSANOW, &tio) != 0) return fail("tcsetattr", master, slave);
-    if (fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0) return fail("fcntl", master, slave);
+    if (fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0)
+        return fail("fcntl", master, slave);
 
     std::unique_ptr<PtyEndpoint> endpoint(
         new PtyEndpoint(master, slave, name, linkPath, std::move(lock), bus));
@@ -115,7 +116,8 @@ bool PtyEndpoint::OnReady(bool fault) {
     std::uint8_t buffer[256];
     const ssize_t size =
         read(master_, buffer, pacer_ ? sizeof buffer : std::min(sizeof buffer, framer_.Room()));
-    // The slave is held open, so a fault should not happen; the loop rests the line rather than spin on it.
+    // The slave is held open, so a fault should not happen; the loop rests the line rather than
+    // spin on it.
     if (size <= 0) return !fault;
     if (pacer_) {
         const auto now = SimClock::now();

@@ -22,8 +22,8 @@ namespace zksim {
 // (NameLock) while the endpoint lives: a second simulator is refused it.
 class PtyEndpoint final : public Endpoint {
 public:
-    static std::unique_ptr<PtyEndpoint> Open(const std::string& linkPath, unsigned initialBaud, SharedBus& bus,
-                                             std::string& reason);
+    static std::unique_ptr<PtyEndpoint> Open(const std::string& linkPath, unsigned initialBaud,
+                                             SharedBus& bus, std::string& reason);
     ~PtyEndpoint() override;
     PtyEndpoint(const PtyEndpoint&) = delete;
     PtyEndpoint& operator=(const PtyEndpoint&) = delete;

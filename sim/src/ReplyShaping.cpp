@@ -27,7 +27,8 @@ Bytes RandomBytes(std::size_t count, std::uint64_t seed) {
 
 }  // namespace
 
-void EncodeReplyInto(Protocol protocol, const zkwire::Frame& reply, std::uint16_t sequence, Bytes& out) {
+void EncodeReplyInto(Protocol protocol, const zkwire::Frame& reply, std::uint16_t sequence,
+                     Bytes& out) {
     switch (protocol) {
         case Protocol::Trelbus: {
             const auto serial = zkwire::EncodeSerialFrame(reply);
@@ -36,7 +37,8 @@ void EncodeReplyInto(Protocol protocol, const zkwire::Frame& reply, std::uint16_
         }
         case Protocol::Modbus: {
             std::array<std::uint8_t, zkwire::kModbusFrameSize> adu{
-                reply[0], zkwire::kModbusFunction, 0, static_cast<std::uint8_t>(zkwire::kFrameSize)};
+                reply[0], zkwire::kModbusFunction, 0,
+                static_cast<std::uint8_t>(zkwire::kFrameSize)};
             std::copy(reply.begin(), reply.end(), adu.begin() + 4);
             const std::uint16_t crc = zkwire::Crc16Modbus(std::span(adu).first(adu.size() - 2));
             adu[adu.size() - 2] = static_cast<std::uint8_t>(crc & 0xFF);
@@ -69,7 +71,8 @@ WireReply ShapeReply(Protocol protocol, const ExchangeOutcome& outcome, std::uin
         return wire;
     }
     switch (*outcome.fault) {
-        case Fault::NoReply: break;
+        case Fault::NoReply:
+            break;
         case Fault::DelayedReply:
             wire.packets.push_back(std::move(reply));
             wire.delayed = true;
@@ -106,12 +109,15 @@ WireReply ShapeReply(Protocol protocol, const ExchangeOutcome& outcome, std::uin
         case Fault::ModbusException:
             if (protocol == Protocol::Modbus) {
                 const Bytes pdu{outcome.reply[0],
-                                static_cast<std::uint8_t>(zkwire::kModbusFunction | zkwire::kModbusExceptionFlag),
+                                static_cast<std::uint8_t>(zkwire::kModbusFunction |
+                                                          zkwire::kModbusExceptionFlag),
                                 kInjectedExceptionCode};
                 wire.packets.push_back(zkwire::AppendCrc(pdu));
             }
             break;
-        case Fault::RefuseConfigWrite: wire.packets.push_back(std::move(reply)); break;
+        case Fault::RefuseConfigWrite:
+            wire.packets.push_back(std::move(reply));
+            break;
     }
     return wire;
 }

@@ -16,7 +16,8 @@ inline constexpr std::uint8_t kInjectedExceptionCode = 4;
 // function-69 ADU (slave = frame address), or datagram with `sequence`.
 Bytes EncodeReply(Protocol protocol, const zkwire::Frame& reply, std::uint16_t sequence);
 // The same into `out`, reusing its storage: no allocation once it has held a reply.
-void EncodeReplyInto(Protocol protocol, const zkwire::Frame& reply, std::uint16_t sequence, Bytes& out);
+void EncodeReplyInto(Protocol protocol, const zkwire::Frame& reply, std::uint16_t sequence,
+                     Bytes& out);
 
 // What goes back on the wire for one exchange: each packet is one datagram
 // (datagram transports) or one piece of the byte stream (serial, written
@@ -31,8 +32,8 @@ struct WireReply {
 //   DelayedReply       the reply, late
 //   BadCrc             serial: CRC inverted; datagram (no CRC): a datagram of the wrong size
 //   TruncatedFrame     the first half of the reply
-//   Garbage            random bytes: serial as long as the reply, CRC wrong; datagram of the wrong size
-//   WrongAddress       a well-formed reply from address + 1 (Modbus: slave and frame address)
+//   Garbage            random bytes: serial as long as the reply, CRC wrong; datagram of the wrong
+//   size WrongAddress       a well-formed reply from address + 1 (Modbus: slave and frame address)
 //   LateDuplicate      the previous reply on this endpoint, then the reply (serial: back to
 //                      back in one stream; datagram: the old datagram with its old sequence
 //                      first); without a previous reply the reply twice

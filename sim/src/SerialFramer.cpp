@@ -19,7 +19,8 @@ std::optional<SerialRequest> SerialFramer::Next() {
     request.modbus = modbus;
     bool valid = false;
     if (modbus) {
-        valid = zkwire::CrcMatches(candidate) && candidate[2] == 0 && candidate[3] == zkwire::kFrameSize;
+        valid = zkwire::CrcMatches(candidate) && candidate[2] == 0 &&
+                candidate[3] == zkwire::kFrameSize;
         if (valid) {
             std::copy_n(candidate.begin() + 4, zkwire::kFrameSize, request.frame.begin());
             request.frame[0] = candidate[0];

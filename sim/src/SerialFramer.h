@@ -12,7 +12,8 @@ namespace zksim {
 // A request taken off a serial line.
 struct SerialRequest {
     bool modbus = false;
-    zkwire::Frame frame{};  // Modbus: the tunnelled frame, its address replaced by the slave address
+    zkwire::Frame
+        frame{};  // Modbus: the tunnelled frame, its address replaced by the slave address
 };
 
 // Splits the byte stream of a line that speaks both protocols into requests.

@@ -4,7 +4,8 @@
 
 namespace zksim {
 
-std::optional<ExchangeOutcome> SharedBus::Exchange(const zkwire::Frame& request, std::optional<unsigned> lineBaud) {
+std::optional<ExchangeOutcome> SharedBus::Exchange(const zkwire::Frame& request,
+                                                   std::optional<unsigned> lineBaud) {
     const auto now = SimClock::now();
     std::lock_guard lock(mutex_);
     return bus_.Exchange(request, lineBaud, now);

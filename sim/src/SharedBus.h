@@ -21,7 +21,8 @@ public:
           stateFile_(std::move(stateFile)),
           saveFailed_(std::move(saveFailed)) {}
 
-    std::optional<ExchangeOutcome> Exchange(const zkwire::Frame& request, std::optional<unsigned> lineBaud);
+    std::optional<ExchangeOutcome> Exchange(const zkwire::Frame& request,
+                                            std::optional<unsigned> lineBaud);
     // After a stored configuration write, once the reply is on its way: keeps
     // the state file up to date; a failure is told to `saveFailed` at once.
     void ConfigStored();

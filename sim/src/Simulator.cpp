@@ -8,12 +8,12 @@
 
 #include "DatagramEndpoint.h"
 #include "EndpointLoop.h"
-#include "protocol/BaudCode.h"
 #include "PtyEndpoint.h"
 #include "RuntimeFolder.h"
 #include "SharedBus.h"
 #include "Sockets.h"
 #include "StateFile.h"
+#include "protocol/BaudCode.h"
 
 namespace zksim {
 
@@ -52,7 +52,8 @@ public:
     std::vector<std::string> Endpoints() const override { return descriptions_; }
     void SetFaults(const FaultPlan& plan) override { bus_->SetFaults(plan); }
     std::uint64_t ExchangeCount() const override { return bus_->ExchangeCount(); }
-    std::optional<std::uint8_t> ConfigByte(std::uint8_t module, std::uint16_t address) const override {
+    std::optional<std::uint8_t> ConfigByte(std::uint8_t module,
+                                           std::uint16_t address) const override {
         return bus_->ConfigByte(module, address);
     }
     bool SetAnalogSignal(std::uint8_t module, unsigned input, const AnalogSignal& signal) override {
@@ -70,7 +71,8 @@ public:
 
 private:
     bool OpenUdp(const SimulatorOptions& options, std::string& error);
-    bool AddCard(const std::string& folder, const std::string& name, const std::string& what, std::string& error);
+    bool AddCard(const std::string& folder, const std::string& name, const std::string& what,
+                 std::string& error);
 
     std::unique_ptr<SharedBus> bus_;
     StopSignal stop_;
@@ -118,8 +120,8 @@ bool SimulatorImpl::OpenUdp(const SimulatorOptions& options, std::string& error)
     return false;
 }
 
-bool SimulatorImpl::AddCard(const std::string& folder, const std::string& name, const std::string& what,
-                            std::string& error) {
+bool SimulatorImpl::AddCard(const std::string& folder, const std::string& name,
+                            const std::string& what, std::string& error) {
     const std::string path = folder + "/" + name;
     const int fd = OpenUnixDatagramSocket(path, error);
     if (fd < 0) return false;
@@ -127,7 +129,8 @@ bool SimulatorImpl::AddCard(const std::string& folder, const std::string& name, 
     return true;
 }
 
-bool SimulatorImpl::OpenEndpoints(const SimulatorOptions& options, unsigned firstBaud, std::string& error) {
+bool SimulatorImpl::OpenEndpoints(const SimulatorOptions& options, unsigned firstBaud,
+                                  std::string& error) {
     if (!stop_.Valid()) {
         error = "eventfd failed";
         return false;
@@ -141,7 +144,8 @@ bool SimulatorImpl::OpenEndpoints(const SimulatorOptions& options, unsigned firs
         }
     }
     for (const unsigned port : options.comPorts) {
-        auto pty = PtyEndpoint::Open(folder + "/" + zkwire::ComLinkName(port), firstBaud, *bus_, error);
+        auto pty =
+            PtyEndpoint::Open(folder + "/" + zkwire::ComLinkName(port), firstBaud, *bus_, error);
         if (!pty) return false;
         for (const PacedLine& paced : options.pacedLines)
             if (paced.comPort == port) pty->Pace(paced);
@@ -150,10 +154,12 @@ bool SimulatorImpl::OpenEndpoints(const SimulatorOptions& options, unsigned firs
     if (options.udp && !OpenUdp(options, error)) return false;
     if (options.cards) {
         for (const unsigned base : options.isaBases)
-            if (!AddCard(folder, zkwire::IsaCardEndpointName(base), "ZK-9040 ISA " + HexText(base), error))
+            if (!AddCard(folder, zkwire::IsaCardEndpointName(base), "ZK-9040 ISA " + HexText(base),
+                         error))
                 return false;
         if (!AddCard(folder, zkwire::PciCardEndpointName(), "ZK-9030 PCI", error)) return false;
-        if (!AddCard(folder, zkwire::UsbConverterEndpointName(), "ZK-9020 USB", error)) return false;
+        if (!AddCard(folder, zkwire::UsbConverterEndpointName(), "ZK-9020 USB", error))
+            return false;
         for (unsigned controller = 0; controller < kEuartControllers; ++controller)
             if (!AddCard(folder, zkwire::EuartEndpointName(controller),
                          "ZK-9050U EUART" + std::to_string(controller), error))
@@ -182,8 +188,8 @@ bool ValidateOptions(const SimulatorOptions& options, std::string& error) {
             return false;
         }
         if (zk::BaudOfCode(spec.baudCode) == 0) {
-            error = "module " + std::to_string(spec.address) + ": baud code " + std::to_string(spec.baudCode) +
-                    " is not 0-8";
+            error = "module " + std::to_string(spec.address) + ": baud code " +
+                    std::to_string(spec.baudCode) + " is not 0-8";
             return false;
         }
         if (spec.analog.size() > 12) {
@@ -191,7 +197,8 @@ bool ValidateOptions(const SimulatorOptions& options, std::string& error) {
             return false;
         }
     }
-    if (std::set<unsigned>(options.comPorts.begin(), options.comPorts.end()).size() != options.comPorts.size()) {
+    if (std::set<unsigned>(options.comPorts.begin(), options.comPorts.end()).size() !=
+        options.comPorts.size()) {
         error = "a COM port is given twice";
         return false;
     }
@@ -207,7 +214,8 @@ bool ValidateOptions(const SimulatorOptions& options, std::string& error) {
             return false;
         }
     }
-    if (std::set<unsigned>(options.isaBases.begin(), options.isaBases.end()).size() != options.isaBases.size()) {
+    if (std::set<unsigned>(options.isaBases.begin(), options.isaBases.end()).size() !=
+        options.isaBases.size()) {
         error = "an ISA base is given twice";
         return false;
     }
@@ -257,17 +265,21 @@ std::vector<Module> PowerOnModules(const SimulatorOptions& options,
             if (entry.model == spec.model)
                 config = entry.config;
             else
-                warnings.push_back("state file: module " + std::to_string(spec.address) + " was a " +
-                                   std::string(zk::ModelName(entry.model)) + "; factory values for the " + std::string(zk::ModelName(spec.model)));
+                warnings.push_back("state file: module " + std::to_string(spec.address) +
+                                   " was a " + std::string(zk::ModelName(entry.model)) +
+                                   "; factory values for the " +
+                                   std::string(zk::ModelName(spec.model)));
         }
         modules.emplace_back(spec, config, now);
         const Module& module = modules.back();
         if (zk::BaudOfCode(module.BusBaudCode()) == 0)
             warnings.push_back("module " + std::to_string(spec.address) + ": stored baud code " +
-                               std::to_string(module.BusBaudCode()) + " is no speed; the module answers at none");
+                               std::to_string(module.BusBaudCode()) +
+                               " is no speed; the module answers at none");
         if (!busAddresses.insert(module.BusAddress()).second)
             warnings.push_back("module " + std::to_string(spec.address) + " answers at address " +
-                               std::to_string(module.BusAddress()) + ", which an earlier module has; it stays silent");
+                               std::to_string(module.BusAddress()) +
+                               ", which an earlier module has; it stays silent");
     }
     return modules;
 }

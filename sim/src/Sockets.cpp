@@ -32,7 +32,8 @@ bool FillUnixAddress(const std::string& path, sockaddr_un& address) {
 bool SocketAlive(const sockaddr_un& address) {
     const int probe = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (probe < 0) return false;
-    const bool alive = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool alive =
+        connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     close(probe);
     return alive;
 }
@@ -66,9 +67,11 @@ int OpenUdpSocket(const std::string& host, bool ipv6, std::uint16_t port, std::u
     if (bound != 0) return Fail(fd, reason, "udp bind " + host + " port " + service);
     sockaddr_storage local{};
     socklen_t length = sizeof local;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) return Fail(fd, reason, "getsockname");
-    boundPort = ntohs(local.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&local)->sin6_port
-                                                  : reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return Fail(fd, reason, "getsockname");
+    boundPort =
+        ntohs(local.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&local)->sin6_port
+                                          : reinterpret_cast<sockaddr_in*>(&local)->sin_port);
     return fd;
 }
 

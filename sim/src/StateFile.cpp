@@ -41,7 +41,8 @@ bool ParsePage(const std::string& line, unsigned expectedPage, std::vector<std::
     std::istringstream in(line);
     std::string word, hex;
     unsigned page = 0;
-    if (!(in >> word >> page >> hex) || word != "page" || page != expectedPage || hex.size() != 2 * kPageBytes)
+    if (!(in >> word >> page >> hex) || word != "page" || page != expectedPage ||
+        hex.size() != 2 * kPageBytes)
         return false;
     std::string rest;
     if (in >> rest) return false;
@@ -63,7 +64,8 @@ StateLoad Corrupt(std::string& reason, const std::string& path, const std::strin
 
 }  // namespace
 
-StateLoad LoadStateFile(const std::string& path, std::vector<StoredModule>& modules, std::string& reason) {
+StateLoad LoadStateFile(const std::string& path, std::vector<StoredModule>& modules,
+                        std::string& reason) {
     modules.clear();
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) {
@@ -81,7 +83,8 @@ StateLoad LoadStateFile(const std::string& path, std::vector<StoredModule>& modu
     }
     std::istringstream in(content);
     std::string line;
-    if (!std::getline(in, line) || line != kHeader) return Corrupt(reason, path, "unknown format", modules);
+    if (!std::getline(in, line) || line != kHeader)
+        return Corrupt(reason, path, "unknown format", modules);
     while (std::getline(in, line)) {
         if (line == "end") {
             std::string trailing;
@@ -107,11 +110,13 @@ StateLoad LoadStateFile(const std::string& path, std::vector<StoredModule>& modu
     return Corrupt(reason, path, "truncated", modules);
 }
 
-bool SaveStateFile(const std::string& path, const std::vector<StoredModule>& modules, std::string& reason) {
+bool SaveStateFile(const std::string& path, const std::vector<StoredModule>& modules,
+                   std::string& reason) {
     std::string text = std::string(kHeader) + "\n";
     static constexpr char kHex[] = "0123456789abcdef";
     for (const StoredModule& module : modules) {
-        text += "module " + std::to_string(module.declaredAddress) + " " + std::string(ModelNumber(module.model)) + "\n";
+        text += "module " + std::to_string(module.declaredAddress) + " " +
+                std::string(ModelNumber(module.model)) + "\n";
         const auto bytes = module.config.Bytes();
         for (unsigned page = 0; page < ConfigMemory::kPages; ++page) {
             text += "page " + std::to_string(page) + " ";

@@ -23,10 +23,12 @@ enum class StateLoad { Missing, Loaded, Corrupt };
 // and 36 lines "page <n> <512 hex digits>", then "end". Anything else (also
 // a link, a device or a pipe), or a file above a few megabytes, is Corrupt
 // and `modules` stays empty.
-StateLoad LoadStateFile(const std::string& path, std::vector<StoredModule>& modules, std::string& reason);
+StateLoad LoadStateFile(const std::string& path, std::vector<StoredModule>& modules,
+                        std::string& reason);
 
 // Replaces `path` atomically (AtomicFileReplace.h): only a regular file, whose
 // owner and mode it keeps.
-bool SaveStateFile(const std::string& path, const std::vector<StoredModule>& modules, std::string& reason);
+bool SaveStateFile(const std::string& path, const std::vector<StoredModule>& modules,
+                   std::string& reason);
 
 }  // namespace zksim

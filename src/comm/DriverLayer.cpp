@@ -99,7 +99,8 @@ std::uint32_t CallInit(unsigned kind, DriverLibrary& library, std::uint32_t& han
 }  // namespace
 
 std::string_view DriverFileName(unsigned kind) {
-    return IsInterfaceKind(kind) ? TraitsOf(static_cast<InterfaceKind>(kind)).libraryFile : std::string_view{};
+    return IsInterfaceKind(kind) ? TraitsOf(static_cast<InterfaceKind>(kind)).libraryFile
+                                 : std::string_view{};
 }
 
 void SetDriverSearchFolder(std::string folder) { SearchFolder() = std::move(folder); }
@@ -136,7 +137,7 @@ std::uint32_t DriverConfigure(unsigned kind, std::uint32_t handle, std::uint32_t
     if (!IsInterfaceKind(kind) || library.entries[eSetConfig] == nullptr) return kCodeEntryAbsent;
     if (IsModbusInterface(kind))
         return library.Get<ZkSetConfigModbusFn>(eSetConfig)(handle, baud, parityCode, two,
-                                                             replyTimeoutMs);
+                                                            replyTimeoutMs);
     return library.Get<ZkSetConfigFn>(eSetConfig)(handle, baud, parityCode, two);
 }
 
@@ -152,15 +153,15 @@ std::uint32_t DriverTransfer(unsigned kind, std::uint32_t handle, const SlotBuff
     SlotBuffer receive{};
     std::uint32_t count = 0;
     std::uint32_t error = 0;
-    const std::uint32_t result =
-        library.Get<ZkSendModbusFn>(eSend)(handle, modbusRequest.data(), 12, receive.data(), &count, &error);
+    const std::uint32_t result = library.Get<ZkSendModbusFn>(eSend)(
+        handle, modbusRequest.data(), 12, receive.data(), &count, &error);
     d1 = 0;
     status = error;
     if (error == 0) {
         d1 = receive[7];
         // The count comes from the wire: whatever it says, stay inside both buffers.
-        const std::uint32_t n =
-            std::min<std::uint32_t>(((receive[2] & 0xFF) << 8) | (receive[3] & 0xFF), kModbusMaxReplySlots);
+        const std::uint32_t n = std::min<std::uint32_t>(
+            ((receive[2] & 0xFF) << 8) | (receive[3] & 0xFF), kModbusMaxReplySlots);
         std::copy_n(receive.begin() + 8, n, reply.begin());
     }
     return result;
@@ -186,12 +187,22 @@ std::uint32_t DriverErrorText(unsigned kind, std::uint32_t code, CodeText& text)
         TextToCodes("", text);
         return kCodeEntryAbsent;
     }
-    const bool loadFailure = code >= kCodeLoadFailedBase && code < kCodeLoadFailedBase + kInterfaceKindCount;
-    const bool badLibrary = code >= kCodeBadLibraryBase && code < kCodeBadLibraryBase + kInterfaceKindCount;
+    const bool loadFailure =
+        code >= kCodeLoadFailedBase && code < kCodeLoadFailedBase + kInterfaceKindCount;
+    const bool badLibrary =
+        code >= kCodeBadLibraryBase && code < kCodeBadLibraryBase + kInterfaceKindCount;
     if (loadFailure) {
-        TextToCodes("chyba inicializace knihovny " + std::string(TraitsOf(static_cast<InterfaceKind>(code - kCodeLoadFailedBase)).libraryFile), text);
+        TextToCodes(
+            "chyba inicializace knihovny " +
+                std::string(
+                    TraitsOf(static_cast<InterfaceKind>(code - kCodeLoadFailedBase)).libraryFile),
+            text);
     } else if (badLibrary) {
-        TextToCodes("chybná knihovna " + std::string(TraitsOf(static_cast<InterfaceKind>(code - kCodeBadLibraryBase)).libraryFile), text);
+        TextToCodes(
+            "chybná knihovna " +
+                std::string(
+                    TraitsOf(static_cast<InterfaceKind>(code - kCodeBadLibraryBase)).libraryFile),
+            text);
     } else {
         TextToCodes("neznámý chybový kód", text);
     }

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/FrameData.h"
 #include "core/CodeText.h"
+#include "protocol/FrameData.h"
 #include "protocol/InterfaceKind.h"
 
 namespace zk {

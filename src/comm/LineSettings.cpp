@@ -15,9 +15,12 @@ int IndexFromBaud(std::uint32_t baud) {
 
 std::uint32_t ParityCode(int index) {
     switch (index) {
-        case 1: return 2;
-        case 2: return 0;
-        default: return 1;
+        case 1:
+            return 2;
+        case 2:
+            return 0;
+        default:
+            return 1;
     }
 }
 

@@ -9,7 +9,7 @@ SlotBuffer BuildRequest(unsigned kind, std::uint8_t address, std::uint8_t comman
                         std::uint8_t parameter, const FrameData& data) {
     SlotBuffer request{};
     const std::uint32_t frame[8] = {address, command, parameter, data.D1,
-                                    data.D2, data.D3, data.D4, data.D5};
+                                    data.D2, data.D3, data.D4,   data.D5};
     std::size_t slot = 0;
     if (IsModbusInterface(kind)) {
         request[slot++] = address;
@@ -21,9 +21,9 @@ SlotBuffer BuildRequest(unsigned kind, std::uint8_t address, std::uint8_t comman
     return request;
 }
 
-void ModuleCommand(unsigned kind, std::uint32_t handle, std::uint8_t address,
-                   std::uint8_t command, std::uint8_t parameter, FrameData& data,
-                   std::uint8_t& status, SlotBuffer& reply) {
+void ModuleCommand(unsigned kind, std::uint32_t handle, std::uint8_t address, std::uint8_t command,
+                   std::uint8_t parameter, FrameData& data, std::uint8_t& status,
+                   SlotBuffer& reply) {
     if (handle == 0) return;
     const SlotBuffer request = BuildRequest(kind, address, command, parameter, data);
     std::uint32_t replyD1 = 0;

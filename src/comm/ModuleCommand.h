@@ -11,9 +11,9 @@ inline constexpr std::uint8_t kModbusTrelbusFunction = 69;
 // One command exchange with a module over the open driver library.
 // In: data holds the request's D1..D5. Out: on status 0 the reply's D1..D5,
 // after a failure all 0. With handle 0 nothing is sent and nothing changes.
-void ModuleCommand(unsigned kind, std::uint32_t handle, std::uint8_t address,
-                   std::uint8_t command, std::uint8_t parameter, FrameData& data,
-                   std::uint8_t& status, SlotBuffer& reply);
+void ModuleCommand(unsigned kind, std::uint32_t handle, std::uint8_t address, std::uint8_t command,
+                   std::uint8_t parameter, FrameData& data, std::uint8_t& status,
+                   SlotBuffer& reply);
 
 // Builds the request slots for the interface's protocol family.
 SlotBuffer BuildRequest(unsigned kind, std::uint8_t address, std::uint8_t command,

@@ -26,7 +26,8 @@ constexpr std::array<ConfigTransferItem, 3 * kDigitalGroupCount> kDigitalMaskLis
     const std::uint16_t bases[] = {cfgDoutInitialBase, cfgDinNegationBase, cfgDoutNegationBase};
     unsigned n = 0;
     for (std::uint16_t base : bases)
-        for (unsigned group = 0; group < kDigitalGroupCount; ++group) list[n++] = {DigitalGroupCell(base, group)};
+        for (unsigned group = 0; group < kDigitalGroupCount; ++group)
+            list[n++] = {DigitalGroupCell(base, group)};
     return list;
 }();
 
@@ -51,9 +52,12 @@ std::uint8_t* ImageElement(ModuleConfigImage& image, std::uint16_t address) {
     if (address >= cfgAinRangeBase && address < cfgAinRangeBase + image.InputRange.size())
         return &image.InputRange[address - cfgAinRangeBase];
     for (unsigned group = 0; group < kDigitalGroupCount; ++group) {
-        if (address == DigitalGroupCell(cfgDoutInitialBase, group)) return &image.DoutInitialState[group];
-        if (address == DigitalGroupCell(cfgDinNegationBase, group)) return &image.DinNegation[group];
-        if (address == DigitalGroupCell(cfgDoutNegationBase, group)) return &image.DoutNegation[group];
+        if (address == DigitalGroupCell(cfgDoutInitialBase, group))
+            return &image.DoutInitialState[group];
+        if (address == DigitalGroupCell(cfgDinNegationBase, group))
+            return &image.DinNegation[group];
+        if (address == DigitalGroupCell(cfgDoutNegationBase, group))
+            return &image.DoutNegation[group];
     }
     return nullptr;
 }
@@ -76,8 +80,9 @@ unsigned TransferPercentage(std::size_t done, std::size_t total) {
     return total == 0 ? 100u : static_cast<unsigned>(done * 100 / total);
 }
 
-bool ReadConfiguration(const TData* data, ModuleLink& link, std::span<const ConfigTransferItem> list,
-                       ModuleConfigImage& image, TransferHost& host) {
+bool ReadConfiguration(const TData* data, ModuleLink& link,
+                       std::span<const ConfigTransferItem> list, ModuleConfigImage& image,
+                       TransferHost& host) {
     if (data == nullptr || !ConnectionUsable(*data)) return false;
     host.ShowTransferStatus(ReadingText(0));
     for (std::size_t n = 1; n <= list.size(); ++n) {
@@ -95,8 +100,9 @@ bool ReadConfiguration(const TData* data, ModuleLink& link, std::span<const Conf
     return true;
 }
 
-bool WriteConfiguration(const TData* data, ModuleLink& link, std::span<const ConfigTransferItem> list,
-                        const ModuleConfigImage& image, TransferHost& host) {
+bool WriteConfiguration(const TData* data, ModuleLink& link,
+                        std::span<const ConfigTransferItem> list, const ModuleConfigImage& image,
+                        TransferHost& host) {
     if (data == nullptr || !ConnectionUsable(*data)) return false;
     // Handlers nested in the pauses may change the window's image; the write
     // goes on with the values it started with.

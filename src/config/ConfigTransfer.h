@@ -52,13 +52,15 @@ unsigned TransferPercentage(std::size_t done, std::size_t total);
 // Reads every listed cell into the image, stopping at the first failure (the
 // cells read before it are kept). Does nothing without a usable connection.
 // True when every cell was read.
-bool ReadConfiguration(const TData* data, ModuleLink& link, std::span<const ConfigTransferItem> list,
-                       ModuleConfigImage& image, TransferHost& host);
+bool ReadConfiguration(const TData* data, ModuleLink& link,
+                       std::span<const ConfigTransferItem> list, ModuleConfigImage& image,
+                       TransferHost& host);
 
 // Writes every listed cell from a copy of the image taken at the start, each
 // read back and compared; stops at the first failure or difference. Does
 // nothing without a usable connection. True when every cell was written.
-bool WriteConfiguration(const TData* data, ModuleLink& link, std::span<const ConfigTransferItem> list,
-                        const ModuleConfigImage& image, TransferHost& host);
+bool WriteConfiguration(const TData* data, ModuleLink& link,
+                        std::span<const ConfigTransferItem> list, const ModuleConfigImage& image,
+                        TransferHost& host);
 
 }  // namespace zk

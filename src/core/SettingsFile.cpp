@@ -38,8 +38,8 @@ constexpr const char* kKeyEuart = "Řadič EUART";
 constexpr const char* kNoInterface = "jkl";
 
 // Interface names, index = InterfaceType.
-constexpr std::array<const char*, 7> kInterfaceNames{
-    "COMx", "ZK-9040", "ZK-9030", "ZK-9020", "ZK-9010", "Modbus COMx", "ZK-9050U"};
+constexpr std::array<const char*, 7> kInterfaceNames{"COMx",    "ZK-9040",     "ZK-9030", "ZK-9020",
+                                                     "ZK-9010", "Modbus COMx", "ZK-9050U"};
 
 // A settings file is a few hundred bytes; anything far larger is not one. It is
 // read up to this size and never overwritten.

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "protocol/InterfaceKind.h"
 #include "core/ModuleConfigImage.h"
+#include "protocol/InterfaceKind.h"
 
 namespace zk {
 
@@ -45,8 +45,6 @@ struct TData {
 void SetDefaults(TData* data);
 
 // True when a window may talk to the module.
-inline bool ConnectionUsable(const TData& data) {
-    return data.Connected && data.DriverHandle != 0;
-}
+inline bool ConnectionUsable(const TData& data) { return data.Connected && data.DriverHandle != 0; }
 
 }  // namespace zk

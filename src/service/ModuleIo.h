@@ -6,9 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "service/ModuleSnapshot.h"
-
 #include "protocol/CommandSet.h"
+#include "service/ModuleSnapshot.h"
 
 namespace zk {
 
@@ -30,7 +29,6 @@ ServiceResult ReadAnalogRanges(ModuleLink& link,
 ServiceResult ReadAnalogInputs(ModuleLink& link, AnalogReading& reading);
 ServiceResult ReadDigitalInputs(ModuleLink& link, std::uint32_t& bits);
 ServiceResult ReadStatusRegister(ModuleLink& link, std::uint32_t& bits);
-
 
 struct CounterReading {
     std::uint32_t Counter0 = 0;

@@ -11,7 +11,8 @@ constexpr unsigned kFirstListedBaudCode = 2;
 
 }  // namespace
 
-std::optional<std::int32_t> ParseByteInRange(std::string_view text, std::int32_t low, std::int32_t high) {
+std::optional<std::int32_t> ParseByteInRange(std::string_view text, std::int32_t low,
+                                             std::int32_t high) {
     const auto value = ParseInteger(text);
     if (!value || *value < low || *value > high) return std::nullopt;
     return value;
@@ -36,7 +37,8 @@ std::string AddressBaudWindowLogic::ControlsToImage(ModuleConfigImage& image) {
     // Nothing selected (a module at 600 or 1200 Bd): refused rather than
     // taken as a speed the user never chose.
     const int position = state_.ComboBox1Index;
-    if (position < 0 || position >= static_cast<int>(state_.ComboBox1Items.size())) return kBaudMessage;
+    if (position < 0 || position >= static_cast<int>(state_.ComboBox1Items.size()))
+        return kBaudMessage;
     image.BaudCode = static_cast<std::uint8_t>(position + static_cast<int>(kFirstListedBaudCode));
     return {};
 }

@@ -30,7 +30,8 @@ struct AddressBaudWindowState {
 class AddressBaudWindowLogic : public SettingsWindowLogic {
 public:
     static constexpr const char* kAddressMessage = "Adresa modulu musí být v rozsahu 0-255.";
-    static constexpr const char* kBaudMessage = "Komunikační rychlost musí být v rozsahu 600Bd-115200Bd.";
+    static constexpr const char* kBaudMessage =
+        "Komunikační rychlost musí být v rozsahu 600Bd-115200Bd.";
 
     AddressBaudWindowLogic(WindowHost& host, TData* data);
 

@@ -42,7 +42,9 @@ std::string ManyPlacesText(double magnitude, unsigned places, std::string_view s
     for (int power = std::max(exponent, 0); power >= -static_cast<int>(places); --power) {
         if (power == -1) out += separator;
         const int index = exponent - power;
-        out += index >= 0 && index < static_cast<int>(mantissa.size()) ? mantissa[static_cast<std::size_t>(index)] : '0';
+        out += index >= 0 && index < static_cast<int>(mantissa.size())
+                   ? mantissa[static_cast<std::size_t>(index)]
+                   : '0';
     }
     return out;
 }
@@ -55,7 +57,8 @@ std::string FormatAinNumber(double value, unsigned decimals, std::string_view se
     std::string digits;
     bool zero = false;
     if (decimals <= kExactPlaces && magnitude * std::pow(10.0, decimals) < 9e18) {
-        std::uint64_t count = static_cast<std::uint64_t>(std::llround(magnitude * std::pow(10.0, decimals)));
+        std::uint64_t count =
+            static_cast<std::uint64_t>(std::llround(magnitude * std::pow(10.0, decimals)));
         if (magnitude < kFullPrintLimit) count = RoundToSignificant(count);
         zero = count == 0;
         digits = FixedText(count, decimals, separator);

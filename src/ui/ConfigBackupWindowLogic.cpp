@@ -8,7 +8,6 @@
 namespace zk {
 namespace {
 
-
 std::string FolderOf(const std::string& path) {
     const std::string folder = std::filesystem::path(path).parent_path().string();
     return folder.empty() ? "." : folder;

@@ -27,14 +27,18 @@ int ListPosition(long long value, int count) {
 
 }  // namespace
 
-ConnectionWindowLogic::ConnectionWindowLogic(WindowHost& host, TData* data) : WindowLogic(host, data) {
+ConnectionWindowLogic::ConnectionWindowLogic(WindowHost& host, TData* data)
+    : WindowLogic(host, data) {
     ConnectionWindowState& s = state_;
     s.Caption = " Připojení modulu";
     s.Label5Caption = "Komunikační rozhraní";
     s.ComboBox2Items = {
-        "Standardní COMx   (protokol Trelbus-2)",     "ISA karta ZK-9040   (protokol Trelbus-2)",
-        "PCI karta ZK-9030   (protokol Trelbus-2)",   "USB konvertor ZK-9020   (protokol Trelbus-2)",
-        "LAN konvertor ZK-9010   (protokol Trelbus-2)", "Standardní COMx   (protokol Modbus RTU)",
+        "Standardní COMx   (protokol Trelbus-2)",
+        "ISA karta ZK-9040   (protokol Trelbus-2)",
+        "PCI karta ZK-9030   (protokol Trelbus-2)",
+        "USB konvertor ZK-9020   (protokol Trelbus-2)",
+        "LAN konvertor ZK-9010   (protokol Trelbus-2)",
+        "Standardní COMx   (protokol Modbus RTU)",
         "PCI karta ZK-9050U   (protokol Trelbus-2)",
     };
     s.ComboBox4Items = {"EUART1", "EUART2", "EUART3", "EUART4"};
@@ -45,7 +49,8 @@ ConnectionWindowLogic::ConnectionWindowLogic(WindowHost& host, TData* data) : Wi
     s.Label1Caption = "Adresa připojeného modulu";
     s.Label2Caption = "Komunikační rychlost";
     s.ComboBox1Items.clear();
-    for (std::uint32_t baud : kBaudCodeSpeeds) s.ComboBox1Items.push_back(std::to_string(baud) + " Bd");
+    for (std::uint32_t baud : kBaudCodeSpeeds)
+        s.ComboBox1Items.push_back(std::to_string(baud) + " Bd");
     s.Label4Caption = "Status připojení";
     s.Button1Caption = "Inicializace připojení";
     s.Button2Caption = "Cancel";
@@ -63,7 +68,8 @@ void ConnectionWindowLogic::FormShow() {
     state_.Edit1Text = std::to_string(d.ModuleAddress);
     state_.ComboBox1Index = IndexFromBaud(d.BaudRate);
     d.InterfaceType = static_cast<std::uint8_t>(d.InterfaceType & 7);
-    state_.ComboBox2Index = ListPosition(d.InterfaceType, static_cast<int>(state_.ComboBox2Items.size()));
+    state_.ComboBox2Index =
+        ListPosition(d.InterfaceType, static_cast<int>(state_.ComboBox2Items.size()));
     state_.ComboBox3Index = ListPosition(d.Parity, static_cast<int>(state_.ComboBox3Items.size()));
     state_.RadioButton1Checked = true;
     ShowRowsFor(d.InterfaceType);

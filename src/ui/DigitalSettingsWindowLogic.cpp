@@ -5,8 +5,9 @@ namespace {
 
 // The mask of each group of 32 boxes, in box order.
 using Mask = std::array<std::uint8_t, 4>;
-constexpr Mask ModuleConfigImage::*kGroupMasks[] = {
-    &ModuleConfigImage::DinNegation, &ModuleConfigImage::DoutNegation, &ModuleConfigImage::DoutInitialState};
+constexpr Mask ModuleConfigImage::*kGroupMasks[] = {&ModuleConfigImage::DinNegation,
+                                                    &ModuleConfigImage::DoutNegation,
+                                                    &ModuleConfigImage::DoutInitialState};
 
 }  // namespace
 
@@ -14,7 +15,8 @@ DigitalSettingsWindowLogic::DigitalSettingsWindowLogic(WindowHost& host, TData* 
     : SettingsWindowLogic(host, data, DigitalMaskTransferList()) {
     for (unsigned box = 0; box < kDigitalSettingsBoxCount; ++box) {
         const unsigned channel = box % kDigitalChannelCount;
-        state_.CheckBoxCaptions[box] = (box < kDigitalChannelCount ? "DIN" : "DOUT") + std::to_string(channel);
+        state_.CheckBoxCaptions[box] =
+            (box < kDigitalChannelCount ? "DIN" : "DOUT") + std::to_string(channel);
     }
 }
 

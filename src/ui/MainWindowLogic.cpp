@@ -59,12 +59,18 @@ void MainWindowLogic::FormCreate() {
     HandlerGuard guard(*this);
     MainWindowState& s = state_;
     const std::pair<MenuItemState*, MenuWindow> items[] = {
-        {&s.Pipojen1, MenuWindow::Connection},       {&s.AdresaRychlost1, MenuWindow::AddressBaud},
-        {&s.NastavAIN1, MenuWindow::AnalogSettings}, {&s.NastavDIO1, MenuWindow::DigitalSettings},
-        {&s.Kalibracevstup1, MenuWindow::Calibration}, {&s.OkamAIN2, MenuWindow::AnalogLive},
-        {&s.OkamCNT, MenuWindow::Counters},          {&s.OkamDIN2, MenuWindow::DigitalInputs},
-        {&s.OkamDOUT1, MenuWindow::DigitalOutputs},  {&s.Statusregistr1, MenuWindow::StatusRegister},
-        {&s.VyhledaniModulu1, MenuWindow::ModuleScan}, {&s.ZalohaKonfigurace1, MenuWindow::ConfigBackup},
+        {&s.Pipojen1, MenuWindow::Connection},
+        {&s.AdresaRychlost1, MenuWindow::AddressBaud},
+        {&s.NastavAIN1, MenuWindow::AnalogSettings},
+        {&s.NastavDIO1, MenuWindow::DigitalSettings},
+        {&s.Kalibracevstup1, MenuWindow::Calibration},
+        {&s.OkamAIN2, MenuWindow::AnalogLive},
+        {&s.OkamCNT, MenuWindow::Counters},
+        {&s.OkamDIN2, MenuWindow::DigitalInputs},
+        {&s.OkamDOUT1, MenuWindow::DigitalOutputs},
+        {&s.Statusregistr1, MenuWindow::StatusRegister},
+        {&s.VyhledaniModulu1, MenuWindow::ModuleScan},
+        {&s.ZalohaKonfigurace1, MenuWindow::ConfigBackup},
     };
     for (const auto& [item, window] : items) item->Enabled = mainHost_.WindowAvailable(window);
 

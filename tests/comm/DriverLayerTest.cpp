@@ -90,7 +90,8 @@ TEST_F(DriverLayerTest, InitFormsPerKind) {
         unsigned kind;
         std::uint32_t argCount;
     };
-    for (const Case c : {Case{0, 2}, Case{1, 2}, Case{2, 1}, Case{3, 1}, Case{4, 3}, Case{5, 2}, Case{6, 2}}) {
+    for (const Case c :
+         {Case{0, 2}, Case{1, 2}, Case{2, 1}, Case{3, 1}, Case{4, 3}, Case{5, 2}, Case{6, 2}}) {
         RecordingDriver recorder(std::string(DriverFileName(c.kind)));
         handle_ = 0;
         ASSERT_EQ(DriverOpen(c.kind, handle_, block_, "plc-Žďár"), 0u) << c.kind;
@@ -164,7 +165,8 @@ TEST_F(DriverLayerTest, CloseCallsDoneKeepsItsHandleAndUnloads) {
 TEST_F(DriverLayerTest, ModbusReplyCopyFollowsTheCount) {
     RecordingDriver recorder("ZKMCOM.DLL");
     ASSERT_EQ(DriverOpen(ikModbusCom, handle_, block_), 0u);
-    std::vector<std::uint32_t> receive = {5, 69, 0, 8, 5, 102, 0, 0xA7, 63, 63, 17, 0, 91, 92, 93, 94, 95};
+    std::vector<std::uint32_t> receive = {5,  69, 0, 8,  5,  102, 0,  0xA7, 63,
+                                          63, 17, 0, 91, 92, 93,  94, 95};
     recorder.SetSend(0, 0, receive, 14);
     SlotBuffer request{}, reply{};
     reply.fill(0xEE);

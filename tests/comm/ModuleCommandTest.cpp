@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "RecordingDriver.h"
-#include "protocol/CommandSet.h"
 #include "comm/DriverLayer.h"
 #include "comm/ModuleCommand.h"
 #include "comm/ModuleLink.h"
 #include "core/TData.h"
+#include "protocol/CommandSet.h"
 
 namespace zk {
 namespace {

@@ -37,14 +37,16 @@ protected:
 
 std::vector<std::string> Progress(const char* verb, std::vector<int> percents) {
     std::vector<std::string> texts;
-    for (int p : percents) texts.push_back(std::string(" Probíhá ") + verb + " (" + std::to_string(p) + " %)");
+    for (int p : percents)
+        texts.push_back(std::string(" Probíhá ") + verb + " (" + std::to_string(p) + " %)");
     return texts;
 }
 
 TEST_F(ConfigTransferTest, TwelveCellReadShowsEveryPercentage) {
     for (std::uint16_t a = 0; a < 12; ++a) link.cells[a] = static_cast<std::uint8_t>(a + 1);
     EXPECT_TRUE(zk::ReadConfiguration(&data, link, zk::AnalogRangeTransferList(), image, host));
-    auto expected = Progress("čtení konfigurace z modulu", {0, 8, 16, 25, 33, 41, 50, 58, 66, 75, 83, 91, 100});
+    auto expected =
+        Progress("čtení konfigurace z modulu", {0, 8, 16, 25, 33, 41, 50, 58, 66, 75, 83, 91, 100});
     expected.push_back(" Konfigurace přečtena.");
     EXPECT_EQ(host.texts, expected);
     for (unsigned i = 0; i < 12; ++i) EXPECT_EQ(image.InputRange[i], i + 1);
@@ -65,19 +67,23 @@ TEST_F(ConfigTransferTest, TwoCellWriteReadsEachCellBack) {
     auto expected = Progress("zápis konfigurace do modulu", {0, 50, 100});
     expected.push_back(" Konfigurace zapsána.");
     EXPECT_EQ(host.texts, expected);
-    EXPECT_EQ(link.CellTrace(), (std::vector<std::pair<std::uint8_t, std::uint16_t>>{
-                                    {cmdWriteConfig, 63}, {cmdReadConfig, 63}, {cmdWriteConfig, 62}, {cmdReadConfig, 62}}));
+    EXPECT_EQ(
+        link.CellTrace(),
+        (std::vector<std::pair<std::uint8_t, std::uint16_t>>{
+            {cmdWriteConfig, 63}, {cmdReadConfig, 63}, {cmdWriteConfig, 62}, {cmdReadConfig, 62}}));
     EXPECT_EQ(link.exchanges[0].request, (zk::FrameData{0, 63, 63, 17, 17}));
     EXPECT_EQ(link.cells[63], 17);
     EXPECT_EQ(link.cells[62], 6);
-    EXPECT_EQ(host.trace, (std::vector<std::string>{"status", "events", "sleep 1", "status", "events", "sleep 1",
-                                                    "events", "sleep 1", "status", "events", "sleep 1", "status"}));
+    EXPECT_EQ(host.trace, (std::vector<std::string>{"status", "events", "sleep 1", "status",
+                                                    "events", "sleep 1", "events", "sleep 1",
+                                                    "status", "events", "sleep 1", "status"}));
 }
 
 TEST_F(ConfigTransferTest, DigitalListOrder) {
     std::vector<std::uint16_t> addresses;
     for (const auto& item : zk::DigitalMaskTransferList()) addresses.push_back(item.Address);
-    EXPECT_EQ(addresses, (std::vector<std::uint16_t>{32, 35, 38, 41, 33, 36, 39, 42, 34, 37, 40, 43}));
+    EXPECT_EQ(addresses,
+              (std::vector<std::uint16_t>{32, 35, 38, 41, 33, 36, 39, 42, 34, 37, 40, 43}));
 }
 
 TEST_F(ConfigTransferTest, ImageElementsFollowTheMap) {
@@ -88,7 +94,8 @@ TEST_F(ConfigTransferTest, ImageElementsFollowTheMap) {
     EXPECT_EQ(zk::ImageElement(img, 32), &img.DoutInitialState[0]);
     EXPECT_EQ(zk::ImageElement(img, 36), &img.DinNegation[1]);
     EXPECT_EQ(zk::ImageElement(img, 43), &img.DoutNegation[3]);
-    for (unsigned unused : {12u, 31u, 44u, 61u, 64u, 256u}) EXPECT_EQ(zk::ImageElement(img, static_cast<std::uint16_t>(unused)), nullptr) << unused;
+    for (unsigned unused : {12u, 31u, 44u, 61u, 64u, 256u})
+        EXPECT_EQ(zk::ImageElement(img, static_cast<std::uint16_t>(unused)), nullptr) << unused;
 }
 
 TEST_F(ConfigTransferTest, ReadFailureAtTheFifthCellKeepsTheFirstFour) {
@@ -116,7 +123,8 @@ TEST_F(ConfigTransferTest, WriteStopsAtEachKindOfFailure) {
     const Case cases[] = {
         {"write", 5, false, " chyba 4", " Probíhá zápis konfigurace do modulu (16 %)", 5},
         {"read-back", 6, false, " chyba 4", " Probíhá zápis konfigurace do modulu (16 %)", 6},
-        {"mismatch", 0, true, " Chyba zápisu dat.", " Probíhá zápis konfigurace do modulu (16 %)", 6},
+        {"mismatch", 0, true, " Chyba zápisu dat.", " Probíhá zápis konfigurace do modulu (16 %)",
+         6},
     };
     for (const Case& c : cases) {
         zktest::FakeModuleLink fresh;
@@ -125,7 +133,9 @@ TEST_F(ConfigTransferTest, WriteStopsAtEachKindOfFailure) {
         if (c.mismatchOnThirdCell) fresh.readOverride[2] = 0x55;
         zk::ModuleConfigImage img;
         img.InputRange.fill(8);
-        EXPECT_FALSE(zk::WriteConfiguration(&data, fresh, zk::AnalogRangeTransferList(), img, freshHost)) << c.name;
+        EXPECT_FALSE(
+            zk::WriteConfiguration(&data, fresh, zk::AnalogRangeTransferList(), img, freshHost))
+            << c.name;
         EXPECT_EQ(freshHost.texts.back(), c.lastText) << c.name;
         EXPECT_EQ(freshHost.texts[freshHost.texts.size() - 2], c.progressBefore) << c.name;
         EXPECT_EQ(fresh.exchanges.size(), c.exchanges) << c.name;
@@ -139,8 +149,10 @@ TEST_F(ConfigTransferTest, NothingWithoutAUsableConnection) {
     for (auto [connected, handle] : {std::pair{false, 7u}, std::pair{true, 0u}}) {
         data.Connected = connected;
         data.DriverHandle = handle;
-        EXPECT_FALSE(zk::ReadConfiguration(&data, link, zk::AnalogRangeTransferList(), image, host));
-        EXPECT_FALSE(zk::WriteConfiguration(&data, link, zk::AnalogRangeTransferList(), image, host));
+        EXPECT_FALSE(
+            zk::ReadConfiguration(&data, link, zk::AnalogRangeTransferList(), image, host));
+        EXPECT_FALSE(
+            zk::WriteConfiguration(&data, link, zk::AnalogRangeTransferList(), image, host));
     }
     EXPECT_FALSE(zk::ReadConfiguration(nullptr, link, zk::AnalogRangeTransferList(), image, host));
     EXPECT_TRUE(link.exchanges.empty());

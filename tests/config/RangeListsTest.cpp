@@ -26,12 +26,16 @@ TEST(RangeListsTest, InputKindByModel) {
         char low;   // AIN0-AIN5
         char high;  // AIN6-AIN11
     };
-    const Case cases[] = {{"ZK-4410 v.1.03", 'U', 'U'}, {"ZK-4411 v.1.03", 'U', 'I'},
-                          {"ZK-4412", 'I', 'I'},        {"ZK-4413", 0, 0},
-                          {"", 0, 0},                   {"zk-4411", 0, 0}};
+    const Case cases[] = {{"ZK-4410 v.1.03", 'U', 'U'},
+                          {"ZK-4411 v.1.03", 'U', 'I'},
+                          {"ZK-4412", 'I', 'I'},
+                          {"ZK-4413", 0, 0},
+                          {"", 0, 0},
+                          {"zk-4411", 0, 0}};
     for (const Case& c : cases) {
         for (unsigned input = 0; input < 12; ++input)
-            EXPECT_EQ(zk::InputKindOf(c.name, input), input < 6 ? c.low : c.high) << c.name << " " << input;
+            EXPECT_EQ(zk::InputKindOf(c.name, input), input < 6 ? c.low : c.high)
+                << c.name << " " << input;
     }
 }
 
@@ -41,10 +45,11 @@ TEST(RangeListsTest, IndexToCode) {
         int position;
         unsigned code;
     };
-    const Case cases[] = {{'U', 0, 0},  {'U', 5, 5},   {'U', 6, 7},  {'U', 11, 12}, {'U', 12, 0},
-                          {'U', -1, 0}, {'I', 0, 6},   {'I', 1, 13}, {'I', -1, 6},  {'I', 2, 6},
-                          {'X', 3, 0},  {'\0', 1, 0}};
-    for (const Case& c : cases) EXPECT_EQ(zk::RangeIndexToCode(c.kind, c.position), c.code) << c.kind << c.position;
+    const Case cases[] = {{'U', 0, 0},  {'U', 5, 5},  {'U', 6, 7}, {'U', 11, 12},
+                          {'U', 12, 0}, {'U', -1, 0}, {'I', 0, 6}, {'I', 1, 13},
+                          {'I', -1, 6}, {'I', 2, 6},  {'X', 3, 0}, {'\0', 1, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(zk::RangeIndexToCode(c.kind, c.position), c.code) << c.kind << c.position;
 }
 
 TEST(RangeListsTest, CodeToIndex) {
@@ -53,10 +58,11 @@ TEST(RangeListsTest, CodeToIndex) {
         unsigned code;
         int position;
     };
-    const Case cases[] = {{'U', 0, 0}, {'U', 5, 5}, {'U', 6, 0},  {'U', 7, 6},  {'U', 12, 11}, {'U', 13, 0},
-                          {'U', 99, 0}, {'I', 0, 0}, {'I', 6, 0}, {'I', 7, 1}, {'I', 13, 1},   {'I', 14, 0},
-                          {'X', 7, 0}};
-    for (const Case& c : cases) EXPECT_EQ(zk::RangeCodeToIndex(c.kind, c.code), c.position) << c.kind << c.code;
+    const Case cases[] = {{'U', 0, 0},  {'U', 5, 5},  {'U', 6, 0}, {'U', 7, 6}, {'U', 12, 11},
+                          {'U', 13, 0}, {'U', 99, 0}, {'I', 0, 0}, {'I', 6, 0}, {'I', 7, 1},
+                          {'I', 13, 1}, {'I', 14, 0}, {'X', 7, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(zk::RangeCodeToIndex(c.kind, c.code), c.position) << c.kind << c.code;
 }
 
 // A code of the input's own list comes back unchanged; another is replaced

@@ -135,8 +135,8 @@ TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
     EXPECT_EQ(back.InterfaceType, 2);
     EXPECT_EQ(back.ModuleAddress, 5);
     EXPECT_EQ(back.BaudRate, 19200u);
-    EXPECT_EQ(back.Parity, 1);          // not written for this kind
-    EXPECT_EQ(back.ComPort, 4);         // kept
+    EXPECT_EQ(back.Parity, 1);   // not written for this kind
+    EXPECT_EQ(back.ComPort, 4);  // kept
     EXPECT_EQ(back.IsaBaseAddress, 672);
     EXPECT_EQ(back.IpAddress, "10.0.0.9");
     EXPECT_EQ(back.UdpPort, 6000u);

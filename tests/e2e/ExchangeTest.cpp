@@ -2,8 +2,8 @@
 
 #include "LibraryCodes.h"
 #include "SimulatorSession.h"
-#include "protocol/CommandSet.h"
 #include "comm/DriverLayer.h"
+#include "protocol/CommandSet.h"
 #include "protocol/InterfaceKind.h"
 
 namespace {

@@ -28,7 +28,8 @@ TEST(CommandSetTest, BitMapAndCounterLayouts) {
     EXPECT_EQ(BitMap32Of({0, 0x01, 0x00, 0x00, 0x80}), 0x80000001u);  // DIN0 and DIN31
     EXPECT_EQ(Unsigned32Of({0, 0xFF, 0xFF, 0xFF, 0xFF}), 4294967295u);
     EXPECT_EQ(Unsigned32Data(0x01020304u), (FrameData{0, 4, 3, 2, 1}));
-    EXPECT_EQ(Unsigned32Data(static_cast<std::uint32_t>(-1)), (FrameData{0, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Unsigned32Data(static_cast<std::uint32_t>(-1)),
+              (FrameData{0, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(BitMap32Data(0x80000001u), (FrameData{0, 0x01, 0, 0, 0x80}));
 }
 
@@ -94,8 +95,8 @@ TEST(CommandSetTest, AReplyAnswersTheRequestWhoseEchoItCarries) {
 }
 
 TEST(CommandSetTest, PairRows) {
-    const unsigned expected[12][2] = {{0, 1}, {1, 2},  {2, 0},  {3, 4},  {4, 5},   {5, 3},
-                                      {6, 7}, {7, 8},  {8, 6},  {9, 10}, {10, 11}, {11, 9}};
+    const unsigned expected[12][2] = {{0, 1}, {1, 2}, {2, 0}, {3, 4},  {4, 5},   {5, 3},
+                                      {6, 7}, {7, 8}, {8, 6}, {9, 10}, {10, 11}, {11, 9}};
     for (unsigned row = 0; row < 12; ++row) {
         EXPECT_EQ(AinPairOfRow(row).first, expected[row][0]) << row;
         EXPECT_EQ(AinPairOfRow(row).second, expected[row][1]) << row;

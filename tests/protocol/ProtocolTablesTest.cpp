@@ -9,8 +9,8 @@
 namespace {
 
 TEST(BaudCodeTest, CodesAndSpeedsBothWays) {
-    const std::pair<unsigned, std::uint32_t> cases[] = {{0, 600},    {1, 1200},   {4, 9600},
-                                                        {5, 19200},  {8, 115200}, {9, 0}};
+    const std::pair<unsigned, std::uint32_t> cases[] = {{0, 600},   {1, 1200},   {4, 9600},
+                                                        {5, 19200}, {8, 115200}, {9, 0}};
     for (const auto& [code, baud] : cases) {
         EXPECT_EQ(zk::BaudOfCode(code), baud) << code;
         if (baud != 0) {

@@ -24,10 +24,31 @@ TEST(CommandLine, DefaultsServeTheToolsDefaultSettings) {
 TEST(CommandLine, RepeatedOptionsReplaceTheDefaults) {
     CommandLine parsed;
     std::string error;
-    ASSERT_TRUE(ParseCommandLine({"--module", "5:4410:2.1", "--module=6:ZK-4412:1.00:8", "--com", "3", "--com=4",
-                                  "--isa-base", "0x2A0", "--isa-base", "320", "--udp-port", "0", "--udp-host6", "",
-                                  "--no-cards", "--state", "/tmp/s", "--fault", "delay:every=5,prob=0.5",
-                                  "--fault", "refuse-write:at=2", "--delay-ms", "250", "--seed", "99"},
+    ASSERT_TRUE(ParseCommandLine({"--module",
+                                  "5:4410:2.1",
+                                  "--module=6:ZK-4412:1.00:8",
+                                  "--com",
+                                  "3",
+                                  "--com=4",
+                                  "--isa-base",
+                                  "0x2A0",
+                                  "--isa-base",
+                                  "320",
+                                  "--udp-port",
+                                  "0",
+                                  "--udp-host6",
+                                  "",
+                                  "--no-cards",
+                                  "--state",
+                                  "/tmp/s",
+                                  "--fault",
+                                  "delay:every=5,prob=0.5",
+                                  "--fault",
+                                  "refuse-write:at=2",
+                                  "--delay-ms",
+                                  "250",
+                                  "--seed",
+                                  "99"},
                                  parsed, error))
         << error;
     const SimulatorOptions& o = parsed.options;
@@ -88,11 +109,20 @@ TEST(CommandLine, PacedLines) {
 
 TEST(CommandLine, RejectsBadValues) {
     const std::vector<std::vector<std::string>> bad{
-        {"--module", "256:4411"}, {"--module", "1"},          {"--module", "1:4411:12345"},
-        {"--module", "1:4411:1.0:9"}, {"--com", "0"},         {"--udp-port", "70000"},
-        {"--isa-base", "xyz"},    {"--fault", "garbage"},     {"--fault", "melt:at=1"},
-        {"--fault", "garbage:at=0"}, {"--fault", "garbage:prob=-1"}, {"--seed"},
-        {"--no-udp=1"},           {"extra"},
+        {"--module", "256:4411"},
+        {"--module", "1"},
+        {"--module", "1:4411:12345"},
+        {"--module", "1:4411:1.0:9"},
+        {"--com", "0"},
+        {"--udp-port", "70000"},
+        {"--isa-base", "xyz"},
+        {"--fault", "garbage"},
+        {"--fault", "melt:at=1"},
+        {"--fault", "garbage:at=0"},
+        {"--fault", "garbage:prob=-1"},
+        {"--seed"},
+        {"--no-udp=1"},
+        {"extra"},
     };
     for (const auto& arguments : bad) {
         CommandLine parsed;

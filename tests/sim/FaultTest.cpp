@@ -91,7 +91,8 @@ TEST(ReplyShaping, CleanRepliesInEachProtocol) {
     EXPECT_TRUE(zkwire::CrcMatches(modbus));
     EXPECT_TRUE(std::equal(kReply.begin(), kReply.end(), modbus.begin() + 4));
 
-    const auto datagram = zkwire::DecodeDatagram(Shape(Protocol::Datagram, std::nullopt).packets.at(0));
+    const auto datagram =
+        zkwire::DecodeDatagram(Shape(Protocol::Datagram, std::nullopt).packets.at(0));
     ASSERT_TRUE(datagram);
     EXPECT_EQ(datagram->sequence, 0x1234);
     EXPECT_EQ(datagram->frame, kReply);
@@ -99,7 +100,8 @@ TEST(ReplyShaping, CleanRepliesInEachProtocol) {
 
 TEST(ReplyShaping, SerialFaults) {
     for (const Protocol protocol : {Protocol::Trelbus, Protocol::Modbus}) {
-        const std::size_t size = protocol == Protocol::Trelbus ? zkwire::kSerialFrameSize : zkwire::kModbusFrameSize;
+        const std::size_t size =
+            protocol == Protocol::Trelbus ? zkwire::kSerialFrameSize : zkwire::kModbusFrameSize;
         const Bytes clean = Shape(protocol, std::nullopt).packets.at(0);
 
         EXPECT_TRUE(Shape(protocol, Fault::NoReply).packets.empty());
@@ -113,7 +115,8 @@ TEST(ReplyShaping, SerialFaults) {
         EXPECT_FALSE(zkwire::CrcMatches(badCrc));
         EXPECT_TRUE(std::equal(clean.begin(), clean.end() - 2, badCrc.begin()));
 
-        EXPECT_EQ(Shape(protocol, Fault::TruncatedFrame).packets.at(0), Bytes(clean.begin(), clean.begin() + size / 2));
+        EXPECT_EQ(Shape(protocol, Fault::TruncatedFrame).packets.at(0),
+                  Bytes(clean.begin(), clean.begin() + size / 2));
 
         const Bytes garbage = Shape(protocol, Fault::Garbage).packets.at(0);
         EXPECT_EQ(garbage.size(), size);
@@ -129,7 +132,8 @@ TEST(ReplyShaping, SerialFaults) {
         const Bytes previous{1, 2, 3};
         const auto duplicate = Shape(protocol, Fault::LateDuplicate, previous);
         EXPECT_EQ(duplicate.packets, (std::vector<Bytes>{previous, clean}));
-        EXPECT_EQ(Shape(protocol, Fault::LateDuplicate).packets, (std::vector<Bytes>{clean, clean}));
+        EXPECT_EQ(Shape(protocol, Fault::LateDuplicate).packets,
+                  (std::vector<Bytes>{clean, clean}));
 
         EXPECT_EQ(Shape(protocol, Fault::RefuseConfigWrite).packets.at(0), clean);
     }
@@ -146,12 +150,16 @@ TEST(ReplyShaping, DatagramFaults) {
         const Bytes wrong = Shape(Protocol::Datagram, fault).packets.at(0);
         EXPECT_NE(wrong.size(), zkwire::kDatagramSize);
     }
-    EXPECT_EQ(Shape(Protocol::Datagram, Fault::TruncatedFrame).packets.at(0).size(), zkwire::kDatagramSize / 2);
-    EXPECT_EQ(zkwire::DecodeDatagram(Shape(Protocol::Datagram, Fault::WrongAddress).packets.at(0))->frame[0], 6);
+    EXPECT_EQ(Shape(Protocol::Datagram, Fault::TruncatedFrame).packets.at(0).size(),
+              zkwire::kDatagramSize / 2);
+    EXPECT_EQ(zkwire::DecodeDatagram(Shape(Protocol::Datagram, Fault::WrongAddress).packets.at(0))
+                  ->frame[0],
+              6);
     EXPECT_TRUE(Shape(Protocol::Datagram, Fault::ModbusException).packets.empty());
     const auto encoded = zkwire::EncodeDatagram({0x1233, kReply});
     const Bytes old(encoded.begin(), encoded.end());
-    EXPECT_EQ(Shape(Protocol::Datagram, Fault::LateDuplicate, old).packets, (std::vector<Bytes>{old, clean}));
+    EXPECT_EQ(Shape(Protocol::Datagram, Fault::LateDuplicate, old).packets,
+              (std::vector<Bytes>{old, clean}));
 }
 
 }  // namespace

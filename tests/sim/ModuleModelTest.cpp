@@ -22,20 +22,27 @@ Module MakeModule(ModuleSpec spec) {
     return Module(spec, ConfigMemory::Factory(spec.model, spec.address, spec.baudCode), kPowerOn);
 }
 
-zk::FrameData DataOf(const zkwire::Frame& reply) { return {reply[3], reply[4], reply[5], reply[6], reply[7]}; }
+zk::FrameData DataOf(const zkwire::Frame& reply) {
+    return {reply[3], reply[4], reply[5], reply[6], reply[7]};
+}
 
 struct Exchanger {
     Module module;
     SimClock::time_point now = kPowerOn;
 
-    zkwire::Frame Ask(std::uint8_t command, std::uint8_t parameter, const zk::FrameData& data = {}) {
-        return module.Handle({module.BusAddress(), command, parameter, 0, data.D2, data.D3, data.D4, data.D5}, now);
+    zkwire::Frame Ask(std::uint8_t command, std::uint8_t parameter,
+                      const zk::FrameData& data = {}) {
+        return module.Handle(
+            {module.BusAddress(), command, parameter, 0, data.D2, data.D3, data.D4, data.D5}, now);
     }
     double ReadValue(std::uint8_t reg) { return zk::ScaledValueOf(DataOf(Ask(zk::cmdRead, reg))); }
-    std::uint32_t ReadU32(std::uint8_t reg) { return zk::Unsigned32Of(DataOf(Ask(zk::cmdRead, reg))); }
+    std::uint32_t ReadU32(std::uint8_t reg) {
+        return zk::Unsigned32Of(DataOf(Ask(zk::cmdRead, reg)));
+    }
     void Write(std::uint8_t reg, const zk::FrameData& data) { Ask(zk::cmdWrite, reg, data); }
     std::uint8_t ReadConfig(std::uint16_t address) {
-        return zk::ConfigValueOf(DataOf(Ask(zk::cmdReadConfig, zk::ConfigPage(address), zk::ReadConfigData(address))));
+        return zk::ConfigValueOf(
+            DataOf(Ask(zk::cmdReadConfig, zk::ConfigPage(address), zk::ReadConfigData(address))));
     }
     void WriteConfig(std::uint16_t address, std::uint8_t value) {
         Ask(zk::cmdWriteConfig, zk::ConfigPage(address), zk::WriteConfigData(address, value));
@@ -48,8 +55,9 @@ TEST(ModuleIdentification, PartsGiveTypeTextAndVersion) {
         const char* version;
         const char* expected;
     };
-    for (const Case& c : {Case{Model::ZK4410, "2.10", "ZK-4410 2.10"}, Case{Model::ZK4411, "1.03", "ZK-4411 1.03"},
-                          Case{Model::ZK4412, "7", "ZK-4412 7   "}}) {
+    for (const Case& c :
+         {Case{Model::ZK4410, "2.10", "ZK-4410 2.10"}, Case{Model::ZK4411, "1.03", "ZK-4411 1.03"},
+          Case{Model::ZK4412, "7", "ZK-4412 7   "}}) {
         ModuleSpec spec;
         spec.address = 9;
         spec.model = c.model;
@@ -88,7 +96,8 @@ TEST(ModuleConfig, FactoryCellsMatchTheToolDefaults) {
     EXPECT_EQ(ex.ReadConfig(63), 1);
     // Identity calibration blocks, ExponentCode by range.
     const std::uint8_t block0[] = {0x00, 0x00, 0x10, 0x27, 0x10, 0x27, 0x83};
-    for (std::uint16_t k = 0; k < 7; ++k) EXPECT_EQ(ex.ReadConfig(static_cast<std::uint16_t>(7680 + k)), block0[k]);
+    for (std::uint16_t k = 0; k < 7; ++k)
+        EXPECT_EQ(ex.ReadConfig(static_cast<std::uint16_t>(7680 + k)), block0[k]);
     EXPECT_EQ(ex.ReadConfig(CalBlockAddress(3, 4) + 6), 0x84);
     EXPECT_EQ(ex.ReadConfig(CalBlockAddress(11, 13) + 6), 0x86);
 }
@@ -159,7 +168,8 @@ protected:
         return ex;
     }
     static double Uncalibrated(const CalibrationCase& c, double level) {
-        return WithLevel(c, level).ReadValue(static_cast<std::uint8_t>(zk::regAinUncalibratedValue + c.input));
+        return WithLevel(c, level).ReadValue(
+            static_cast<std::uint8_t>(zk::regAinUncalibratedValue + c.input));
     }
 };
 
@@ -207,13 +217,15 @@ INSTANTIATE_TEST_SUITE_P(
                       CalibrationCase{Model::ZK4410, 11, 9, 1.2, 7.0, 1.8, 0.7},
                       CalibrationCase{Model::ZK4410, 5, 12, 1.05, 15.0, 0.19, 0.1}),
     [](const ::testing::TestParamInfo<CalibrationCase>& param) {
-        return "Ain" + std::to_string(param.param.input) + "Range" + std::to_string(param.param.range);
+        return "Ain" + std::to_string(param.param.input) + "Range" +
+               std::to_string(param.param.range);
     });
 
 ModuleSpec ExactSignals(Model model, const std::vector<double>& levels) {
     ModuleSpec spec;
     spec.model = model;
-    for (double level : levels) spec.analog.push_back({SignalShape::Constant, level, 0, 10, 1.0, 0.0});
+    for (double level : levels)
+        spec.analog.push_back({SignalShape::Constant, level, 0, 10, 1.0, 0.0});
     return spec;
 }
 
@@ -265,13 +277,16 @@ TEST(AnalogInputs, NoiseStaysWithinItsPeak) {
 }
 
 TEST(AnalogInputs, PairRegistersGiveTheDifference) {
-    const std::vector<double> levels{1.0, 2.5, -3.0, 0.25, 4.0, 7.5, 9.0, 8.0, 1.5, -2.0, 0.5, 3.125};
+    const std::vector<double> levels{1.0, 2.5, -3.0, 0.25, 4.0, 7.5,
+                                     9.0, 8.0, 1.5,  -2.0, 0.5, 3.125};
     Exchanger ex{MakeModule(ExactSignals(Model::ZK4410, levels))};
     for (unsigned row = 0; row < 12; ++row) {
         const zk::AinPair pair = zk::AinPairOfRow(row);
         const auto reply = ex.Ask(zk::cmdRead, static_cast<std::uint8_t>(17 + row));
         EXPECT_EQ(reply[7], 3);
-        EXPECT_NEAR(zk::ScaledValueOf(DataOf(reply)), levels[pair.first] - levels[pair.second], 1e-9) << row;
+        EXPECT_NEAR(zk::ScaledValueOf(DataOf(reply)), levels[pair.first] - levels[pair.second],
+                    1e-9)
+            << row;
     }
 }
 
@@ -284,8 +299,9 @@ TEST(DigitalIo, LoopBackAppliesBothNegations) {
         std::uint32_t written;
         std::uint32_t expected;
     };
-    for (const Case& c : {Case{255, 255, 0x80000001, 0x80000001}, Case{0, 255, 0x80000001, 0x7FFFFFFE},
-                          Case{0, 0, 0x12345678, 0x12345678}, Case{0x0F, 0, 0x000000FF, 0x0F0F0FF0}}) {
+    for (const Case& c :
+         {Case{255, 255, 0x80000001, 0x80000001}, Case{0, 255, 0x80000001, 0x7FFFFFFE},
+          Case{0, 0, 0x12345678, 0x12345678}, Case{0x0F, 0, 0x000000FF, 0x0F0F0FF0}}) {
         Exchanger ex{MakeModule({})};
         for (std::uint16_t g = 0; g < 4; ++g) {
             ex.WriteConfig(static_cast<std::uint16_t>(33 + 3 * g), c.dinNegation);
@@ -313,7 +329,8 @@ TEST(DigitalIo, OutputsStartInTheirInitialState) {
     config.Write(32, 0x81);
     config.Write(41, 0x40);
     Exchanger ex{Module(spec, config, kPowerOn)};
-    EXPECT_EQ(ex.ReadU32(zk::regDigitalIo), 0x40000081u);  // factory negations cancel in the loop-back
+    EXPECT_EQ(ex.ReadU32(zk::regDigitalIo),
+              0x40000081u);  // factory negations cancel in the loop-back
     EXPECT_EQ(ex.module.DigitalOutputs(), 0x40000081u);
 }
 
@@ -346,7 +363,8 @@ TEST(Counters, CountWhileRunningWithPresetAndClear) {
 TEST(Status, PowerUpBitsUntilCleared) {
     Exchanger ex{MakeModule({})};
     EXPECT_EQ(zk::BitMap32Of(DataOf(ex.Ask(zk::cmdReadStatus, 0))), kStatusPwr | kStatusRst);
-    EXPECT_EQ(ex.Ask(zk::cmdClearStatus, 0), (zkwire::Frame{1, zk::cmdClearStatus, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ex.Ask(zk::cmdClearStatus, 0),
+              (zkwire::Frame{1, zk::cmdClearStatus, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(zk::BitMap32Of(DataOf(ex.Ask(zk::cmdReadStatus, 0))), 0u);
 }
 
@@ -383,7 +401,8 @@ TEST(ModuleBus, RefusedConfigWriteIsNotStored) {
     plan.rules = {{Fault::RefuseConfigWrite, 0, 2, 0}};  // the second configuration write
     ModuleBus bus(TwoModules(), plan);
     const auto write = [&](std::uint8_t cell, std::uint8_t value) {
-        return bus.Exchange(MakeFrame(1, zk::cmdWriteConfig, 0, cell, cell, value, value), std::nullopt, kPowerOn);
+        return bus.Exchange(MakeFrame(1, zk::cmdWriteConfig, 0, cell, cell, value, value),
+                            std::nullopt, kPowerOn);
     };
     bus.Exchange(MakeFrame(1, zk::cmdReadStatus, 0), std::nullopt, kPowerOn);
     const auto first = write(40, 1);

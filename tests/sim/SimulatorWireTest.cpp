@@ -41,7 +41,9 @@ protected:
     }
 
     std::string Path(const std::string& name) const { return runtime_.ZkFolder() + "/" + name; }
-    DatagramClient Udp4() const { return DatagramClient::Udp("127.0.0.1", false, simulator_->UdpPort()); }
+    DatagramClient Udp4() const {
+        return DatagramClient::Udp("127.0.0.1", false, simulator_->UdpPort());
+    }
     void Fault(Fault fault, unsigned delayMs = 3000) {
         simulator_->SetFaults({1, delayMs, {{fault, 0, 1, 0}}});  // the next exchange
     }
@@ -62,9 +64,10 @@ TEST_F(SimulatorWire, EveryDatagramEndpointAnswersWithTheRequestsSequence) {
     std::vector<std::pair<std::string, DatagramClient>> clients;
     clients.emplace_back("udp4", Udp4());
     clients.emplace_back("udp6", DatagramClient::Udp("::1", true, simulator_->UdpPort()));
-    for (const std::string& name : {zkwire::IsaCardEndpointName(0x300), zkwire::PciCardEndpointName(),
-                                   zkwire::UsbConverterEndpointName(), zkwire::EuartEndpointName(0),
-                                   zkwire::EuartEndpointName(3)})
+    for (const std::string& name :
+         {zkwire::IsaCardEndpointName(0x300), zkwire::PciCardEndpointName(),
+          zkwire::UsbConverterEndpointName(), zkwire::EuartEndpointName(0),
+          zkwire::EuartEndpointName(3)})
         clients.emplace_back(name, DatagramClient::Unix(Path(name)));
     for (auto& [name, client] : clients) {
         ASSERT_TRUE(client.Valid()) << name;
@@ -74,7 +77,8 @@ TEST_F(SimulatorWire, EveryDatagramEndpointAnswersWithTheRequestsSequence) {
         const auto datagram = zkwire::DecodeDatagram(*bytes);
         ASSERT_TRUE(datagram) << name;
         EXPECT_EQ(datagram->sequence, 0xBEEF) << name;
-        EXPECT_EQ(datagram->frame, (zkwire::Frame{7, zk::cmdIdentify, 1, 0, '4', '1', '2', ' '})) << name;
+        EXPECT_EQ(datagram->frame, (zkwire::Frame{7, zk::cmdIdentify, 1, 0, '4', '1', '2', ' '}))
+            << name;
     }
     EXPECT_EQ(simulator_->ExchangeCount(), clients.size());
 }
@@ -83,7 +87,8 @@ TEST_F(SimulatorWire, EndpointsAreListedAndPrivate) {
     const auto endpoints = simulator_->Endpoints();
     EXPECT_EQ(endpoints.size(), 1u + 2u + 7u);  // com1, UDP v4+v6, ISA, PCI, USB, four EUARTs
     const auto mode = std::filesystem::status(Path(zkwire::PciCardEndpointName())).permissions();
-    EXPECT_EQ(mode & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(mode & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_TRUE(std::filesystem::is_symlink(Path("com1")));
 }
 
@@ -102,7 +107,8 @@ TEST_F(SimulatorWire, SerialLineSpeaksBothProtocols) {
     EXPECT_EQ(zkwire::DecodeSerialFrame(line.Read(10, 2000)), kIdentify0Reply);
 
     line.Write(zksimtest::ModbusRequest(1, MakeFrame(1, zk::cmdReadConfig, 0, 63, 63)));
-    const Bytes expected = zkwire::AppendCrc(Bytes{1, 69, 0, 8, 1, zk::cmdReadConfig, 0, 0, 63, 63, 1, 1});
+    const Bytes expected =
+        zkwire::AppendCrc(Bytes{1, 69, 0, 8, 1, zk::cmdReadConfig, 0, 0, 63, 63, 1, 1});
     EXPECT_EQ(line.Read(14, 2000), expected);
 
     // The slave address decides when the tunnelled address differs.

@@ -31,8 +31,8 @@ TEST(StateFile, RoundTripKeepsEveryCell) {
     ConfigMemory first = ConfigMemory::Factory(Model::ZK4410, 3, 5);
     first.Write(9215, 0x42);
     first.Write(63, 77);
-    const std::vector<StoredModule> saved{{3, Model::ZK4410, first},
-                                          {4, Model::ZK4412, ConfigMemory::Factory(Model::ZK4412, 4, 4)}};
+    const std::vector<StoredModule> saved{
+        {3, Model::ZK4410, first}, {4, Model::ZK4412, ConfigMemory::Factory(Model::ZK4412, 4, 4)}};
     std::string reason;
     ASSERT_TRUE(SaveStateFile(path, saved, reason)) << reason;
     std::vector<StoredModule> loaded;
@@ -53,8 +53,9 @@ TEST(StateFile, DamagedFilesAreCorruptNeverPartlyLoaded) {
     std::vector<StoredModule> loaded;
     EXPECT_EQ(LoadStateFile(path, loaded, reason), StateLoad::Missing);
 
-    ASSERT_TRUE(SaveStateFile(path, {{1, Model::ZK4411, ConfigMemory::Factory(Model::ZK4411, 1, 4)},
-                                     {2, Model::ZK4411, ConfigMemory::Factory(Model::ZK4411, 2, 4)}},
+    ASSERT_TRUE(SaveStateFile(path,
+                              {{1, Model::ZK4411, ConfigMemory::Factory(Model::ZK4411, 1, 4)},
+                               {2, Model::ZK4411, ConfigMemory::Factory(Model::ZK4411, 2, 4)}},
                               reason));
     const std::string good = ReadAll(path);
     const auto pageAt = good.find("page 3 ");

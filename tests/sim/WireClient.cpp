@@ -90,7 +90,8 @@ std::optional<zkwire::Frame> DatagramClient::Exchange(const zkwire::Frame& frame
     Send(sequence, frame);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::nullopt;
         const auto bytes = Receive(static_cast<int>(left.count()));
         if (!bytes) return std::nullopt;
@@ -102,15 +103,24 @@ std::optional<zkwire::Frame> DatagramClient::Exchange(const zkwire::Frame& frame
 namespace {
 speed_t SpeedOf(unsigned baud) {
     switch (baud) {
-        case 600: return B600;
-        case 1200: return B1200;
-        case 2400: return B2400;
-        case 4800: return B4800;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        case 57600: return B57600;
-        case 115200: return B115200;
-        default: return B9600;
+        case 600:
+            return B600;
+        case 1200:
+            return B1200;
+        case 2400:
+            return B2400;
+        case 4800:
+            return B4800;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        default:
+            return B9600;
     }
 }
 }  // namespace
@@ -156,7 +166,8 @@ Bytes SerialClient::Read(std::size_t count, int timeoutMs) {
     Bytes bytes;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (bytes.size() < count) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd pfd{fd_, POLLIN, 0};
         if (poll(&pfd, 1, static_cast<int>(left.count())) <= 0) break;
@@ -189,8 +200,8 @@ Bytes ModbusRequest(std::uint8_t slave, const zkwire::Frame& frame) {
     return zkwire::AppendCrc(pdu);
 }
 
-zkwire::Frame MakeFrame(std::uint8_t address, std::uint8_t command, std::uint8_t parameter, std::uint8_t d2,
-                        std::uint8_t d3, std::uint8_t d4, std::uint8_t d5) {
+zkwire::Frame MakeFrame(std::uint8_t address, std::uint8_t command, std::uint8_t parameter,
+                        std::uint8_t d2, std::uint8_t d3, std::uint8_t d4, std::uint8_t d5) {
     return {address, command, parameter, 0, d2, d3, d4, d5};
 }
 

@@ -31,7 +31,8 @@ public:
     std::optional<zkwire::Frame> Exchange(const zkwire::Frame& frame, int timeoutMs = 2000);
 
 private:
-    explicit DatagramClient(int fd, std::string unixPath = {}) : fd_(fd), unixPath_(std::move(unixPath)) {}
+    explicit DatagramClient(int fd, std::string unixPath = {})
+        : fd_(fd), unixPath_(std::move(unixPath)) {}
     int fd_;
     std::string unixPath_;
     std::uint16_t sequence_ = 100;
@@ -64,6 +65,7 @@ private:
 Bytes TrelbusRequest(const zkwire::Frame& frame);
 Bytes ModbusRequest(std::uint8_t slave, const zkwire::Frame& frame);
 zkwire::Frame MakeFrame(std::uint8_t address, std::uint8_t command, std::uint8_t parameter,
-                        std::uint8_t d2 = 0, std::uint8_t d3 = 0, std::uint8_t d4 = 0, std::uint8_t d5 = 0);
+                        std::uint8_t d2 = 0, std::uint8_t d3 = 0, std::uint8_t d4 = 0,
+                        std::uint8_t d5 = 0);
 
 }  // namespace zksimtest

@@ -28,9 +28,9 @@ public:
     // The record's name outside the class, where the member function hides it.
     using Call = Exchange;
 
-    std::map<std::uint16_t, std::uint8_t> cells;        // configuration memory
-    std::map<std::uint8_t, zk::FrameData> registers;    // cmdRead replies by register
-    std::uint32_t statusRegister = 0;                   // cmdReadStatus; cmdClearStatus clears it
+    std::map<std::uint16_t, std::uint8_t> cells;      // configuration memory
+    std::map<std::uint8_t, zk::FrameData> registers;  // cmdRead replies by register
+    std::uint32_t statusRegister = 0;                 // cmdReadStatus; cmdClearStatus clears it
     std::vector<Exchange> exchanges;
     // Exchange k (counted from 1) fails with this status.
     std::map<std::size_t, std::uint8_t> failAt;
@@ -61,16 +61,23 @@ public:
                 reply.Data.D4 = over != readOverride.end() ? over->second : cells[address];
                 break;
             }
-            case zk::cmdWriteConfig: cells[address] = request.D4; break;
-            case zk::cmdRead: reply.Data = registers[parameter]; break;
-            case zk::cmdWrite: registers[parameter] = request; break;
+            case zk::cmdWriteConfig:
+                cells[address] = request.D4;
+                break;
+            case zk::cmdRead:
+                reply.Data = registers[parameter];
+                break;
+            case zk::cmdWrite:
+                registers[parameter] = request;
+                break;
             case zk::cmdReadStatus:
                 reply.Data = zk::BitMap32Data(statusRegister);
                 break;
             case zk::cmdClearStatus:
                 statusRegister = 0;
                 break;
-            default: break;
+            default:
+                break;
         }
         return reply;
     }
@@ -80,7 +87,8 @@ public:
         std::vector<std::pair<std::uint8_t, std::uint16_t>> trace;
         for (const auto& e : exchanges)
             if (e.command == zk::cmdReadConfig || e.command == zk::cmdWriteConfig)
-                trace.emplace_back(e.command, static_cast<std::uint16_t>(e.parameter << 8 | e.request.D2));
+                trace.emplace_back(e.command,
+                                   static_cast<std::uint16_t>(e.parameter << 8 | e.request.D2));
         return trace;
     }
 };

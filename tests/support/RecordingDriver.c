@@ -36,7 +36,9 @@ EXPORT void Rec_Reset(void) {
     doneHandle = 0;
 }
 EXPORT uint32_t Rec_CallCount(void) { return callCount; }
-EXPORT const RecordedCall* Rec_Call(uint32_t index) { return index < callCount ? &calls[index] : NULL; }
+EXPORT const RecordedCall* Rec_Call(uint32_t index) {
+    return index < callCount ? &calls[index] : NULL;
+}
 EXPORT void Rec_SetResult(const char* entry, uint32_t result) {
     if (strcmp(entry, "Init") == 0) initResult = result;
     if (strcmp(entry, "SetConfig") == 0) setConfigResult = result;
@@ -80,7 +82,7 @@ EXPORT uint32_t ENTRY(Init)(uint32_t* handle, const uint32_t* block) {
     call->handleIn = *handle;
     call->hasBlock = 1;
     memcpy(call->block, block, sizeof call->block);
-#else /* handle, block, IP address */
+#else                   /* handle, block, IP address */
 EXPORT uint32_t ENTRY(Init)(uint32_t* handle, const uint32_t* block, const char* ipAddress) {
     RecordedCall* call = Record("Init");
     call->argCount = 3;
@@ -122,8 +124,8 @@ EXPORT uint32_t ENTRY(SetConfig)(uint32_t handle, uint32_t baud, uint32_t parity
     memcpy(call->args, args, sizeof args);
     return setConfigResult;
 }
-EXPORT uint32_t ENTRY(Send)(uint32_t handle, const uint32_t* request, uint32_t* reply,
-                            uint32_t* d1, uint32_t* status) {
+EXPORT uint32_t ENTRY(Send)(uint32_t handle, const uint32_t* request, uint32_t* reply, uint32_t* d1,
+                            uint32_t* status) {
     RecordedCall* call = Record("Send");
     call->argCount = 5;
     call->args[0] = handle;

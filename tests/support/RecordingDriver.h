@@ -21,7 +21,8 @@ inline const std::string kEmptyFolder = ZK_TESTLIB_DIR "/empty";
 
 class RecordingDriver {
 public:
-    explicit RecordingDriver(const std::string& fileName, const std::string& folder = kRecordingFolder) {
+    explicit RecordingDriver(const std::string& fileName,
+                             const std::string& folder = kRecordingFolder) {
         handle_ = dlopen((folder + "/" + fileName).c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle_ == nullptr) throw std::runtime_error(dlerror());
         reset_ = Get<RecResetFn>("Rec_Reset");
@@ -38,7 +39,8 @@ public:
 
     void Reset() { reset_(); }
     void SetResult(const char* entry, uint32_t result) { setResult_(entry, result); }
-    void SetSend(uint32_t status, uint32_t d1, const std::vector<uint32_t>& slots, uint32_t received = 0) {
+    void SetSend(uint32_t status, uint32_t d1, const std::vector<uint32_t>& slots,
+                 uint32_t received = 0) {
         setSend_(status, d1, slots.data(), static_cast<uint32_t>(slots.size()), received);
     }
     void SetHandles(uint32_t init, uint32_t done) { setHandles_(init, done); }

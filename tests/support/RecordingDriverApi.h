@@ -12,14 +12,14 @@ extern "C" {
 #define REC_MAX_CALLS 64
 
 typedef struct {
-    char entry[16];         /* "Init", "SetConfig", "Send", "Done", "Error" */
-    uint32_t argCount;      /* arguments received, the handle pointer counting as one */
-    uint32_t args[6];       /* scalar arguments in order; pointers as 0 */
-    uint32_t handleIn;      /* *handle at Init/Done */
-    uint32_t block[16];     /* Init block copy (block forms) */
+    char entry[16];     /* "Init", "SetConfig", "Send", "Done", "Error" */
+    uint32_t argCount;  /* arguments received, the handle pointer counting as one */
+    uint32_t args[6];   /* scalar arguments in order; pointers as 0 */
+    uint32_t handleIn;  /* *handle at Init/Done */
+    uint32_t block[16]; /* Init block copy (block forms) */
     uint32_t hasBlock;
-    char ipAddress[64];     /* LAN Init third argument */
-    uint32_t request[16];   /* first request slots of Send */
+    char ipAddress[64];   /* LAN Init third argument */
+    uint32_t request[16]; /* first request slots of Send */
 } RecordedCall;
 
 typedef void (*RecResetFn)(void);
@@ -29,8 +29,8 @@ typedef const RecordedCall* (*RecCallFn)(uint32_t index);
 typedef void (*RecSetResultFn)(const char* entry, uint32_t result);
 /* What Send reports: status variable, D1 variable, reply (Trelbus-2) or
  * receive (Modbus) slots, and the received count (Modbus). */
-typedef void (*RecSetSendFn)(uint32_t status, uint32_t d1, const uint32_t* slots, uint32_t slotCount,
-                             uint32_t received);
+typedef void (*RecSetSendFn)(uint32_t status, uint32_t d1, const uint32_t* slots,
+                             uint32_t slotCount, uint32_t received);
 typedef void (*RecSetHandlesFn)(uint32_t initHandle, uint32_t doneHandle);
 
 #ifdef __cplusplus

@@ -110,7 +110,8 @@ struct FailureCase {
     std::string panel;
 };
 
-class SetUpFailure : public ConnectionSetupRecording, public ::testing::WithParamInterface<FailureCase> {};
+class SetUpFailure : public ConnectionSetupRecording,
+                     public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(SetUpFailure, LeavesNoConnectionAndKeepsTheOldIdentification) {
     const FailureCase& c = GetParam();
@@ -149,17 +150,23 @@ INSTANTIATE_TEST_SUITE_P(
     EveryStep, SetUpFailure,
     ::testing::Values(
         FailureCase{"Init", "Init", 5, 0, {"Init"}, "Chyba inicializace připojení - rec 5"},
-        FailureCase{"SetConfig", "SetConfig", 6, 0, {"Init", "SetConfig", "Done"},
+        FailureCase{"SetConfig",
+                    "SetConfig",
+                    6,
+                    0,
+                    {"Init", "SetConfig", "Done"},
                     "Chyba inicializace připojení - rec 6"},
         FailureCase{"IdentifyStatus", "Send", 0, 9, {"Init", "SetConfig", "Send", "Done"}, "rec 9"},
-        FailureCase{"IdentifyResult", "Send", 3, 0, {"Init", "SetConfig", "Send", "Done"}, "rec 3"}),
+        FailureCase{
+            "IdentifyResult", "Send", 3, 0, {"Init", "SetConfig", "Send", "Done"}, "rec 3"}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
 
 TEST_F(ConnectionSetupRecording, AMissingLibraryIsReportedWithTheToolsText) {
     zk::SetDriverSearchFolder(zktest::kEmptyFolder);
     Open(zk::ikLanConverter);
     SetUpConnection();
-    EXPECT_EQ(State().Panel1Text, "Chyba inicializace připojení - chyba inicializace knihovny ZK9010.DLL");
+    EXPECT_EQ(State().Panel1Text,
+              "Chyba inicializace připojení - chyba inicializace knihovny ZK9010.DLL");
     EXPECT_FALSE(data.Connected);
     EXPECT_FALSE(zk::DriverLoaded());
 }
@@ -175,7 +182,8 @@ TEST_F(ConnectionSetupRecording, ASetUpWhileConnectedClosesTheOldConnectionFirst
     // connection comes before the new Init.
     com.SetResult("Init", 4);
     SetUpConnection();
-    EXPECT_EQ(com.Sequence(), (Sequence{"Init", "SetConfig", "Send", "Send", "Send", "Done", "Init"}));
+    EXPECT_EQ(com.Sequence(),
+              (Sequence{"Init", "SetConfig", "Send", "Send", "Send", "Done", "Init"}));
     EXPECT_EQ(com.CallsOf("Done")[0].handleIn, kInitHandle);
     EXPECT_FALSE(data.Connected);
 
@@ -214,8 +222,8 @@ struct LineCase {
 TEST_F(ConnectionSetupRecording, ModbusGetsSpeedParityAndReplyTimeout) {
     RecordingDriver& modbus = Library("ZKMCOM.DLL");
     const LineCase cases[] = {
-        {0, 0, 600, 1, 1000},   {1, 1, 1200, 2, 1000},  {2, 2, 2400, 0, 500},
-        {4, 2, 9600, 0, 500},   {8, 0, 115200, 1, 500}, {-1, -1, 9600, 1, 500},
+        {0, 0, 600, 1, 1000}, {1, 1, 1200, 2, 1000},  {2, 2, 2400, 0, 500},
+        {4, 2, 9600, 0, 500}, {8, 0, 115200, 1, 500}, {-1, -1, 9600, 1, 500},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.speed);
@@ -264,7 +272,8 @@ struct TextCase {
 
 TEST_F(ConnectionSetupRecording, AddressAndComPortTextRules) {
     RecordingDriver& com = Library("ZKCOM.DLL");
-    const TextCase addresses[] = {{"300", 44, "44"}, {"abc", 0, "0"}, {"-1", 255, "255"}, {"", 0, "0"}};
+    const TextCase addresses[] = {
+        {"300", 44, "44"}, {"abc", 0, "0"}, {"-1", 255, "255"}, {"", 0, "0"}};
     for (const TextCase& c : addresses) {
         SCOPED_TRACE(c.text);
         com.Reset();
@@ -276,7 +285,8 @@ TEST_F(ConnectionSetupRecording, AddressAndComPortTextRules) {
         EXPECT_EQ(data.ModuleAddress, c.value);
     }
     // Port: slot 0 and the field get the low 16 bits, ComPort the low 8.
-    const TextCase ports[] = {{"abc", 1, "1"}, {"300", 300, "300"}, {"65537", 1, "1"}, {"-1", 65535, "65535"}};
+    const TextCase ports[] = {
+        {"abc", 1, "1"}, {"300", 300, "300"}, {"65537", 1, "1"}, {"-1", 65535, "65535"}};
     for (const TextCase& c : ports) {
         SCOPED_TRACE(c.text);
         com.Reset();
@@ -292,7 +302,7 @@ TEST_F(ConnectionSetupRecording, AddressAndComPortTextRules) {
 TEST_F(ConnectionSetupRecording, IsaBaseTextRules) {
     RecordingDriver& isa = Library("ZK9040.DLL");
     const TextCase cases[] = {
-        {"2a0h", 0x2A0, "2A0h"}, {"300", 0x300, "300h"}, {"02a0h", 0x300, "300h"},
+        {"2a0h", 0x2A0, "2A0h"}, {"300", 0x300, "300h"},  {"02a0h", 0x300, "300h"},
         {"2g0h", 0x300, "300h"}, {"FFFh", 0xFFF, "FFFh"},
     };
     for (const TextCase& c : cases) {

@@ -40,7 +40,8 @@ protected:
     std::unique_ptr<zk::ConnectionWindowLogic> window;
 };
 
-class EveryInterface : public ConnectionSetupSimulator, public ::testing::WithParamInterface<int> {};
+class EveryInterface : public ConnectionSetupSimulator,
+                       public ::testing::WithParamInterface<int> {};
 
 TEST_P(EveryInterface, DefaultSettingsConnectAndIdentifyTheModule) {
     Open(GetParam());

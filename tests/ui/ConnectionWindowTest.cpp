@@ -65,7 +65,8 @@ TEST_F(ConnectionWindowTest, RowsFollowTheInterfaceAtShowAndOnChange) {
         {zk::ikIsaCard, {"Bázová adresa ZK-9040", true, false, "", false, false, false, "2A0h"}},
         {zk::ikPciCard, {"", false, false, "", false, false, false, ""}},
         {zk::ikUsbConverter, {"", false, false, "", false, false, false, ""}},
-        {zk::ikLanConverter, {"IP adresa", true, false, "UDP port", true, false, true, "192.168.1.20"}},
+        {zk::ikLanConverter,
+         {"IP adresa", true, false, "UDP port", true, false, true, "192.168.1.20"}},
         {zk::ikModbusCom, {"Číslo portu COMx", true, false, "Parita", false, true, false, "3"}},
         {zk::ikPciEuartCard, {"Řadič EUART", false, true, "", false, false, false, ""}},
     };

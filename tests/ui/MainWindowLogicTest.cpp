@@ -77,7 +77,8 @@ TEST_F(MainWindowLogicTest, PanelsShowTheRecordAfterTheConnectionWindowWhateverH
     window.FormCreate();
     window.Pipojen1Click();  // closed with Cancel right away
     EXPECT_EQ(host.shownWindows, std::vector<MenuWindow>{MenuWindow::Connection});
-    EXPECT_EQ(window.State().StatusPanels, (Panels{" Modul  ", " Adresa  1", " Rychlost  9600Bd", ""}));
+    EXPECT_EQ(window.State().StatusPanels,
+              (Panels{" Modul  ", " Adresa  1", " Rychlost  9600Bd", ""}));
 
     zktest::RecordingDriver com("ZKCOM.DLL");
     com.SetSend(0, 0, {'Z', 'K', '-', '4'});

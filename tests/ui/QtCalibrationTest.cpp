@@ -2,8 +2,6 @@
 // to the simulator, one input calibrated through its widgets.
 #include <gtest/gtest.h>
 
-#include "QtTestSupport.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +14,7 @@
 #include <cmath>
 #include <functional>
 
+#include "QtTestSupport.h"
 #include "SimulatorFixture.h"
 #include "TempFolder.h"
 #include "core/SettingsFile.h"
@@ -146,7 +145,9 @@ TEST_F(QtCalibration, OneCalibrationThroughTheWindow) {
         EXPECT_EQ(Sim().ConfigByte(1, start + 2), 0x8B);  // gain code 10123 = 0x278B
         EXPECT_EQ(Sim().ConfigByte(1, start + 3), 0x27);
         auto* live = Child<QLineEdit>(&dialog, "Edit3");
-        EXPECT_TRUE(zktest::WaitUntil([&] { return std::fabs(QLocale::system().toDouble(live->text()) - 9.0) <= 0.0011; }, 3000));
+        EXPECT_TRUE(zktest::WaitUntil(
+            [&] { return std::fabs(QLocale::system().toDouble(live->text()) - 9.0) <= 0.0011; },
+            3000));
 
         Click(dialog, "Button3");
         EXPECT_TRUE(zktest::WaitUntil([&] { return !dialog.isVisible(); }, 3000));

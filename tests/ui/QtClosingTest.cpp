@@ -1,8 +1,6 @@
 // Closing the main window: settings that cannot be saved are told in a
 // message box; SIGTERM and SIGHUP close the window as the user would.
 #include <gtest/gtest.h>
-
-#include "QtTestSupport.h"
 #include <signal.h>
 
 #include <QApplication>
@@ -12,6 +10,7 @@
 #include <functional>
 
 #include "FileBytes.h"
+#include "QtTestSupport.h"
 #include "ScopedEnv.h"
 #include "TempFolder.h"
 #include "core/SettingsFile.h"

@@ -64,55 +64,63 @@ protected:
 };
 
 TEST_F(QtSettingsWindows, AddressWindowReadsTheModuleAndRefusesABadAddress) {
-    zktest::WithMenuDialog<zk::AddressBaudDialog>(*window, "AdresaRychlost1", [&](zk::AddressBaudDialog& dialog) {
-        EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Nastavení komunikační adresy a rychlosti"));
-        EXPECT_EQ(QtChild<QLabel>(&dialog, "Label1")->buddy(), QtChild<QLineEdit>(&dialog, "Edit1"));
-        Click(dialog, "Button2");
-        EXPECT_EQ(Status(dialog), QString::fromUtf8(" Konfigurace přečtena."));
-        EXPECT_EQ(QtChild<QLineEdit>(&dialog, "Edit1")->text(), "1");
-        EXPECT_EQ(QtChild<QComboBox>(&dialog, "ComboBox1")->currentText(), "9600 Bd");
+    zktest::WithMenuDialog<zk::AddressBaudDialog>(
+        *window, "AdresaRychlost1", [&](zk::AddressBaudDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(),
+                      QString::fromUtf8("Nastavení komunikační adresy a rychlosti"));
+            EXPECT_EQ(QtChild<QLabel>(&dialog, "Label1")->buddy(),
+                      QtChild<QLineEdit>(&dialog, "Edit1"));
+            Click(dialog, "Button2");
+            EXPECT_EQ(Status(dialog), QString::fromUtf8(" Konfigurace přečtena."));
+            EXPECT_EQ(QtChild<QLineEdit>(&dialog, "Edit1")->text(), "1");
+            EXPECT_EQ(QtChild<QComboBox>(&dialog, "ComboBox1")->currentText(), "9600 Bd");
 
-        auto* address = QtChild<QLineEdit>(&dialog, "Edit1");
-        address->selectAll();
-        QTest::keyClicks(address, "300");
-        Click(dialog, "Button1");
-        EXPECT_EQ(Status(dialog), QString::fromUtf8(" Adresa modulu musí být v rozsahu 0-255."));
-        Click(dialog, "Button4");
-        EXPECT_TRUE(zktest::WaitUntil([&] { return !dialog.isVisible(); }, 2000));
-    });
+            auto* address = QtChild<QLineEdit>(&dialog, "Edit1");
+            address->selectAll();
+            QTest::keyClicks(address, "300");
+            Click(dialog, "Button1");
+            EXPECT_EQ(Status(dialog),
+                      QString::fromUtf8(" Adresa modulu musí být v rozsahu 0-255."));
+            Click(dialog, "Button4");
+            EXPECT_TRUE(zktest::WaitUntil([&] { return !dialog.isVisible(); }, 2000));
+        });
 }
 
 TEST_F(QtSettingsWindows, AnalogWindowWritesARangeIntoTheModule) {
-    zktest::WithMenuDialog<zk::AnalogSettingsDialog>(*window, "NastavAIN1", [&](zk::AnalogSettingsDialog& dialog) {
-        auto* ain7 = QtChild<QComboBox>(&dialog, "ComboBox8");
-        EXPECT_EQ(ain7->count(), 2);  // a current input of the ZK-4411
-        EXPECT_EQ(QtChild<QComboBox>(&dialog, "ComboBox1")->count(), 12);
-        EXPECT_EQ(QtChild<QLabel>(&dialog, "LabelAin7")->text(), "AIN7");
-        ain7->setFocus();
-        QTest::keyClick(ain7, Qt::Key_Down);
-        EXPECT_EQ(ain7->currentText(), "20 mA st");
-        Click(dialog, "Button1");
-        EXPECT_EQ(Status(dialog), QString::fromUtf8(" Konfigurace zapsána."));
-        Click(dialog, "Button3");
-    });
+    zktest::WithMenuDialog<zk::AnalogSettingsDialog>(
+        *window, "NastavAIN1", [&](zk::AnalogSettingsDialog& dialog) {
+            auto* ain7 = QtChild<QComboBox>(&dialog, "ComboBox8");
+            EXPECT_EQ(ain7->count(), 2);  // a current input of the ZK-4411
+            EXPECT_EQ(QtChild<QComboBox>(&dialog, "ComboBox1")->count(), 12);
+            EXPECT_EQ(QtChild<QLabel>(&dialog, "LabelAin7")->text(), "AIN7");
+            ain7->setFocus();
+            QTest::keyClick(ain7, Qt::Key_Down);
+            EXPECT_EQ(ain7->currentText(), "20 mA st");
+            Click(dialog, "Button1");
+            EXPECT_EQ(Status(dialog), QString::fromUtf8(" Konfigurace zapsána."));
+            Click(dialog, "Button3");
+        });
     EXPECT_EQ(Sim().ConfigByte(1, 7), 13);
     EXPECT_EQ(window->Logic().Data()->ConfigImage.InputRange[7], 13);
 }
 
 TEST_F(QtSettingsWindows, DigitalWindowHasItsGroupsAndWritesABox) {
-    zktest::WithMenuDialog<zk::DigitalSettingsDialog>(*window, "NastavDIO1", [&](zk::DigitalSettingsDialog& dialog) {
-        EXPECT_EQ(QtChild<QGroupBox>(&dialog, "GroupBox3")->title(), QString::fromUtf8(" Počáteční stav DOUT "));
-        auto* dout31 = QtChild<QCheckBox>(&dialog, "CheckBox96");
-        EXPECT_EQ(dout31->text(), "DOUT31");
-        EXPECT_FALSE(dout31->isChecked());
-        EXPECT_TRUE(QtChild<QCheckBox>(&dialog, "CheckBox1")->isChecked());
-        // Two columns of 16: DIN16 stands beside DIN0.
-        EXPECT_EQ(QtChild<QCheckBox>(&dialog, "CheckBox17")->y(), QtChild<QCheckBox>(&dialog, "CheckBox1")->y());
-        QTest::mouseClick(dout31, Qt::LeftButton, {}, QPoint(4, dout31->height() / 2));
-        EXPECT_TRUE(dout31->isChecked());
-        Click(dialog, "Button1");
-        EXPECT_EQ(Status(dialog), QString::fromUtf8(" Konfigurace zapsána."));
-    });
+    zktest::WithMenuDialog<zk::DigitalSettingsDialog>(
+        *window, "NastavDIO1", [&](zk::DigitalSettingsDialog& dialog) {
+            EXPECT_EQ(QtChild<QGroupBox>(&dialog, "GroupBox3")->title(),
+                      QString::fromUtf8(" Počáteční stav DOUT "));
+            auto* dout31 = QtChild<QCheckBox>(&dialog, "CheckBox96");
+            EXPECT_EQ(dout31->text(), "DOUT31");
+            EXPECT_FALSE(dout31->isChecked());
+            EXPECT_TRUE(QtChild<QCheckBox>(&dialog, "CheckBox1")->isChecked());
+            // Two columns of 16: DIN16 stands beside DIN0.
+            EXPECT_EQ(QtChild<QCheckBox>(&dialog, "CheckBox17")->y(),
+                      QtChild<QCheckBox>(&dialog, "CheckBox1")->y());
+            QTest::mouseClick(dout31, Qt::LeftButton, {}, QPoint(4, dout31->height() / 2));
+            EXPECT_TRUE(dout31->isChecked());
+            Click(dialog, "Button1");
+            EXPECT_EQ(Status(dialog), QString::fromUtf8(" Konfigurace zapsána."));
+        });
     EXPECT_EQ(Sim().ConfigByte(1, 41), 0x80);
 }
 

@@ -85,11 +85,12 @@ TEST_F(QtWindows, ConnectThroughTheWindowsAndKeepTheSettings) {
     {
         zk::MainWindow window;
         window.show();
-        EXPECT_EQ(window.windowTitle(), QString::fromUtf8(" ZK-4410,4411,4412  (v.1.03) -  nastavení modulu"));
+        EXPECT_EQ(window.windowTitle(),
+                  QString::fromUtf8(" ZK-4410,4411,4412  (v.1.03) -  nastavení modulu"));
         EXPECT_EQ(PanelsOf(window), (Panels{" Modul", " Adresa", " Rychlost", ""}));
         EXPECT_TRUE(Child<QAction>(&window, "Pipojen1")->isEnabled());
-        for (const char* item : {"AdresaRychlost1", "NastavAIN1", "NastavDIO1", "Kalibracevstup1", "OkamAIN2",
-                                 "OkamCNT", "OkamDIN2", "OkamDOUT1", "Statusregistr1"})
+        for (const char* item : {"AdresaRychlost1", "NastavAIN1", "NastavDIO1", "Kalibracevstup1",
+                                 "OkamAIN2", "OkamCNT", "OkamDIN2", "OkamDOUT1", "Statusregistr1"})
             EXPECT_TRUE(Child<QAction>(&window, item)->isEnabled()) << item;
 
         WithConnectionWindow(window, [](QDialog& dialog) {
@@ -106,11 +107,13 @@ TEST_F(QtWindows, ConnectThroughTheWindowsAndKeepTheSettings) {
             speed->setFocus();
             QTest::keyClick(speed, Qt::Key_Down);  // 9600 -> 19200 Bd
             Click(dialog, "Button1");
-            EXPECT_TRUE(Panel1(dialog).startsWith(QString::fromUtf8("Připojení úspěšně inicializováno. Připojen modul   ZK-4411")));
+            EXPECT_TRUE(Panel1(dialog).startsWith(
+                QString::fromUtf8("Připojení úspěšně inicializováno. Připojen modul   ZK-4411")));
             Click(dialog, "Button2");
         });
         const Panels panels = PanelsOf(window);
-        EXPECT_TRUE(panels[0].startsWith(" Modul  ZK-4411") && panels[0].endsWith(" v.1.03")) << panels[0].toStdString();
+        EXPECT_TRUE(panels[0].startsWith(" Modul  ZK-4411") && panels[0].endsWith(" v.1.03"))
+            << panels[0].toStdString();
         EXPECT_EQ(panels[1], " Adresa  5");
         EXPECT_EQ(panels[2], " Rychlost  19200Bd");
         ASSERT_TRUE(window.Logic().Data()->Connected);
@@ -176,7 +179,8 @@ TEST(QtWindowsRecording, ACharacterCodeZeroDoesNotCutTheModuleName) {
         window.show();
         WithConnectionWindow(window, [](QDialog& dialog) {
             Click(dialog, "Button1");
-            EXPECT_EQ(Panel1(dialog), "Připojení úspěšně inicializováno. Připojen modul   ABCABC v.ABC");
+            EXPECT_EQ(Panel1(dialog),
+                      "Připojení úspěšně inicializováno. Připojen modul   ABCABC v.ABC");
         });
         EXPECT_EQ(window.StatusPanel(0)->text(), " Modul  ABCABC v.ABC");
         EXPECT_EQ(window.Logic().Data()->ModuleName, std::string("A\0BCA\0BC v.A\0BC", 15));

@@ -17,7 +17,8 @@ namespace {
 
 constexpr std::uint8_t kModule = 1;
 
-class SettingsOnEveryInterface : public zktest::SimulatorFixture, public ::testing::WithParamInterface<int> {
+class SettingsOnEveryInterface : public zktest::SimulatorFixture,
+                                 public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
         SimulatorFixture::SetUp();
@@ -44,7 +45,9 @@ protected:
         window->FormShow();
         return window;
     }
-    std::uint8_t Cell(std::uint16_t address) const { return Sim().ConfigByte(kModule, address).value_or(0xEE); }
+    std::uint8_t Cell(std::uint16_t address) const {
+        return Sim().ConfigByte(kModule, address).value_or(0xEE);
+    }
     // Fault `fault` at the n-th exchange from now.
     void FaultAt(zksim::Fault fault, std::uint64_t n) {
         zksim::FaultPlan plan;
@@ -81,8 +84,8 @@ TEST_P(SettingsOnEveryInterface, AnalogRangesWrittenAndReadBack) {
 TEST_P(SettingsOnEveryInterface, DigitalMasksWritten) {
     auto window = Open<zk::DigitalSettingsWindowLogic>();
     window->Input().CheckBoxChecked.fill(false);
-    window->Input().CheckBoxChecked[9] = true;       // DIN9 negation
-    window->Input().CheckBoxChecked[64 + 31] = true; // DOUT31 initially on
+    window->Input().CheckBoxChecked[9] = true;        // DIN9 negation
+    window->Input().CheckBoxChecked[64 + 31] = true;  // DOUT31 initially on
     window->Button1Click();
     EXPECT_EQ(window->StatusText(), " Konfigurace zapsána.");
     EXPECT_EQ(Cell(36), 0x02);
@@ -114,7 +117,8 @@ TEST_P(SettingsOnEveryInterface, AFaultMidReadKeepsTheCellsReadBefore) {
     auto reader = Open<zk::DigitalSettingsWindowLogic>();
     FaultAt(zksim::Fault::NoReply, 5);
     reader->Button2Click();
-    EXPECT_EQ(reader->StatusText(), " " + zk::DriverErrorString(data.InterfaceType, zkdrv::kReplyTimeout));
+    EXPECT_EQ(reader->StatusText(),
+              " " + zk::DriverErrorString(data.InterfaceType, zkdrv::kReplyTimeout));
     // Items 1-4 (initial states) read; the negations keep the record's zeros.
     EXPECT_EQ(reader->WorkingImage().DoutInitialState[3], 0xFF);
     EXPECT_EQ(reader->WorkingImage().DinNegation[0], 0);
@@ -127,7 +131,8 @@ TEST_P(SettingsOnEveryInterface, AFaultMidWriteLeavesTheCellsWrittenBefore) {
     auto window = Open<zk::AnalogSettingsWindowLogic>();
     for (int& index : window->Input().ComboBoxIndex) index = 1;
     window->Button1Click();
-    EXPECT_EQ(window->StatusText(), " " + zk::DriverErrorString(data.InterfaceType, zkdrv::kReplyTimeout));
+    EXPECT_EQ(window->StatusText(),
+              " " + zk::DriverErrorString(data.InterfaceType, zkdrv::kReplyTimeout));
     EXPECT_EQ(Cell(0), 1);
     EXPECT_EQ(Cell(1), 1);
     EXPECT_EQ(Cell(3), 0);

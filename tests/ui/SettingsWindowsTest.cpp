@@ -38,10 +38,11 @@ TEST(ParseByteInRangeTest, AddressTexts) {
         const char* text;
         std::optional<int> value;
     };
-    const Case cases[] = {{"255", 255}, {"0", 0},       {"256", {}},  {"-1", {}},   {"12a", {}},
-                          {"12 ", {}},  {"", {}},        {" 12", 12},  {"$1F", 31},  {"0x1F", 31},
-                          {"+7", 7},    {"   ", {}},     {"1 2", {}},  {"$", {}},    {"99999999999", {}}};
-    for (const Case& c : cases) EXPECT_EQ(zk::ParseByteInRange(c.text, 0, 255), c.value) << '"' << c.text << '"';
+    const Case cases[] = {{"255", 255}, {"0", 0},    {"256", {}}, {"-1", {}},  {"12a", {}},
+                          {"12 ", {}},  {"", {}},    {" 12", 12}, {"$1F", 31}, {"0x1F", 31},
+                          {"+7", 7},    {"   ", {}}, {"1 2", {}}, {"$", {}},   {"99999999999", {}}};
+    for (const Case& c : cases)
+        EXPECT_EQ(zk::ParseByteInRange(c.text, 0, 255), c.value) << '"' << c.text << '"';
 }
 
 TEST_F(SettingsWindows, AddressWindowShowsTheImage) {
@@ -50,8 +51,8 @@ TEST_F(SettingsWindows, AddressWindowShowsTheImage) {
     auto window = Open<zk::AddressBaudWindowLogic>();
     EXPECT_EQ(window->State().Edit1Text, "42");
     EXPECT_EQ(window->State().ComboBox1Items,
-              (std::vector<std::string>{"2400 Bd", "4800 Bd", "9600 Bd", "19200 Bd", "38400 Bd", "57600 Bd",
-                                        "115200 Bd"}));
+              (std::vector<std::string>{"2400 Bd", "4800 Bd", "9600 Bd", "19200 Bd", "38400 Bd",
+                                        "57600 Bd", "115200 Bd"}));
     EXPECT_EQ(window->State().ComboBox1Index, 6);
     EXPECT_EQ(host.TextsOf(0), (std::vector<std::string>{" "}));
     // 600 and 1200 Bd (and no speed at all) have no item.
@@ -122,7 +123,8 @@ TEST_F(SettingsWindows, AddressWindowWritesWithProgressAndLeavesTheConnectionAlo
     EXPECT_EQ(host.TextsOf(0),
               (std::vector<std::string>{" ", " ", " Probíhá zápis konfigurace do modulu (0 %)",
                                         " Probíhá zápis konfigurace do modulu (50 %)",
-                                        " Probíhá zápis konfigurace do modulu (100 %)", " Konfigurace zapsána."}));
+                                        " Probíhá zápis konfigurace do modulu (100 %)",
+                                        " Konfigurace zapsána."}));
     EXPECT_EQ(link.cells[63], 20);
     EXPECT_EQ(link.cells[62], 5);
     EXPECT_EQ(data.ModuleAddress, 1);
@@ -175,12 +177,14 @@ TEST_F(SettingsWindows, RangeBoxesFollowTheModel) {
         std::size_t lowItems;
         std::size_t highItems;
     };
-    const Case cases[] = {{"ZK-4410 v.1.00", 12, 12}, {"ZK-4411 v.1.03", 12, 2}, {"ZK-4412", 2, 2}, {"", 14, 14}};
+    const Case cases[] = {
+        {"ZK-4410 v.1.00", 12, 12}, {"ZK-4411 v.1.03", 12, 2}, {"ZK-4412", 2, 2}, {"", 14, 14}};
     for (const Case& c : cases) {
         data.ModuleName = c.name;
         auto window = Open<zk::AnalogSettingsWindowLogic>();
         for (unsigned i = 0; i < 12; ++i)
-            EXPECT_EQ(window->State().ComboBoxItems[i].size(), i < 6 ? c.lowItems : c.highItems) << c.name << i;
+            EXPECT_EQ(window->State().ComboBoxItems[i].size(), i < 6 ? c.lowItems : c.highItems)
+                << c.name << i;
         EXPECT_EQ(window->State().LabelCaptions[11], "AIN11");
     }
 }
@@ -194,7 +198,8 @@ TEST_F(SettingsWindows, CurrentModelWithDefaultsStoresCurrentRanges) {
 }
 
 TEST_F(SettingsWindows, VoltageInputReadingACurrentCodeWritesTheFirstVoltageRange) {
-    for (std::uint16_t a = 0; a < 12; ++a) link.cells[a] = static_cast<std::uint8_t>(a < 6 ? a + 7 : 13);
+    for (std::uint16_t a = 0; a < 12; ++a)
+        link.cells[a] = static_cast<std::uint8_t>(a < 6 ? a + 7 : 13);
     link.cells[2] = 13;
     auto window = Open<zk::AnalogSettingsWindowLogic>();
     window->Button2Click();
@@ -227,7 +232,8 @@ TEST_F(SettingsWindows, ReadFailureShowsTheMixedImage) {
     auto window = Open<zk::AnalogSettingsWindowLogic>();
     window->Button2Click();
     EXPECT_EQ(window->StatusText(), " chyba 2");
-    for (unsigned i = 0; i < 6; ++i) EXPECT_EQ(window->State().ComboBoxIndex[i], i < 4 ? 7 : 0) << i;
+    for (unsigned i = 0; i < 6; ++i)
+        EXPECT_EQ(window->State().ComboBoxIndex[i], i < 4 ? 7 : 0) << i;
 }
 
 // ---- digital masks ----
@@ -257,7 +263,8 @@ TEST_F(SettingsWindows, EveryBoxIsOneBitOfItsCell) {
             for (unsigned group = 0; group < 4; ++group) {
                 const auto cell = static_cast<std::uint16_t>(g.firstCell + 3 * group);
                 const unsigned expected = group == channel / 8 ? 1u << (channel % 8) : 0u;
-                ASSERT_EQ(link.cells[cell], expected) << "box " << g.firstBox + channel << " cell " << cell;
+                ASSERT_EQ(link.cells[cell], expected)
+                    << "box " << g.firstBox + channel << " cell " << cell;
             }
         }
     }

@@ -65,7 +65,9 @@ public:
         ++closeCount;
         if (onClose) onClose();
     }
-    bool WindowAvailable(zk::MenuWindow window) const override { return availableWindows.count(window) != 0; }
+    bool WindowAvailable(zk::MenuWindow window) const override {
+        return availableWindows.count(window) != 0;
+    }
     void ShowModalWindow(zk::MenuWindow window, zk::TData& data) override {
         shownWindows.push_back(window);
         if (onShowModal) onShowModal(window, data);

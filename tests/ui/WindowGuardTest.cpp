@@ -44,7 +44,8 @@ TEST(WindowGuard, CloseRequestsWaitForTheOutermostHandler) {
     window.Button1Click();
 
     EXPECT_EQ(host.closeCount, 1);
-    EXPECT_EQ(closedAfter, (std::vector<std::string>{"enter", "enter", "cancel", "leave", "cancel", "leave"}));
+    EXPECT_EQ(closedAfter,
+              (std::vector<std::string>{"enter", "enter", "cancel", "leave", "cancel", "leave"}));
     EXPECT_FALSE(window.HandlerRunning());
     EXPECT_TRUE(window.RequestClose());
 }
@@ -63,14 +64,17 @@ TEST(WindowGuard, ConnectionWindowClosesOnlyAfterTheSetUpHasFinished) {
         if (s.text == "Probíhá inicializace připojení") refused = !window.RequestClose();
     };
     bool completeAtClose = false;
-    host.onClose = [&] { completeAtClose = data.Connected && data.ConnectionStatusText == "V pořádku"; };
+    host.onClose = [&] {
+        completeAtClose = data.Connected && data.ConnectionStatusText == "V pořádku";
+    };
     window.Button1Click();
 
     EXPECT_TRUE(refused);
     EXPECT_EQ(host.closeCount, 1);
     EXPECT_TRUE(completeAtClose);
     // Closing the window leaves the connection alone.
-    EXPECT_EQ(com.Sequence(), (std::vector<std::string>{"Init", "SetConfig", "Send", "Send", "Send"}));
+    EXPECT_EQ(com.Sequence(),
+              (std::vector<std::string>{"Init", "SetConfig", "Send", "Send", "Send"}));
 
     std::uint32_t handle = data.DriverHandle;
     zk::DriverClose(data.InterfaceType, handle);

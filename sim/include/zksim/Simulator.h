@@ -24,19 +24,19 @@ enum class SignalShape { Constant, Sine, Noise };
 // own gain and offset error that the calibration corrects.
 struct AnalogSignal {
     SignalShape shape = SignalShape::Constant;
-    double level = 0.0;        // constant value, or sine/noise centre
-    double amplitude = 0.0;    // sine amplitude or noise peak
+    double level = 0.0;      // constant value, or sine/noise centre
+    double amplitude = 0.0;  // sine amplitude or noise peak
     double periodSeconds = 10.0;
-    double gainError = 1.0;    // raw = true * gainError + offsetError (in counts)
+    double gainError = 1.0;  // raw = true * gainError + offsetError (in counts)
     double offsetError = 0.0;
 };
 
 struct ModuleSpec {
     std::uint8_t address = 1;
     Model model = Model::ZK4411;
-    std::string version = "1.03";        // four characters of identification part 2
-    std::uint8_t baudCode = 4;            // 9600 Bd
-    std::vector<AnalogSignal> analog;     // up to 12; missing inputs get a default signal
+    std::string version = "1.03";                // four characters of identification part 2
+    std::uint8_t baudCode = 4;                   // 9600 Bd
+    std::vector<AnalogSignal> analog;            // up to 12; missing inputs get a default signal
     std::optional<std::uint32_t> digitalInputs;  // fixed pattern; unset = loop back the outputs
 };
 
@@ -44,7 +44,7 @@ struct ModuleSpec {
 // generator seeded with `seed`; schedules count exchanges from 1.
 enum class Fault {
     NoReply,
-    DelayedReply,       // replies after `delayMs`
+    DelayedReply,  // replies after `delayMs`
     BadCrc,
     TruncatedFrame,
     Garbage,
@@ -56,9 +56,9 @@ enum class Fault {
 
 struct FaultRule {
     Fault fault = Fault::NoReply;
-    double probability = 0.0;         // 0..1
-    std::uint64_t atExchange = 0;     // the k-th exchange (0 = unused)
-    std::uint64_t everyNth = 0;       // every n-th exchange (0 = unused)
+    double probability = 0.0;      // 0..1
+    std::uint64_t atExchange = 0;  // the k-th exchange (0 = unused)
+    std::uint64_t everyNth = 0;    // every n-th exchange (0 = unused)
 };
 
 struct FaultPlan {
@@ -90,15 +90,15 @@ struct PacedLine {
 
 struct SimulatorOptions {
     std::vector<ModuleSpec> modules{ModuleSpec{}};  // default: one ZK-4411 at address 1
-    std::vector<unsigned> comPorts{1};               // pty published as com<n>; both protocols
-    std::vector<PacedLine> pacedLines;               // of comPorts; none: bytes arrive at once
+    std::vector<unsigned> comPorts{1};              // pty published as com<n>; both protocols
+    std::vector<PacedLine> pacedLines;              // of comPorts; none: bytes arrive at once
     bool udp = true;
     std::string udpHost4 = "127.0.0.1";
-    std::string udpHost6 = "::1";                    // empty = no IPv6
-    std::uint16_t udpPort = 5000;                    // 0 = any free port (see UdpPort())
-    bool cards = true;                               // the virtual card endpoints
+    std::string udpHost6 = "::1";  // empty = no IPv6
+    std::uint16_t udpPort = 5000;  // 0 = any free port (see UdpPort())
+    bool cards = true;             // the virtual card endpoints
     std::vector<unsigned> isaBases{0x300};
-    std::string stateFile;                           // empty = nothing kept
+    std::string stateFile;  // empty = nothing kept
     // Told at once, on the serving thread, when a save of the state file
     // fails (not again for the same reason until a save succeeds).
     std::function<void(const std::string& reason)> saveFailed;
@@ -123,7 +123,8 @@ public:
     // Number of exchanges answered or refused so far, all buses.
     virtual std::uint64_t ExchangeCount() const = 0;
     // A module's configuration cell, for test assertions.
-    virtual std::optional<std::uint8_t> ConfigByte(std::uint8_t module, std::uint16_t address) const = 0;
+    virtual std::optional<std::uint8_t> ConfigByte(std::uint8_t module,
+                                                   std::uint16_t address) const = 0;
     // Puts another signal on a module's analog input while running (tests: a
     // calibrator connected, the input shorted). False when there is no such
     // module or input.

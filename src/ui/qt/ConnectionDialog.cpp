@@ -22,7 +22,8 @@ void ConnectionDialog::Bind() {
     Ui::TFormPripojeni& ui = *ui_;
     ConnectionWindowState& input = logic_.Input();
     const auto bindEdit = [this](QLineEdit* edit, std::string& field) {
-        connect(edit, &QLineEdit::textEdited, this, [&field](const QString& text) { field = Utf8Of(text); });
+        connect(edit, &QLineEdit::textEdited, this,
+                [&field](const QString& text) { field = Utf8Of(text); });
     };
     bindEdit(ui.Edit1, input.Edit1Text);
     bindEdit(ui.Edit2, input.Edit2Text);
@@ -38,8 +39,10 @@ void ConnectionDialog::Bind() {
         logic_.Input().ComboBox2Index = index;
         Run([this] { logic_.ComboBox2Change(); });
     });
-    connect(ui.Button1, &QPushButton::clicked, this, [this] { Run([this] { logic_.Button1Click(); }); });
-    connect(ui.Button2, &QPushButton::clicked, this, [this] { Run([this] { logic_.Button2Click(); }); });
+    connect(ui.Button1, &QPushButton::clicked, this,
+            [this] { Run([this] { logic_.Button1Click(); }); });
+    connect(ui.Button2, &QPushButton::clicked, this,
+            [this] { Run([this] { logic_.Button2Click(); }); });
 }
 
 void ConnectionDialog::showEvent(QShowEvent* event) {

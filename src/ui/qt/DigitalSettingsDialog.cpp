@@ -14,7 +14,8 @@ DigitalSettingsDialog::DigitalSettingsDialog(TData* record, QWidget* parent)
     ui.setupUi(this);
     for (std::size_t n = 0; n < boxes_.size(); ++n) {
         boxes_[n] = findChild<QCheckBox*>(QString("CheckBox%1").arg(n + 1));
-        connect(boxes_[n], &QCheckBox::toggled, this, [this, n](bool on) { logic_.Input().CheckBoxChecked[n] = on; });
+        connect(boxes_[n], &QCheckBox::toggled, this,
+                [this, n](bool on) { logic_.Input().CheckBoxChecked[n] = on; });
     }
     BindCommon(ui.StatusBar1, ui.Button1, ui.Button2, ui.Button3, ui.Button4);
     Render();
@@ -31,7 +32,8 @@ void DigitalSettingsDialog::Render() {
     ui.GroupBox3->setTitle(DisplayText(s.GroupBox3Caption));
     for (std::size_t n = 0; n < boxes_.size(); ++n) {
         RenderText(boxes_[n], s.CheckBoxCaptions[n]);
-        if (boxes_[n]->isChecked() != s.CheckBoxChecked[n]) boxes_[n]->setChecked(s.CheckBoxChecked[n]);
+        if (boxes_[n]->isChecked() != s.CheckBoxChecked[n])
+            boxes_[n]->setChecked(s.CheckBoxChecked[n]);
     }
     RenderText(ui.Button1, s.Button1Caption);
     RenderText(ui.Button2, s.Button2Caption);

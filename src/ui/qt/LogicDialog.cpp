@@ -44,7 +44,8 @@ std::string LogicDialog::DecimalSeparator() const { return SystemDecimalSeparato
 void LogicDialog::CloseWindow() {
     // Leaves the handler's stack first; the context object drops the call if
     // the dialog is gone by then.
-    QMetaObject::invokeMethod(this, [this] { reject(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { reject(); }, Qt::QueuedConnection);
 }
 
 void LogicDialog::reject() {

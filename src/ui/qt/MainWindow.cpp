@@ -123,12 +123,15 @@ void MainWindow::StopTimer() {}
 std::string MainWindow::DecimalSeparator() const { return SystemDecimalSeparator(); }
 
 void MainWindow::CloseWindow() {
-    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 bool MainWindow::WindowAvailable(MenuWindow window) const { return MenuWindowAvailable(window); }
 
-void MainWindow::ShowModalWindow(MenuWindow window, TData& record) { RunMenuWindow(window, record, this); }
+void MainWindow::ShowModalWindow(MenuWindow window, TData& record) {
+    RunMenuWindow(window, record, this);
+}
 
 void MainWindow::ShowWarning(const std::string& text) {
     if (closingOnSignal_) {

@@ -11,15 +11,16 @@ namespace zk {
 
 SettingsDialog::SettingsDialog(QWidget* parent) : LogicDialog(parent) {}
 
-void SettingsDialog::BindCommon(QStatusBar* statusBar, QPushButton* write, QPushButton* read, QPushButton* ok,
-                                QPushButton* cancel) {
+void SettingsDialog::BindCommon(QStatusBar* statusBar, QPushButton* write, QPushButton* read,
+                                QPushButton* ok, QPushButton* cancel) {
     panel_ = new QLabel(statusBar);
     panel_->setObjectName("Panel1");
     panel_->setTextFormat(Qt::PlainText);
     panel_->setAccessibleName("Stav");
     statusBar->addWidget(panel_, 1);
     const auto bind = [this](QPushButton* button, void (SettingsWindowLogic::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { Run([this, handler] { (SettingsLogic().*handler)(); }); });
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { Run([this, handler] { (SettingsLogic().*handler)(); }); });
     };
     bind(write, &SettingsWindowLogic::Button1Click);
     bind(read, &SettingsWindowLogic::Button2Click);

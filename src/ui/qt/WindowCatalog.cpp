@@ -12,8 +12,8 @@
 #include "ui/qt/DigitalInputsDialog.h"
 #include "ui/qt/DigitalOutputsDialog.h"
 #include "ui/qt/DigitalSettingsDialog.h"
-#include "ui/qt/StatusRegisterDialog.h"
 #include "ui/qt/ModuleScanDialog.h"
+#include "ui/qt/StatusRegisterDialog.h"
 
 namespace zk {
 namespace {
@@ -28,19 +28,32 @@ std::unique_ptr<QDialog> Create(TData& data, QWidget* parent) {
 // A new window gets its entry here.
 Factory FactoryOf(MenuWindow window) {
     switch (window) {
-        case MenuWindow::Connection: return &Create<ConnectionDialog>;
-        case MenuWindow::AddressBaud: return &Create<AddressBaudDialog>;
-        case MenuWindow::AnalogSettings: return &Create<AnalogSettingsDialog>;
-        case MenuWindow::DigitalSettings: return &Create<DigitalSettingsDialog>;
-        case MenuWindow::Calibration: return &Create<CalibrationDialog>;
-        case MenuWindow::AnalogLive: return &Create<AnalogLiveDialog>;
-        case MenuWindow::Counters: return &Create<CountersDialog>;
-        case MenuWindow::DigitalInputs: return &Create<DigitalInputsDialog>;
-        case MenuWindow::DigitalOutputs: return &Create<DigitalOutputsDialog>;
-        case MenuWindow::StatusRegister: return &Create<StatusRegisterDialog>;
-        case MenuWindow::ModuleScan: return &Create<ModuleScanDialog>;
-        case MenuWindow::ConfigBackup: return &Create<ConfigBackupDialog>;
-        default: return nullptr;
+        case MenuWindow::Connection:
+            return &Create<ConnectionDialog>;
+        case MenuWindow::AddressBaud:
+            return &Create<AddressBaudDialog>;
+        case MenuWindow::AnalogSettings:
+            return &Create<AnalogSettingsDialog>;
+        case MenuWindow::DigitalSettings:
+            return &Create<DigitalSettingsDialog>;
+        case MenuWindow::Calibration:
+            return &Create<CalibrationDialog>;
+        case MenuWindow::AnalogLive:
+            return &Create<AnalogLiveDialog>;
+        case MenuWindow::Counters:
+            return &Create<CountersDialog>;
+        case MenuWindow::DigitalInputs:
+            return &Create<DigitalInputsDialog>;
+        case MenuWindow::DigitalOutputs:
+            return &Create<DigitalOutputsDialog>;
+        case MenuWindow::StatusRegister:
+            return &Create<StatusRegisterDialog>;
+        case MenuWindow::ModuleScan:
+            return &Create<ModuleScanDialog>;
+        case MenuWindow::ConfigBackup:
+            return &Create<ConfigBackupDialog>;
+        default:
+            return nullptr;
     }
 }
 
