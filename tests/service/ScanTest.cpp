@@ -207,7 +207,8 @@ TEST(Scan, WhatCountsAsFound) {
          "",
          "neplatná identifikace"},
         {std::string(8, '\0'), "1.03", {}, ScanRowKind::NoIdentity, "", "neplatná identifikace"},
-        // Part 1 unanswered, twice (the first asking and the one at the end).
+        // Identification part 1 unanswered, twice (the first asking and the
+        // one at the end).
         {"ZK-4411 ",
          "1.03",
          {0, zkdrv::kReplyTimeout, 0, zkdrv::kReplyTimeout},
