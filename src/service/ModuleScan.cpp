@@ -28,6 +28,9 @@ constexpr std::uint32_t kCardReplyTimeoutMs = 1000;
 // silence before it (1.75 ms above 19200 Bd).
 constexpr unsigned kModbusRequestCharacters = 14;
 constexpr microseconds kModbusFastSilence{1750};
+// What the library and the tool spend around a silent address beyond its
+// time-out (measured: below 1 ms; twice that for a loaded machine).
+constexpr microseconds kProbeOverhead{2000};
 
 // Start bit, eight data bits, parity, and the two stop bits the tool asks for.
 microseconds CharacterTime(std::uint32_t baud, std::uint32_t parityCode) {
@@ -46,14 +49,15 @@ std::uint32_t WholeMilliseconds(microseconds time) {
 microseconds SilentProbeTime(unsigned kind, std::optional<std::uint8_t> baudCode,
                              std::uint32_t parityCode, std::uint32_t timeoutMs) {
     const microseconds timeout = milliseconds(timeoutMs);
-    if (kind == ikCom) return SerialAllowance(baudCode.value_or(kDefaultBaudCode), parityCode);
+    if (kind == ikCom)
+        return SerialAllowance(baudCode.value_or(kDefaultBaudCode), parityCode) + kProbeOverhead;
     if (kind == ikModbusCom) {
         const std::uint32_t baud = BaudOfCode(baudCode.value_or(kDefaultBaudCode));
         const microseconds character = CharacterTime(baud, parityCode);
         const microseconds silence = baud > 19200 ? kModbusFastSilence : character * 7 / 2;
-        return silence + kModbusRequestCharacters * character + timeout;
+        return silence + kModbusRequestCharacters * character + timeout + kProbeOverhead;
     }
-    return timeout;
+    return timeout + kProbeOverhead;
 }
 
 // What one address said.
@@ -294,10 +298,10 @@ std::vector<std::string> ScanColumnTitles() {
 std::vector<std::string> ScanRowTexts(const ScanRow& row) {
     const std::string speed =
         row.BaudCode ? std::to_string(BaudOfCode(*row.BaudCode)) + " Bd" : std::string();
-    const bool identified = row.Found() || !row.Identity.Type.empty();
+    // Model and version only of a whole, valid identification.
     return {std::to_string(row.Address), speed,
-            identified ? ModelText(row.Identity) : std::string(),
-            row.Identity.Version.empty() ? std::string() : VersionText(row.Identity), row.Note};
+            row.Found() ? ModelText(row.Identity) : std::string(),
+            row.Found() ? VersionText(row.Identity) : std::string(), row.Note};
 }
 
 std::string ScanRowsCsv(const std::vector<ScanRow>& rows) {

@@ -52,7 +52,8 @@ ScanPlan MakeScanPlan(unsigned kind, std::uint32_t parityCode, std::uint8_t firs
                       std::uint8_t lastAddress, std::optional<std::uint8_t> baudCode,
                       std::optional<std::uint32_t> timeoutMs = {});
 
-// How long the search takes at most (every address silent).
+// How long the search takes at most (every address silent): the reply
+// time-outs, the characters sent and 2 ms an address for the rest.
 std::chrono::milliseconds ScanDuration(const ScanPlan& plan);
 
 // "2 min 05 s", "45 s", "1 h 03 min".
@@ -88,7 +89,7 @@ struct ScanRow {
 inline constexpr const char* kGarbledNote = "dvě zařízení na stejné adrese nebo jiná rychlost?";
 
 // The table's columns, as shown and exported: address, speed ("9600 Bd", or
-// empty), model, version, note.
+// empty), model and version (of a module found), note.
 std::vector<std::string> ScanRowTexts(const ScanRow& row);
 std::vector<std::string> ScanColumnTitles();
 

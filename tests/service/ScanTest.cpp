@@ -145,15 +145,16 @@ TEST(ScanPlan, PassesAndReplyTimeOutsPerInterface) {
 }
 
 TEST(ScanPlan, DurationIsEverySilentAddressAtItsPass) {
-    // ZKCOM, 9600 Bd, no parity: 11 bits, 100 ms + 30 x 1145 us.
+    // ZKCOM, 9600 Bd, no parity: 11 bits, 100 ms + 30 x 1145 us, and 2 ms
+    // for the library and the tool.
     const zk::ScanPlan one = zk::MakeScanPlan(zk::ikCom, 0, 0, 255, 4);
-    EXPECT_EQ(zk::ScanDuration(one), std::chrono::milliseconds(256 * 134'350 / 1000 + 1));
+    EXPECT_EQ(zk::ScanDuration(one), std::chrono::milliseconds(256 * 136'350 / 1000 + 1));
     // Modbus adds the silence before and the request's 14 characters.
     const zk::ScanPlan modbus = zk::MakeScanPlan(zk::ikModbusCom, 0, 10, 19, 4, 100);
     EXPECT_EQ(zk::ScanDuration(modbus),
-              std::chrono::milliseconds((10 * (4'007 + 16'030 + 100'000) + 999) / 1000));
+              std::chrono::milliseconds((10 * (4'007 + 16'030 + 100'000 + 2'000) + 999) / 1000));
     const zk::ScanPlan lan = zk::MakeScanPlan(zk::ikLanConverter, 0, 0, 255, std::nullopt);
-    EXPECT_EQ(zk::ScanDuration(lan), 256 * 150ms);
+    EXPECT_EQ(zk::ScanDuration(lan), 256 * 152ms);
     EXPECT_EQ(zk::MakeScanPlan(zk::ikCom, 0, 5, 4, 4).ProbeCount(), 0u);
 }
 
@@ -206,7 +207,8 @@ TEST(Scan, WhatCountsAsFound) {
          "",
          "neplatná identifikace"},
         {std::string(8, '\0'), "1.03", {}, ScanRowKind::NoIdentity, "", "neplatná identifikace"},
-        // Part 1 unanswered, twice (the first asking and the one at the end).
+        // Identification part 1 unanswered, twice (the first asking and the
+        // one at the end).
         {"ZK-4411 ",
          "1.03",
          {0, zkdrv::kReplyTimeout, 0, zkdrv::kReplyTimeout},
@@ -318,6 +320,7 @@ TEST(Scan, TheTableAsCsv) {
     zk::ScanRow garbled;
     garbled.Address = 13;
     garbled.Kind = ScanRowKind::Garbled;
+    garbled.Identity = {"ZK-4", ""};  // part 0 came, part 1 garbled: no model shown
     garbled.Note = "Chybný kontrolní součet, \"dvakrát\"";
     EXPECT_EQ(zk::ScanRowsCsv({found, garbled}),
               "Adresa,Rychlost,Model,Verze,Poznámka\n"

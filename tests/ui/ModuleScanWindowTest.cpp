@@ -66,7 +66,7 @@ TEST_F(ModuleScanWindow, ShowsTheInterfaceAndHowLongTheSearchTakes) {
     window->Input().ComboBox1Index = 0;
     window->RangeChange();
     // Every speed: 2.1 s an address.
-    EXPECT_EQ(s.DurationText, "Vyhledání potrvá nejvýše 8 min 58 s.");
+    EXPECT_EQ(s.DurationText, "Vyhledání potrvá nejvýše 9 min 03 s.");
     EXPECT_EQ(s.GridTitles,
               (std::vector<std::string>{"Adresa", "Rychlost", "Model", "Verze", "Poznámka"}));
 
