@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev llvm-14
+  clang clang-format libclang-rt-14-dev llvm-14
   nlohmann-json3-dev libcli11-dev
   xvfb xauth x11-apps imagemagick
   qt6-qpa-plugins fonts-dejavu-core xdotool
