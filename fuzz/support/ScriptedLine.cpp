@@ -44,6 +44,9 @@ std::chrono::nanoseconds SerialPort::CharacterTime() const { return {}; }
 
 void SerialPort::DiscardInput() {}
 
+// The script has no time: the line is quiet at once.
+void SerialPort::AwaitQuiet(std::chrono::nanoseconds, Clock::time_point) {}
+
 void SerialPort::Drain() {}
 
 std::uint32_t SerialPort::Write(std::span<const std::uint8_t> bytes, Clock::time_point) {
