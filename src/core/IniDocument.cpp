@@ -46,21 +46,25 @@ bool SameNameWin1250(std::string_view a, std::string_view b) {
 
 IniDocument::IniDocument(std::string_view bytes) {
     bytes = bytes.substr(0, bytes.find('\0'));
-    const auto firstBreak = bytes.find('\n');
-    if (firstBreak != std::string_view::npos && firstBreak > 0 && bytes[firstBreak - 1] == '\r')
-        lineEnd_ = "\r\n";
+    bool first = true;
     while (!bytes.empty()) {
-        const auto end = bytes.find('\n');
-        std::string_view line = bytes.substr(0, end);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines_.push_back(Parse(std::string(line)));
-        if (end == std::string_view::npos) break;
-        bytes.remove_prefix(end + 1);
+        const auto end = bytes.find_first_of("\r\n");
+        if (end == std::string_view::npos) {
+            lines_.push_back(Parse(std::string(bytes)));
+            break;
+        }
+        const std::size_t endSize = bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+        Line line = Parse(std::string(bytes.substr(0, end)));
+        line.end = std::string(bytes.substr(end, endSize));
+        if (first) lineEnd_ = line.end;
+        first = false;
+        lines_.push_back(std::move(line));
+        bytes.remove_prefix(end + endSize);
     }
 }
 
 IniDocument::Line IniDocument::Parse(std::string text) {
-    Line line{std::move(text), std::nullopt, std::nullopt};
+    Line line{std::move(text), {}, std::nullopt, std::nullopt};
     const std::string_view content = Trim(line.text);
     if (content.empty() || content.front() == ';') return line;
     if (content.front() == '[') {
@@ -112,7 +116,9 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
         header = lines_.size() - 1;
     }
     if (const auto at = FindKey(*header, key)) {
-        lines_[*at] = Parse(*lines_[*at].key + "=" + std::string(value));
+        Line changed = Parse(*lines_[*at].key + "=" + std::string(value));
+        changed.end = lines_[*at].end;
+        lines_[*at] = std::move(changed);
         return;
     }
     // After the section's last key (or its header), before the blank lines and
@@ -126,7 +132,7 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
 
 std::string IniDocument::Bytes() const {
     std::string bytes;
-    for (const Line& line : lines_) bytes += line.text + lineEnd_;
+    for (const Line& line : lines_) bytes += line.text + (line.end.empty() ? lineEnd_ : line.end);
     return bytes;
 }
 

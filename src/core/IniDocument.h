@@ -14,6 +14,7 @@ namespace zk {
 //   first one counts;
 // - blanks around names and values do not count, and a value enclosed in
 //   double or single quotes loses them;
+// - a line ends at LF, CR LF or a lone CR;
 // - lines starting with ';' are comments; lines that are neither a section
 //   header nor a key are kept and otherwise ignored.
 // A change rewrites only the line of its key (or adds one); every other line,
@@ -30,12 +31,14 @@ public:
     // such section, else adds the section at the end.
     void Set(std::string_view section, std::string_view key, std::string_view value);
 
-    // The file's bytes, lines ended as in the file read (else "\n").
+    // The file's bytes, each line ended as it was in the file read; new lines,
+    // and a last line that had no break, end like the file's first line (else "\n").
     std::string Bytes() const;
 
 private:
     struct Line {
         std::string text;
+        std::string end;  // its line break as read; none for a new or last line
         std::optional<std::string> section;  // a section header: its name
         std::optional<std::string> key;      // a key line: its name
     };

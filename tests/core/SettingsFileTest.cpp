@@ -210,6 +210,30 @@ TEST_F(SettingsFileTest, SaveUpdatesNamesWrittenInAnotherCaseInPlace) {
               "[comx]\r\nčíslo PORTU=6\r\n[Cizí]\r\nklíč = \"hodnota\"\r\n");
 }
 
+// A lone CR ends a line as LF and CR LF do, so that no value holds a line
+// break: what is read is saved as it was read, and reads back the same. Each
+// line keeps its own break through a save.
+TEST_F(SettingsFileTest, LoneCarriageReturnEndsALine) {
+    WriteFile("[Připojení]\rRozhraní=ZK-9010\r\nAdresa=4\n[ZK-9010]\r"
+              "IP adresa=10.0.0.9\r\r; dílna\nUDP port=6000\r");
+    ASSERT_TRUE(ReadSettings(&data_));
+    EXPECT_EQ(data_.InterfaceType, 4);
+    EXPECT_EQ(data_.ModuleAddress, 4);
+    EXPECT_EQ(data_.IpAddress, "10.0.0.9");
+    EXPECT_EQ(data_.UdpPort, 6000u);
+
+    data_.ModuleAddress = 5;
+    ASSERT_TRUE(WriteSettings(&data_));
+    EXPECT_EQ(ReadFile(),
+              "[Připojení]\rRozhraní=ZK-9010\r\nAdresa=5\nRychlost=9600\r[ZK-9010]\r"
+              "IP adresa=10.0.0.9\r\r; dílna\nUDP port=6000\rUDP timeout=2000\r");
+    TData back;
+    SetDefaults(&back);
+    ASSERT_TRUE(ReadSettings(&back));
+    EXPECT_EQ(back.IpAddress, "10.0.0.9");
+    EXPECT_EQ(back.ModuleAddress, 5);
+}
+
 TEST_F(SettingsFileTest, FileIsWindows1250) {
     data_.InterfaceType = 6;
     data_.EuartController = 1;
