@@ -1,7 +1,8 @@
 // ZKCOM's reply parsing: the Trelbus-2 serial channel against a scripted line.
 // Input: the 8 request frame bytes, then the line's pieces (ScriptedLine.h).
-// A success must be exactly one 10-byte frame with a right CRC that echoes
-// the request's address, command and parameter, with nothing else read.
+// A success must be the last of the whole 10-byte frames read, each with a
+// right CRC: the ones before it do not answer the request (another module's,
+// or a late answer to another request), it does, and nothing follows it.
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,7 @@
 #include "LibraryCodes.h"
 #include "ScriptedLine.h"
 #include "TrelbusSerialChannel.h"
+#include "protocol/CommandSet.h"
 #include "protocol/WireFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,10 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto sent = zkwire::DecodeSerialFrame(line.written);
         if (!sent || !std::equal(sent->begin(), sent->end(), request.begin())) std::abort();
         if (code == zkdrv::kOk) {
-            const auto frame = zkwire::DecodeSerialFrame(line.read);
-            if (received != zkwire::kFrameSize || !frame || *frame != reply ||
-                !std::equal(reply.begin(), reply.begin() + 3, request.begin()))
+            const std::span<const std::uint8_t> read(line.read);
+            if (received != zkwire::kFrameSize || read.empty() ||
+                read.size() % zkwire::kSerialFrameSize != 0)
                 std::abort();
+            for (std::size_t at = 0; at < read.size(); at += zkwire::kSerialFrameSize) {
+                const auto frame =
+                    zkwire::DecodeSerialFrame(read.subspan(at, zkwire::kSerialFrameSize));
+                if (!frame) std::abort();
+                const bool last = at + zkwire::kSerialFrameSize == read.size();
+                const bool answers = zk::MatchReply(*sent, *frame) == zk::ReplyMatch::Answers;
+                if (answers != last || (last && *frame != reply)) std::abort();
+            }
         } else if (received != 0) {
             std::abort();
         }

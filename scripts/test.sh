@@ -20,8 +20,5 @@ for preset in "${presets[@]}"; do
 done
 if [ "${1:-}" = "--asan" ]; then
   echo "=== fuzz targets"
-  # The two serial reply targets and the settings-file target fail their
-  # own checks since the serial libraries' cell echo and the new INI reader
-  # came in; they run by hand (scripts/fuzz.sh) until their checks follow.
-  bash scripts/fuzz.sh 10 number_text sim_command_line sim_serial_framer sim_state_file wire_frames
+  bash scripts/fuzz.sh 10
 fi
