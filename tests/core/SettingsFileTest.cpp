@@ -214,8 +214,9 @@ TEST_F(SettingsFileTest, SaveUpdatesNamesWrittenInAnotherCaseInPlace) {
 // break: what is read is saved as it was read, and reads back the same. Each
 // line keeps its own break through a save.
 TEST_F(SettingsFileTest, LoneCarriageReturnEndsALine) {
-    WriteFile("[Připojení]\rRozhraní=ZK-9010\r\nAdresa=4\n[ZK-9010]\r"
-              "IP adresa=10.0.0.9\r\r; dílna\nUDP port=6000\r");
+    WriteFile(
+        "[Připojení]\rRozhraní=ZK-9010\r\nAdresa=4\n[ZK-9010]\r"
+        "IP adresa=10.0.0.9\r\r; dílna\nUDP port=6000\r");
     ASSERT_TRUE(ReadSettings(&data_));
     EXPECT_EQ(data_.InterfaceType, 4);
     EXPECT_EQ(data_.ModuleAddress, 4);
