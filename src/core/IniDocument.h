@@ -38,7 +38,7 @@ public:
 private:
     struct Line {
         std::string text;
-        std::string end;  // its line break as read; none for a new or last line
+        std::string end;                     // its line break as read; none for a new or last line
         std::optional<std::string> section;  // a section header: its name
         std::optional<std::string> key;      // a key line: its name
     };
