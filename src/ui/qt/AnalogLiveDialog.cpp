@@ -13,7 +13,7 @@ AnalogLiveDialog::AnalogLiveDialog(TData* record, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    statusPanel_ = AddStatusPanel(ui_->StatusBar1);
+    AddStatusPanel(ui_->StatusBar1);
     inputCaptions_ = NumberedChildren<QLabel, kAnalogInputCount>("Label", 1);
     pairCaptions_ = NumberedChildren<QLabel, kAnalogInputCount>("Label", 13);
     inputValues_ = NumberedChildren<QLabel, kAnalogInputCount>("Label", 25);
@@ -27,17 +27,9 @@ AnalogLiveDialog::AnalogLiveDialog(TData* record, QWidget* parent)
 
 AnalogLiveDialog::~AnalogLiveDialog() = default;
 
-void AnalogLiveDialog::showEvent(QShowEvent* event) {
-    LogicDialog::showEvent(event);
-    if (shown_) return;
-    shown_ = true;
+void AnalogLiveDialog::FirstShow() {
     CenterOnScreen();
-    Run([this] { logic_.FormShow(); });
-}
-
-void AnalogLiveDialog::ShowStatus(int /*panel*/, const std::string& text) {
-    RenderText(statusPanel_, text);
-    statusPanel_->repaint();
+    logic_.FormShow();
 }
 
 void AnalogLiveDialog::Render() {
@@ -52,7 +44,7 @@ void AnalogLiveDialog::Render() {
         RenderText(pairValues_[n], s.PairValues[n]);
     }
     RenderText(ui_->Button1, s.Button1Caption);
-    RenderText(statusPanel_, logic_.StatusText());
+    RenderText(StatusPanel(), logic_.StatusText());
 }
 
 }  // namespace zk

@@ -20,24 +20,20 @@ public:
     AnalogLiveDialog(TData* record, QWidget* parent);
     ~AnalogLiveDialog() override;
 
-    void ShowStatus(int panel, const std::string& text) override;
-
 protected:
     WindowLogic& Logic() override { return logic_; }
     void Render() override;
-    void showEvent(QShowEvent* event) override;
+    void FirstShow() override;
 
 private:
     using Row = std::array<QLabel*, kAnalogInputCount>;
 
     std::unique_ptr<Ui::TForm3> ui_;
     AnalogLiveWindowLogic logic_;
-    QLabel* statusPanel_;
     Row inputCaptions_;  // Label1-12
     Row pairCaptions_;   // Label13-24
     Row inputValues_;    // Label25-36
     Row pairValues_;     // Label37-48
-    bool shown_ = false;
 };
 
 }  // namespace zk

@@ -18,12 +18,9 @@ CalibrationDialog::CalibrationDialog(TData* record, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    panel_ = new QLabel(ui_->StatusBar1);
-    panel_->setObjectName("StatusPanel0");
-    panel_->setFrameShape(QFrame::Panel);
-    panel_->setFrameShadow(QFrame::Sunken);
-    panel_->setTextFormat(Qt::PlainText);
-    ui_->StatusBar1->addWidget(panel_, 1);
+    QLabel* panel = AddStatusPanel(ui_->StatusBar1);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
     Render();
     Bind();
 }
@@ -48,11 +45,6 @@ void CalibrationDialog::Bind() {
     connect(ui.Button3, &QPushButton::clicked, this,
             [this] { Run([this] { logic_.Button3Click(); }); });
     connect(Timer1, &QTimer::timeout, this, [this] { Run([this] { logic_.Timer1Timer(); }); });
-}
-
-void CalibrationDialog::ShowStatus(int /*panel*/, const std::string& text) {
-    RenderText(panel_, text);
-    panel_->repaint();
 }
 
 void CalibrationDialog::Render() {
@@ -81,7 +73,7 @@ void CalibrationDialog::Render() {
     RenderText(ui.Button2, s.Button2Caption);
     RenderText(ui.Button4, s.Button4Caption);
     RenderText(ui.Button3, s.Button3Caption);
-    RenderText(panel_, s.StatusText);
+    RenderText(StatusPanel(), s.StatusText);
 }
 
 }  // namespace zk

@@ -21,11 +21,6 @@ public:
     CalibrationDialog(TData* record, QWidget* parent);
     ~CalibrationDialog() override;
 
-    void ShowStatus(int panel, const std::string& text) override;
-
-    // StatusBar1's one panel.
-    QLabel* StatusPanel() const { return panel_; }
-
 protected:
     WindowLogic& Logic() override { return logic_; }
     void Render() override;
@@ -35,7 +30,6 @@ private:
 
     std::unique_ptr<Ui::TForm6> ui_;
     CalibrationWindowLogic logic_;
-    QLabel* panel_ = nullptr;
     // Lines of the log already in Memo1; the logic only appends.
     std::size_t memoLines_ = 0;
 };

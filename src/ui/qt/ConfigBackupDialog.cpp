@@ -24,14 +24,7 @@ ConfigBackupDialog::ConfigBackupDialog(TData* record, QWidget* parent)
       record_(record),
       logic_(*this, record) {
     ui_->setupUi(this);
-    panel_ = new QLabel(ui_->StatusBar1);
-    panel_->setObjectName("StatusPanel1");
-    panel_->setTextFormat(Qt::PlainText);
-    panel_->setAccessibleName("Stav");
-    // A long message is cut at the window's edge rather than widening it.
-    panel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    panel_->setMinimumWidth(1);
-    ui_->StatusBar1->addWidget(panel_, 1);
+    AddStatusPanel(ui_->StatusBar1, "StatusPanel1");
     chooseFile = [this](FileQuestion question) {
         switch (question) {
             case FileQuestion::SaveBackup:
@@ -92,21 +85,11 @@ void ConfigBackupDialog::Bind() {
             [this] { Run([this] { logic_.Button7Click(); }); });
 }
 
-void ConfigBackupDialog::showEvent(QShowEvent* event) {
-    LogicDialog::showEvent(event);
-    if (shown_) return;
-    shown_ = true;
-    Run([this] { logic_.FormShow(); });
-}
+void ConfigBackupDialog::FirstShow() { logic_.FormShow(); }
 
 void ConfigBackupDialog::reject() {
     logic_.Stop();
     LogicDialog::reject();
-}
-
-void ConfigBackupDialog::ShowStatus(int /*panel*/, const std::string& text) {
-    RenderText(panel_, text);
-    panel_->repaint();
 }
 
 void ConfigBackupDialog::Render() {

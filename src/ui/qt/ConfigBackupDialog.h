@@ -26,7 +26,6 @@ public:
     ConfigBackupDialog(TData* record, QWidget* parent);
     ~ConfigBackupDialog() override;
 
-    void ShowStatus(int panel, const std::string& text) override;
     // A close request also stops a transfer under way.
     void reject() override;
 
@@ -36,17 +35,15 @@ public:
 protected:
     WindowLogic& Logic() override { return logic_; }
     void Render() override;
-    void showEvent(QShowEvent* event) override;
+    void FirstShow() override;
 
 private:
     void Bind();
     QString DefaultBackupName() const;
 
     std::unique_ptr<Ui::TFormZaloha> ui_;
-    QLabel* panel_ = nullptr;
     TData* record_;
     ConfigBackupWindowLogic logic_;
-    bool shown_ = false;
 };
 
 }  // namespace zk

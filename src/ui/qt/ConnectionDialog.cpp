@@ -12,6 +12,7 @@ namespace zk {
 ConnectionDialog::ConnectionDialog(TData* record, QWidget* parent)
     : LogicDialog(parent), ui_(std::make_unique<Ui::TFormPripojeni>()), logic_(*this, record) {
     ui_->setupUi(this);
+    SetStatusPanel(ui_->Panel1);
     Render();
     Bind();
 }
@@ -45,17 +46,7 @@ void ConnectionDialog::Bind() {
             [this] { Run([this] { logic_.Button2Click(); }); });
 }
 
-void ConnectionDialog::showEvent(QShowEvent* event) {
-    LogicDialog::showEvent(event);
-    if (shown_) return;
-    shown_ = true;
-    Run([this] { logic_.FormShow(); });
-}
-
-void ConnectionDialog::ShowStatus(int /*panel*/, const std::string& text) {
-    RenderText(ui_->Panel1, text);
-    ui_->Panel1->repaint();
-}
+void ConnectionDialog::FirstShow() { logic_.FormShow(); }
 
 void ConnectionDialog::Render() {
     const ConnectionWindowState& s = logic_.State();

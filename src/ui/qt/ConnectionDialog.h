@@ -19,19 +19,16 @@ public:
     ConnectionDialog(TData* record, QWidget* parent);
     ~ConnectionDialog() override;
 
-    void ShowStatus(int panel, const std::string& text) override;
-
 protected:
     WindowLogic& Logic() override { return logic_; }
     void Render() override;
-    void showEvent(QShowEvent* event) override;
+    void FirstShow() override;
 
 private:
     void Bind();
 
     std::unique_ptr<Ui::TFormPripojeni> ui_;
     ConnectionWindowLogic logic_;
-    bool shown_ = false;
 };
 
 }  // namespace zk

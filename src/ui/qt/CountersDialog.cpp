@@ -11,7 +11,7 @@ namespace zk {
 CountersDialog::CountersDialog(TData* record, QWidget* parent)
     : LogicDialog(parent), ui_(std::make_unique<Ui::TForm4>()), logic_(*this, record) {
     ui_->setupUi(this);
-    statusPanel_ = AddStatusPanel(ui_->StatusBar1);
+    AddStatusPanel(ui_->StatusBar1);
     Bind();
     logic_.FormCreate();
     Render();
@@ -43,17 +43,9 @@ void CountersDialog::Bind() {
     connect(Timer1, &QTimer::timeout, this, [this] { Run([this] { logic_.Timer1Timer(); }); });
 }
 
-void CountersDialog::showEvent(QShowEvent* event) {
-    LogicDialog::showEvent(event);
-    if (shown_) return;
-    shown_ = true;
+void CountersDialog::FirstShow() {
     CenterOnScreen();
-    Run([this] { logic_.FormShow(); });
-}
-
-void CountersDialog::ShowStatus(int /*panel*/, const std::string& text) {
-    RenderText(statusPanel_, text);
-    statusPanel_->repaint();
+    logic_.FormShow();
 }
 
 void CountersDialog::Render() {
@@ -75,7 +67,7 @@ void CountersDialog::Render() {
     RenderText(ui.Button6, s.Button6Caption);
     RenderText(ui.Button7, s.Button7Caption);
     RenderText(ui.Button5, s.Button5Caption);
-    RenderText(statusPanel_, logic_.StatusText());
+    RenderText(StatusPanel(), logic_.StatusText());
 }
 
 }  // namespace zk

@@ -19,20 +19,16 @@ public:
     CountersDialog(TData* record, QWidget* parent);
     ~CountersDialog() override;
 
-    void ShowStatus(int panel, const std::string& text) override;
-
 protected:
     WindowLogic& Logic() override { return logic_; }
     void Render() override;
-    void showEvent(QShowEvent* event) override;
+    void FirstShow() override;
 
 private:
     void Bind();
 
     std::unique_ptr<Ui::TForm4> ui_;
     CountersWindowLogic logic_;
-    QLabel* statusPanel_;
-    bool shown_ = false;
 };
 
 }  // namespace zk

@@ -9,7 +9,7 @@ namespace zk {
 DigitalInputsDialog::DigitalInputsDialog(TData* record, QWidget* parent)
     : LogicDialog(parent), ui_(std::make_unique<Ui::TForm11>()), logic_(*this, record) {
     ui_->setupUi(this);
-    statusPanel_ = AddStatusPanel(ui_->StatusBar1);
+    AddStatusPanel(ui_->StatusBar1);
     captions_ = NumberedChildren<QLabel, kDigitalChannelCount>("Label", 1);
     values_ = NumberedChildren<QLabel, kDigitalChannelCount>("Label", 33);
     connect(Timer1, &QTimer::timeout, this, [this] { Run([this] { logic_.Timer1Timer(); }); });
@@ -21,17 +21,9 @@ DigitalInputsDialog::DigitalInputsDialog(TData* record, QWidget* parent)
 
 DigitalInputsDialog::~DigitalInputsDialog() = default;
 
-void DigitalInputsDialog::showEvent(QShowEvent* event) {
-    LogicDialog::showEvent(event);
-    if (shown_) return;
-    shown_ = true;
+void DigitalInputsDialog::FirstShow() {
     CenterOnScreen();
-    Run([this] { logic_.FormShow(); });
-}
-
-void DigitalInputsDialog::ShowStatus(int /*panel*/, const std::string& text) {
-    RenderText(statusPanel_, text);
-    statusPanel_->repaint();
+    logic_.FormShow();
 }
 
 void DigitalInputsDialog::Render() {
@@ -42,7 +34,7 @@ void DigitalInputsDialog::Render() {
         RenderText(values_[n], s.Values[n]);
     }
     RenderText(ui_->Button1, s.Button1Caption);
-    RenderText(statusPanel_, logic_.StatusText());
+    RenderText(StatusPanel(), logic_.StatusText());
 }
 
 }  // namespace zk

@@ -9,7 +9,7 @@ namespace zk {
 DigitalOutputsDialog::DigitalOutputsDialog(TData* record, QWidget* parent)
     : LogicDialog(parent), ui_(std::make_unique<Ui::TForm9>()), logic_(*this, record) {
     ui_->setupUi(this);
-    statusPanel_ = AddStatusPanel(ui_->StatusBar1);
+    AddStatusPanel(ui_->StatusBar1);
     boxes_ = NumberedChildren<QCheckBox, kDigitalChannelCount>("CheckBox", 1);
     for (std::size_t n = 0; n < kDigitalChannelCount; ++n)
         connect(boxes_[n], &QCheckBox::toggled, this,
@@ -23,17 +23,9 @@ DigitalOutputsDialog::DigitalOutputsDialog(TData* record, QWidget* parent)
 
 DigitalOutputsDialog::~DigitalOutputsDialog() = default;
 
-void DigitalOutputsDialog::showEvent(QShowEvent* event) {
-    LogicDialog::showEvent(event);
-    if (shown_) return;
-    shown_ = true;
+void DigitalOutputsDialog::FirstShow() {
     CenterOnScreen();
-    Run([this] { logic_.FormShow(); });
-}
-
-void DigitalOutputsDialog::ShowStatus(int /*panel*/, const std::string& text) {
-    RenderText(statusPanel_, text);
-    statusPanel_->repaint();
+    logic_.FormShow();
 }
 
 void DigitalOutputsDialog::Render() {
@@ -46,7 +38,7 @@ void DigitalOutputsDialog::Render() {
     }
     RenderText(ui_->Button1, s.Button1Caption);
     RenderText(ui_->Button2, s.Button2Caption);
-    RenderText(statusPanel_, logic_.StatusText());
+    RenderText(StatusPanel(), logic_.StatusText());
 }
 
 }  // namespace zk

@@ -21,19 +21,15 @@ public:
     DigitalOutputsDialog(TData* record, QWidget* parent);
     ~DigitalOutputsDialog() override;
 
-    void ShowStatus(int panel, const std::string& text) override;
-
 protected:
     WindowLogic& Logic() override { return logic_; }
     void Render() override;
-    void showEvent(QShowEvent* event) override;
+    void FirstShow() override;
 
 private:
     std::unique_ptr<Ui::TForm9> ui_;
     DigitalOutputsWindowLogic logic_;
-    QLabel* statusPanel_;
     std::array<QCheckBox*, kDigitalChannelCount> boxes_;  // CheckBox1-32
-    bool shown_ = false;
 };
 
 }  // namespace zk

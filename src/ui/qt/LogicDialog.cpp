@@ -4,6 +4,7 @@
 #include <QStatusBar>
 
 #include "ui/qt/QtPlatform.h"
+#include "ui/qt/WidgetRender.h"
 
 namespace zk {
 
@@ -26,13 +27,29 @@ void LogicDialog::CenterOnScreen() {
     }
 }
 
-QLabel* LogicDialog::AddStatusPanel(QStatusBar* bar) {
+QLabel* LogicDialog::AddStatusPanel(QStatusBar* bar, const char* objectName) {
     auto* panel = new QLabel(bar);
-    panel->setObjectName("StatusPanel0");
+    panel->setObjectName(objectName);
     panel->setAccessibleName(QString::fromUtf8("Stavový řádek"));
     panel->setTextFormat(Qt::PlainText);
+    panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    panel->setMinimumWidth(1);
     bar->addWidget(panel, 1);
+    statusPanel_ = panel;
     return panel;
+}
+
+void LogicDialog::ShowStatus(int /*panel*/, const std::string& text) {
+    if (statusPanel_ == nullptr) return;
+    RenderText(statusPanel_, text);
+    statusPanel_->repaint();
+}
+
+void LogicDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    Run([this] { FirstShow(); });
 }
 
 void LogicDialog::StartTimer(unsigned intervalMs) { Timer1->start(static_cast<int>(intervalMs)); }

@@ -27,6 +27,11 @@ public:
     void StopTimer() override;
     std::string DecimalSeparator() const override;
     void CloseWindow() override;
+    // Into the status panel, painted at once; nowhere until there is one.
+    void ShowStatus(int panel, const std::string& text) override;
+
+    // The status bar's text panel.
+    QLabel* StatusPanel() const { return statusPanel_; }
 
     // Close box, Escape and CloseWindow end here; deferred while a handler runs.
     void reject() override;
@@ -35,12 +40,18 @@ protected:
     virtual WindowLogic& Logic() = 0;
     // Puts the logic's whole state into the widgets.
     virtual void Render() = 0;
+    // The window's first showing (the logic's FormShow); rendered after.
+    virtual void FirstShow() {}
+    void showEvent(QShowEvent* event) override;
 
     // Moves the window to the middle of its screen.
     void CenterOnScreen();
 
-    // The one text panel of a window's status bar, filling its width.
-    static QLabel* AddStatusPanel(QStatusBar* bar);
+    // Adds the status bar's one text panel, filling its width; a long text is
+    // cut at the window's edge rather than widening it.
+    QLabel* AddStatusPanel(QStatusBar* bar, const char* objectName = "StatusPanel0");
+    // A panel made by the window itself.
+    void SetStatusPanel(QLabel* panel) { statusPanel_ = panel; }
 
     // The form's widgets `prefix`<first> ... `prefix`<first + N - 1>.
     template <typename Widget, std::size_t N>
@@ -60,6 +71,10 @@ protected:
     }
 
     QTimer* Timer1;
+
+private:
+    QLabel* statusPanel_ = nullptr;
+    bool shown_ = false;
 };
 
 }  // namespace zk

@@ -16,14 +16,7 @@ namespace zk {
 ModuleScanDialog::ModuleScanDialog(TData* record, QWidget* parent)
     : LogicDialog(parent), ui_(std::make_unique<Ui::TFormVyhledani>()), logic_(*this, record) {
     ui_->setupUi(this);
-    panel_ = new QLabel(ui_->StatusBar1);
-    panel_->setObjectName("StatusPanel1");
-    panel_->setTextFormat(Qt::PlainText);
-    panel_->setAccessibleName("Stav");
-    // A long message is cut at the window's edge rather than widening it.
-    panel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    panel_->setMinimumWidth(1);
-    ui_->StatusBar1->addWidget(panel_, 1);
+    AddStatusPanel(ui_->StatusBar1, "StatusPanel1");
     chooseExportFile = [this] {
         return QFileDialog::getSaveFileName(
             this, "Export tabulky", QDir::homePath() + "/moduly.csv", "Tabulka CSV (*.csv)");
@@ -68,21 +61,11 @@ void ModuleScanDialog::Bind() {
             [this] { Run([this] { logic_.Button5Click(); }); });
 }
 
-void ModuleScanDialog::showEvent(QShowEvent* event) {
-    LogicDialog::showEvent(event);
-    if (shown_) return;
-    shown_ = true;
-    Run([this] { logic_.FormShow(); });
-}
+void ModuleScanDialog::FirstShow() { logic_.FormShow(); }
 
 void ModuleScanDialog::reject() {
     logic_.Stop();
     LogicDialog::reject();
-}
-
-void ModuleScanDialog::ShowStatus(int /*panel*/, const std::string& text) {
-    RenderText(panel_, text);
-    panel_->repaint();
 }
 
 void ModuleScanDialog::Render() {

@@ -23,7 +23,6 @@ public:
     ModuleScanDialog(TData* record, QWidget* parent);
     ~ModuleScanDialog() override;
 
-    void ShowStatus(int panel, const std::string& text) override;
     // A close request also stops a search under way.
     void reject() override;
 
@@ -33,15 +32,13 @@ public:
 protected:
     WindowLogic& Logic() override { return logic_; }
     void Render() override;
-    void showEvent(QShowEvent* event) override;
+    void FirstShow() override;
 
 private:
     void Bind();
 
     std::unique_ptr<Ui::TFormVyhledani> ui_;
-    QLabel* panel_ = nullptr;
     ModuleScanWindowLogic logic_;
-    bool shown_ = false;
 };
 
 }  // namespace zk

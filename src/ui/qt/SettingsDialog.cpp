@@ -13,11 +13,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : LogicDialog(parent) {}
 
 void SettingsDialog::BindCommon(QStatusBar* statusBar, QPushButton* write, QPushButton* read,
                                 QPushButton* ok, QPushButton* cancel) {
-    panel_ = new QLabel(statusBar);
-    panel_->setObjectName("Panel1");
-    panel_->setTextFormat(Qt::PlainText);
-    panel_->setAccessibleName("Stav");
-    statusBar->addWidget(panel_, 1);
+    AddStatusPanel(statusBar, "Panel1");
     const auto bind = [this](QPushButton* button, void (SettingsWindowLogic::*handler)()) {
         connect(button, &QPushButton::clicked, this,
                 [this, handler] { Run([this, handler] { (SettingsLogic().*handler)(); }); });
@@ -28,17 +24,6 @@ void SettingsDialog::BindCommon(QStatusBar* statusBar, QPushButton* write, QPush
     bind(cancel, &SettingsWindowLogic::Button4Click);
 }
 
-void SettingsDialog::showEvent(QShowEvent* event) {
-    LogicDialog::showEvent(event);
-    if (shown_) return;
-    shown_ = true;
-    Run([this] { SettingsLogic().FormShow(); });
-}
-
-void SettingsDialog::ShowStatus(int /*panel*/, const std::string& text) {
-    if (panel_ == nullptr) return;
-    RenderText(panel_, text);
-    panel_->repaint();
-}
+void SettingsDialog::FirstShow() { SettingsLogic().FormShow(); }
 
 }  // namespace zk

@@ -3,7 +3,6 @@
 #include "ui/SettingsWindowLogic.h"
 #include "ui/qt/LogicDialog.h"
 
-class QLabel;
 class QPushButton;
 class QStatusBar;
 
@@ -17,8 +16,6 @@ class SettingsDialog : public LogicDialog {
 public:
     explicit SettingsDialog(QWidget* parent);
 
-    void ShowStatus(int panel, const std::string& text) override;
-
 protected:
     virtual SettingsWindowLogic& SettingsLogic() = 0;
     WindowLogic& Logic() override { return SettingsLogic(); }
@@ -26,11 +23,7 @@ protected:
     // Call once the form is set up.
     void BindCommon(QStatusBar* statusBar, QPushButton* write, QPushButton* read, QPushButton* ok,
                     QPushButton* cancel);
-    void showEvent(QShowEvent* event) override;
-
-private:
-    QLabel* panel_ = nullptr;
-    bool shown_ = false;
+    void FirstShow() override;
 };
 
 }  // namespace zk

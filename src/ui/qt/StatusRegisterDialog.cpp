@@ -9,7 +9,7 @@ namespace zk {
 StatusRegisterDialog::StatusRegisterDialog(TData* record, QWidget* parent)
     : LogicDialog(parent), ui_(std::make_unique<Ui::TForm15>()), logic_(*this, record) {
     ui_->setupUi(this);
-    statusPanel_ = AddStatusPanel(ui_->StatusBar1);
+    AddStatusPanel(ui_->StatusBar1);
     captions_ = NumberedChildren<QLabel, kStatusBitCount>("Label", 1);
     values_ = NumberedChildren<QLabel, kStatusBitCount>("Label", 33);
     // The timer runs through a poll; a tick due meanwhile comes once afterwards.
@@ -24,17 +24,9 @@ StatusRegisterDialog::StatusRegisterDialog(TData* record, QWidget* parent)
 
 StatusRegisterDialog::~StatusRegisterDialog() = default;
 
-void StatusRegisterDialog::showEvent(QShowEvent* event) {
-    LogicDialog::showEvent(event);
-    if (shown_) return;
-    shown_ = true;
+void StatusRegisterDialog::FirstShow() {
     CenterOnScreen();
-    Run([this] { logic_.FormShow(); });
-}
-
-void StatusRegisterDialog::ShowStatus(int /*panel*/, const std::string& text) {
-    RenderText(statusPanel_, text);
-    statusPanel_->repaint();
+    logic_.FormShow();
 }
 
 void StatusRegisterDialog::Render() {
@@ -46,7 +38,7 @@ void StatusRegisterDialog::Render() {
     }
     RenderText(ui_->Button2, s.Button2Caption);
     RenderText(ui_->Button1, s.Button1Caption);
-    RenderText(statusPanel_, logic_.StatusText());
+    RenderText(StatusPanel(), logic_.StatusText());
 }
 
 }  // namespace zk

@@ -20,22 +20,18 @@ public:
     StatusRegisterDialog(TData* record, QWidget* parent);
     ~StatusRegisterDialog() override;
 
-    void ShowStatus(int panel, const std::string& text) override;
-
 protected:
     WindowLogic& Logic() override { return logic_; }
     void Render() override;
-    void showEvent(QShowEvent* event) override;
+    void FirstShow() override;
 
 private:
     using Labels = std::array<QLabel*, kStatusBitCount>;
 
     std::unique_ptr<Ui::TForm15> ui_;
     StatusRegisterWindowLogic logic_;
-    QLabel* statusPanel_;
     Labels captions_;  // Label1-32
     Labels values_;    // Label33-64
-    bool shown_ = false;
 };
 
 }  // namespace zk
