@@ -26,40 +26,14 @@
 
 namespace {
 
-template <typename T>
-T* Child(QWidget* parent, const char* name) {
-    T* child = parent->findChild<T*>(name);
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
-
-// Chooses the menu item and, once its window of type Dialog is up, lets
-// `user` work with it. Returns when the window has closed.
-template <typename Dialog>
-void WithWindow(zk::MainWindow& window, const char* action,
-                const std::function<void(Dialog&)>& user) {
-    bool ran = false;
-    std::function<void()> poll = [&] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->isVisible()) {
-            QTimer::singleShot(10, poll);
-            return;
-        }
-        ran = true;
-        user(*dialog);
-        if (dialog->isVisible()) dialog->reject();
-    };
-    QTimer::singleShot(0, poll);
-    Child<QAction>(&window, action)->trigger();
-    EXPECT_TRUE(ran) << action;
-}
+using zktest::QtChild;
 
 void Click(QDialog& dialog, const char* button) {
-    QTest::mouseClick(Child<QPushButton>(&dialog, button), Qt::LeftButton);
+    QTest::mouseClick(QtChild<QPushButton>(&dialog, button), Qt::LeftButton);
 }
 
 void Choose(QDialog& dialog, const char* list, int downs) {
-    auto* box = Child<QComboBox>(&dialog, list);
+    auto* box = QtChild<QComboBox>(&dialog, list);
     box->setFocus();
     for (int i = 0; i < downs; ++i) QTest::keyClick(box, Qt::Key_Down);
 }
@@ -89,10 +63,10 @@ protected:
 TEST_F(QtCalibration, OneCalibrationThroughTheWindow) {
     zk::MainWindow window;
     window.show();
-    EXPECT_TRUE(Child<QAction>(&window, "Kalibracevstup1")->isEnabled());
+    EXPECT_TRUE(QtChild<QAction>(&window, "Kalibracevstup1")->isEnabled());
 
     // The USB converter: no line parameters.
-    WithWindow<zk::ConnectionDialog>(window, "Pipojen1", [](QDialog& dialog) {
+    zktest::WithMenuDialog<zk::ConnectionDialog>(window, "Pipojen1", [](QDialog& dialog) {
         Choose(dialog, "ComboBox2", zk::ikUsbConverter);
         Click(dialog, "Button1");
         Click(dialog, "Button2");
@@ -103,7 +77,7 @@ TEST_F(QtCalibration, OneCalibrationThroughTheWindow) {
     const zksim::AnalogSignal shorted{zksim::SignalShape::Constant, 0.0, 0, 10, 1.0123, -7.3};
     ASSERT_TRUE(Sim().SetAnalogSignal(1, 2, shorted));
 
-    WithWindow<
+    zktest::WithMenuDialog<
         zk::CalibrationDialog>(window, "Kalibracevstup1", [&](zk::CalibrationDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), U("Kalibrace vstupů"));
         const std::pair<const char*, const char*> fields[] = {{"ComboBox2", "Kalibrovaný vstup"},
@@ -112,11 +86,11 @@ TEST_F(QtCalibration, OneCalibrationThroughTheWindow) {
                                                               {"Edit3", "Okamžitá hodnota"},
                                                               {"Memo1", "Pokyn"}};
         for (const auto& [name, label] : fields)
-            EXPECT_EQ(LabelOf(Child<QWidget>(&dialog, name)), U(label)) << name;
-        auto* memo = Child<QPlainTextEdit>(&dialog, "Memo1");
+            EXPECT_EQ(LabelOf(QtChild<QWidget>(&dialog, name)), U(label)) << name;
+        auto* memo = QtChild<QPlainTextEdit>(&dialog, "Memo1");
         EXPECT_EQ(memo->toPlainText(),
                   U("Vyber kalibrovaný vstup a rozsah, stiskni tlačítko Kalibrace."));
-        EXPECT_EQ(Child<QLineEdit>(&dialog, "Edit2")->text(), "0,0");
+        EXPECT_EQ(QtChild<QLineEdit>(&dialog, "Edit2")->text(), "0,0");
 
         Choose(dialog, "ComboBox2", 2);  // AIN2
         Choose(dialog, "ComboBox1", 0);  // "+/- 10V ss"
@@ -130,7 +104,7 @@ TEST_F(QtCalibration, OneCalibrationThroughTheWindow) {
         zksim::AnalogSignal applied = shorted;
         applied.level = 9.0;
         ASSERT_TRUE(Sim().SetAnalogSignal(1, 2, applied));
-        auto* entered = Child<QLineEdit>(&dialog, "Edit2");
+        auto* entered = QtChild<QLineEdit>(&dialog, "Edit2");
         entered->selectAll();
         QTest::keyClicks(entered, QString::fromStdString("9" + zk::SystemDecimalSeparator() + "0"));
         Click(dialog, "Button2");
@@ -144,7 +118,7 @@ TEST_F(QtCalibration, OneCalibrationThroughTheWindow) {
         const std::uint16_t start = zk::CalBlockAddress(2, 0);
         EXPECT_EQ(Sim().ConfigByte(1, start + 2), 0x8B);  // gain code 10123 = 0x278B
         EXPECT_EQ(Sim().ConfigByte(1, start + 3), 0x27);
-        auto* live = Child<QLineEdit>(&dialog, "Edit3");
+        auto* live = QtChild<QLineEdit>(&dialog, "Edit3");
         EXPECT_TRUE(zktest::WaitUntil(
             [&] { return std::fabs(QLocale::system().toDouble(live->text()) - 9.0) <= 0.0011; },
             3000));
