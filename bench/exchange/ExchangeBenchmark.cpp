@@ -4,15 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "BarePingPong.h"
+#include "BenchmarkRounds.h"
 #include "RuntimeFolder.h"
 #include "SimulatorChild.h"
 #include "SimulatorRawClient.h"
@@ -185,139 +183,47 @@ const Trio kTrios[] = {
      "BarePtyPingPong", BarePtyPingPong},
 };
 
-// The benchmarks run in rounds, each measuring all of them, the order
-// reversed every other round, so that a change of the machine's load strikes
-// all alike. A ratio is taken within each round, between runs measured side
-// by side, and the median of those is reported: on a busy machine single runs
-// swing by a third, a ratio of neighbours much less.
 constexpr int kDefaultRounds = 9;
 
-struct RunName {
-    std::string benchmark;
-    int round = 0;
-};
-
-RunName SplitRunName(const std::string& name) {
-    const auto slash = name.find('/');
-    const auto colon = name.find(':', slash);
-    RunName split{name.substr(0, slash), 0};
-    if (colon != std::string::npos) split.round = std::atoi(name.c_str() + colon + 1);
-    return split;
+std::vector<zkbench::Measured> Order() {
+    std::vector<zkbench::Measured> order;
+    for (const Trio& trio : kTrios) {
+        order.push_back({trio.through, trio.throughFn});
+        order.push_back({trio.raw, trio.rawFn});
+        order.push_back({trio.bare, trio.bareFn});
+    }
+    return order;
 }
 
-void RegisterRounds(int rounds) {
-    for (int round = 1; round <= rounds; ++round) {
-        std::vector<std::pair<const char*, void (*)(benchmark::State&)>> order;
-        for (const Trio& trio : kTrios) {
-            order.emplace_back(trio.through, trio.throughFn);
-            order.emplace_back(trio.raw, trio.rawFn);
-            order.emplace_back(trio.bare, trio.bareFn);
-        }
-        if (round % 2 == 0) std::reverse(order.begin(), order.end());
-        for (const auto& [name, function] : order)
-            benchmark::RegisterBenchmark(
-                (std::string(name) + "/round:" + std::to_string(round)).c_str(), function)
-                ->UseRealTime();
-    }
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// Keeps every run's rate, by benchmark name and round, and counts the runs
-// that failed.
-class RateKeeper : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) ++failed_;
-            const auto rate = run.counters.find("items_per_second");
-            if (run.error_occurred || rate == run.counters.end()) continue;
-            const RunName name = SplitRunName(run.run_name.function_name);
-            rates_[name.benchmark][name.round] = rate->second.value;
-        }
-    }
-
-    double MedianRate(const std::string& name) const {
-        std::vector<double> values;
-        if (const auto found = rates_.find(name); found != rates_.end())
-            for (const auto& [round, rate] : found->second) values.push_back(rate);
-        return Median(values);
-    }
-
-    // The ratio of two benchmarks in every round that measured both.
-    std::vector<double> RoundRatios(const std::string& numerator,
-                                    const std::string& denominator) const {
-        std::vector<double> ratios;
-        const auto top = rates_.find(numerator);
-        const auto bottom = rates_.find(denominator);
-        if (top == rates_.end() || bottom == rates_.end()) return ratios;
-        for (const auto& [round, rate] : top->second)
-            if (const auto other = bottom->second.find(round);
-                other != bottom->second.end() && other->second > 0)
-                ratios.push_back(rate / other->second);
-        return ratios;
-    }
-
-    int Failed() const { return failed_; }
-
-private:
-    std::map<std::string, std::map<int, double>> rates_;
-    int failed_ = 0;
-};
-
-std::string RatioText(const std::vector<double>& ratios) {
-    if (ratios.empty()) return "-";
-    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", Median(ratios), *low, *high);
-    return text;
-}
-
-void PrintRatios(const RateKeeper& keeper, const Trio& trio) {
-    const double through = keeper.MedianRate(trio.through);
-    const double raw = keeper.MedianRate(trio.raw);
-    const double bare = keeper.MedianRate(trio.bare);
+void PrintRatios(const zkbench::RoundKeeper& keeper, const Trio& trio) {
+    using zkbench::Measure;
+    const double through = keeper.MedianOf(trio.through, Measure::Rate);
+    const double raw = keeper.MedianOf(trio.raw, Measure::Rate);
+    const double bare = keeper.MedianOf(trio.bare, Measure::Rate);
     if (through <= 0 || raw <= 0 || bare <= 0) return;
+    const auto ratio = [&](const char* numerator, const char* denominator) {
+        return zkbench::RatioText(keeper.RoundRatios(numerator, denominator, Measure::Rate), 2);
+    };
     std::printf("%-26s %8.0f /s   %-17s %8.0f /s   %-16s %8.0f /s\n", trio.through, through,
                 trio.raw, raw, trio.bare, bare);
     std::printf("    library / raw %s   simulator: raw / bare %s\n",
-                RatioText(keeper.RoundRatios(trio.through, trio.raw)).c_str(),
-                RatioText(keeper.RoundRatios(trio.raw, trio.bare)).c_str());
-    std::printf("    whole: %s (target 0.80)\n",
-                RatioText(keeper.RoundRatios(trio.through, trio.bare)).c_str());
-}
-
-// "--rounds=N" and "--in-process" are ours; everything else goes to the benchmark library.
-int TakeRounds(int& argc, char** argv) {
-    int rounds = kDefaultRounds;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument.rfind("--rounds=", 0) == 0)
-            rounds = std::max(1, std::atoi(argument.c_str() + 9));
-        else if (argument == "--in-process")
-            gInProcess = true;
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    return rounds;
+                ratio(trio.through, trio.raw).c_str(), ratio(trio.raw, trio.bare).c_str());
+    std::printf("    whole: %s (target 0.80)\n", ratio(trio.through, trio.bare).c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = TakeRounds(argc, argv);
+    // "--in-process" is ours too.
+    const int rounds = zkbench::TakeRounds(argc, argv, kDefaultRounds, [](std::string_view arg) {
+        if (arg != "--in-process") return false;
+        gInProcess = true;
+        return true;
+    });
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RegisterRounds(rounds);
-    RateKeeper keeper;
+    zkbench::RegisterRounds(rounds, Order());
+    zkbench::RoundKeeper keeper;
     benchmark::RunSpecifiedBenchmarks(&keeper);
     benchmark::Shutdown();
     std::printf(

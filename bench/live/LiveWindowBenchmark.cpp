@@ -6,14 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchmarkRounds.h"
 #include "LanConnection.h"
 #include "comm/DriverLayer.h"
 #include "comm/ModuleCommand.h"
@@ -101,94 +99,21 @@ const Pair kPairs[] = {
      "digital-input poll / 1 bare exchange", 1.1},
 };
 
-// Rounds measuring all four, the order reversed every other round; a ratio
-// is taken within each round and the median reported, as a change of the
-// machine's load strikes neighbours alike.
 constexpr int kDefaultRounds = 9;
 
-void RegisterRounds(int rounds) {
-    for (int round = 1; round <= rounds; ++round) {
-        std::vector<std::pair<const char*, void (*)(benchmark::State&)>> order;
-        for (const Pair& pair : kPairs) {
-            order.emplace_back(pair.window, pair.windowFn);
-            order.emplace_back(pair.floor, pair.floorFn);
-        }
-        if (round % 2 == 0) std::reverse(order.begin(), order.end());
-        for (const auto& [name, function] : order)
-            benchmark::RegisterBenchmark(
-                (std::string(name) + "/round:" + std::to_string(round)).c_str(), function)
-                ->UseRealTime();
+std::vector<zkbench::Measured> Order() {
+    std::vector<zkbench::Measured> order;
+    for (const Pair& pair : kPairs) {
+        order.push_back({pair.window, pair.windowFn});
+        order.push_back({pair.floor, pair.floorFn});
     }
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// Each run's time per iteration, by benchmark and round.
-class TimeKeeper : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) {
-                ++failed_;
-                continue;
-            }
-            const std::string name = run.run_name.function_name;
-            const auto slash = name.find('/');
-            const auto colon = name.find(':', slash);
-            const int round = colon == std::string::npos ? 0 : std::atoi(name.c_str() + colon + 1);
-            times_[name.substr(0, slash)][round] = run.GetAdjustedRealTime();
-        }
-    }
-    // Time of `numerator` over time of `denominator`, in every round with both.
-    std::vector<double> RoundRatios(const std::string& numerator,
-                                    const std::string& denominator) const {
-        std::vector<double> ratios;
-        const auto top = times_.find(numerator);
-        const auto bottom = times_.find(denominator);
-        if (top == times_.end() || bottom == times_.end()) return ratios;
-        for (const auto& [round, time] : top->second)
-            if (const auto other = bottom->second.find(round);
-                other != bottom->second.end() && other->second > 0)
-                ratios.push_back(time / other->second);
-        return ratios;
-    }
-    double MedianTime(const std::string& name) const {
-        std::vector<double> values;
-        if (const auto found = times_.find(name); found != times_.end())
-            for (const auto& [round, time] : found->second) values.push_back(time);
-        return Median(values);
-    }
-    int Failed() const { return failed_; }
-
-private:
-    std::map<std::string, std::map<int, double>> times_;
-    int failed_ = 0;
-};
-
-int TakeRounds(int& argc, char** argv) {
-    int rounds = kDefaultRounds;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument.rfind("--rounds=", 0) == 0)
-            rounds = std::max(1, std::atoi(argument.c_str() + 9));
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    return rounds;
+    return order;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = TakeRounds(argc, argv);
+    const int rounds = zkbench::TakeRounds(argc, argv, kDefaultRounds);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     zkbench::LanConnection connection;
@@ -197,8 +122,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     gConnection = &connection;
-    RegisterRounds(rounds);
-    TimeKeeper keeper;
+    zkbench::RegisterRounds(rounds, Order());
+    zkbench::RoundKeeper keeper;
     benchmark::RunSpecifiedBenchmarks(&keeper);
     benchmark::Shutdown();
 
@@ -206,15 +131,16 @@ int main(int argc, char** argv) {
         "\nMedians of %d rounds; ratios taken within each round, median (lowest-highest):\n",
         rounds);
     for (const Pair& pair : kPairs) {
-        const std::vector<double> ratios = keeper.RoundRatios(pair.window, pair.floor);
+        using zkbench::Measure;
+        const std::vector<double> ratios =
+            keeper.RoundRatios(pair.window, pair.floor, Measure::Time);
         if (ratios.empty()) continue;
-        const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
-        const double median = Median(ratios);
-        std::printf("%-38s %.3f (%.3f-%.3f), target %.2f: %s   [%s %.1f us, %s %.1f us]\n",
-                    pair.what, median, *low, *high, pair.target,
+        const double median = zkbench::Median(ratios);
+        std::printf("%-38s %s, target %.2f: %s   [%s %.1f us, %s %.1f us]\n", pair.what,
+                    zkbench::RatioText(ratios, 3).c_str(), pair.target,
                     median <= pair.target ? "met" : "MISSED", pair.window,
-                    keeper.MedianTime(pair.window) / 1000.0, pair.floor,
-                    keeper.MedianTime(pair.floor) / 1000.0);
+                    keeper.MedianOf(pair.window, Measure::Time) / 1000.0, pair.floor,
+                    keeper.MedianOf(pair.floor, Measure::Time) / 1000.0);
     }
     if (keeper.Failed() > 0) {
         std::printf("%d run(s) failed\n", keeper.Failed());
