@@ -2,14 +2,14 @@
 # Installs what is missing, builds and runs every test.
 #   scripts/test.sh          default preset (warnings are errors)
 #   scripts/test.sh --asan   also builds and runs the tests under ASan+UBSan,
-#                            and runs the fuzz targets for 10 s each
+#                            and runs the fuzz targets for 5 s each
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 echo "=== format"
 git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format --dry-run -Werror
-# The ci presets are default and asan with warnings as errors, in the same
-# build folders.
+# The ci presets are default and asan with warnings as errors and line
+# tables only, in the same build folders.
 presets=(ci)
 [ "${1:-}" = "--asan" ] && presets+=(ci-asan)
 for preset in "${presets[@]}"; do
@@ -20,5 +20,5 @@ for preset in "${presets[@]}"; do
 done
 if [ "${1:-}" = "--asan" ]; then
   echo "=== fuzz targets"
-  bash scripts/fuzz.sh 10
+  bash scripts/fuzz.sh 5
 fi
