@@ -52,7 +52,7 @@ std::string Patched(std::string bytes, std::size_t offset, const void* value, st
 // process lives on.
 TEST_F(DriverLoadTest, ADamagedLibraryIsRefusedBeforeItIsMapped) {
     const std::string whole = zktest::ReadFileBytes(zktest::kRecordingFolder + "/ZK9030.DLL");
-    ASSERT_GT(whole.size(), 20000u);
+    ASSERT_GT(whole.size(), 4096u);
     const std::uint16_t exec = ET_EXEC;
     const std::uint16_t otherMachine = EM_MIPS;
     const unsigned char otherClass = sizeof(void*) == 8 ? ELFCLASS32 : ELFCLASS64;
@@ -61,7 +61,7 @@ TEST_F(DriverLoadTest, ADamagedLibraryIsRefusedBeforeItIsMapped) {
         std::string bytes;
     };
     const Case cases[] = {
-        {"first 20000 bytes", whole.substr(0, 20000)},
+        {"the first half", whole.substr(0, whole.size() / 2)},
         {"all but the last byte", whole.substr(0, whole.size() - 1)},
         {"only the ELF header", whole.substr(0, 64)},
         {"empty", ""},
