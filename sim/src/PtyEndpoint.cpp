@@ -1,6 +1,7 @@
 #include "PtyEndpoint.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +17,11 @@
 namespace zksim {
 
 namespace {
+
+bool InputWaiting(int fd) {
+    pollfd wanted{fd, POLLIN, 0};
+    return poll(&wanted, 1, 0) == 1 && (wanted.revents & POLLIN) != 0;
+}
 
 speed_t SpeedOfBaud(unsigned baud) { return zkwire::TermiosSpeedOf(baud).value_or(B9600); }
 
@@ -146,7 +152,9 @@ void PtyEndpoint::OnDeadline(SimClock::time_point now) {
     }
     for (const auto& reply : delayed_.TakeDue(now)) Write(reply.packets);
     if (silenceDue_ && now >= *silenceDue_) {
-        framer_.Silence();
+        // Bytes waiting mean the line went on; only this process was late to
+        // look. They are read next, and the frame stays whole.
+        if (!InputWaiting(master_)) framer_.Silence();
         silenceDue_.reset();
     }
 }
