@@ -46,7 +46,6 @@ bool SameNameWin1250(std::string_view a, std::string_view b) {
 
 IniDocument::IniDocument(std::string_view bytes) {
     bytes = bytes.substr(0, bytes.find('\0'));
-    bool first = true;
     while (!bytes.empty()) {
         const auto end = bytes.find_first_of("\r\n");
         if (end == std::string_view::npos) {
@@ -56,8 +55,7 @@ IniDocument::IniDocument(std::string_view bytes) {
         const std::size_t endSize = bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1;
         Line line = Parse(std::string(bytes.substr(0, end)));
         line.end = std::string(bytes.substr(end, endSize));
-        if (first) lineEnd_ = line.end;
-        first = false;
+        if (lines_.empty()) lineEnd_ = line.end;
         lines_.push_back(std::move(line));
         bytes.remove_prefix(end + endSize);
     }
