@@ -222,19 +222,8 @@ int main(int argc, char** argv) {
     });
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    zkbench::RegisterRounds(rounds, Order());
     zkbench::RoundKeeper keeper;
-    benchmark::RunSpecifiedBenchmarks(&keeper);
-    benchmark::Shutdown();
-    std::printf(
-        "\nMedians of %d rounds; ratios taken within each round, median (lowest-highest):\n",
-        rounds);
+    zkbench::RunRounds(rounds, Order(), keeper);
     for (const Trio& trio : kTrios) PrintRatios(keeper, trio);
-    // A run that could not measure is a failure, so that the smoke test in
-    // the test suite catches a benchmark that no longer works.
-    if (keeper.Failed() > 0) {
-        std::printf("%d run(s) failed\n", keeper.Failed());
-        return 1;
-    }
-    return 0;
+    return zkbench::ExitCode(keeper);
 }

@@ -122,14 +122,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     gConnection = &connection;
-    zkbench::RegisterRounds(rounds, Order());
     zkbench::RoundKeeper keeper;
-    benchmark::RunSpecifiedBenchmarks(&keeper);
-    benchmark::Shutdown();
-
-    std::printf(
-        "\nMedians of %d rounds; ratios taken within each round, median (lowest-highest):\n",
-        rounds);
+    zkbench::RunRounds(rounds, Order(), keeper);
     for (const Pair& pair : kPairs) {
         using zkbench::Measure;
         const std::vector<double> ratios =
@@ -142,9 +136,5 @@ int main(int argc, char** argv) {
                     keeper.MedianOf(pair.window, Measure::Time) / 1000.0, pair.floor,
                     keeper.MedianOf(pair.floor, Measure::Time) / 1000.0);
     }
-    if (keeper.Failed() > 0) {
-        std::printf("%d run(s) failed\n", keeper.Failed());
-        return 1;
-    }
-    return 0;
+    return zkbench::ExitCode(keeper);
 }

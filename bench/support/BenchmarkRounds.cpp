@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace zkbench {
+namespace {
 
 void RegisterRounds(int rounds, std::vector<Measured> order) {
     for (int round = 1; round <= rounds; ++round) {
@@ -15,6 +17,23 @@ void RegisterRounds(int rounds, std::vector<Measured> order) {
                 ->UseRealTime();
         std::reverse(order.begin(), order.end());
     }
+}
+
+}  // namespace
+
+void RunRounds(int rounds, std::vector<Measured> order, RoundKeeper& keeper) {
+    RegisterRounds(rounds, std::move(order));
+    benchmark::RunSpecifiedBenchmarks(&keeper);
+    benchmark::Shutdown();
+    std::printf(
+        "\nMedians of %d rounds; ratios taken within each round, median (lowest-highest):\n",
+        rounds);
+}
+
+int ExitCode(const RoundKeeper& keeper) {
+    if (keeper.Failed() == 0) return 0;
+    std::printf("%d run(s) failed\n", keeper.Failed());
+    return 1;
 }
 
 int TakeRounds(int& argc, char** argv, int fallback,

@@ -21,8 +21,15 @@ struct Measured {
     void (*function)(benchmark::State&);
 };
 
-// Registers `rounds` rounds of `order` as "<name>/round:<n>".
-void RegisterRounds(int rounds, std::vector<Measured> order);
+class RoundKeeper;
+// Registers `rounds` rounds of `order` as "<name>/round:<n>", runs them into
+// `keeper`, then prints the headline of
+// the ratios the program prints next. After benchmark::Initialize.
+void RunRounds(int rounds, std::vector<Measured> order, RoundKeeper& keeper);
+
+// The program's exit code: 1, and how many, when a run could not measure, so
+// that the smoke tests in the test suite catch a benchmark that no longer works.
+int ExitCode(const RoundKeeper& keeper);
 
 // Takes "--rounds=N" out of the arguments (else `fallback`), and every
 // argument that `own` takes (returns true for); the rest stay for the
