@@ -14,8 +14,8 @@
 #include <cmath>
 #include <functional>
 
+#include "QtMainWindowFixture.h"
 #include "QtTestSupport.h"
-#include "SimulatorFixture.h"
 #include "TempFolder.h"
 #include "core/SettingsFile.h"
 #include "protocol/CalibrationLayout.h"
@@ -26,11 +26,8 @@
 
 namespace {
 
+using zktest::Click;
 using zktest::QtChild;
-
-void Click(QDialog& dialog, const char* button) {
-    QTest::mouseClick(QtChild<QPushButton>(&dialog, button), Qt::LeftButton);
-}
 
 void Choose(QDialog& dialog, const char* list, int downs) {
     auto* box = QtChild<QComboBox>(&dialog, list);
@@ -47,38 +44,25 @@ QString LabelOf(QWidget* field) {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-class QtCalibration : public zktest::SimulatorFixture {
-protected:
-    void SetUp() override {
-        SimulatorFixture::SetUp();
-        zk::SetSettingsFolder(settings.Path());
-    }
-    void TearDown() override {
-        zk::SetSettingsFolder({});
-        SimulatorFixture::TearDown();
-    }
-    zktest::TempFolder settings;
-};
+class QtCalibration : public zktest::QtMainWindowFixture {};
 
 TEST_F(QtCalibration, OneCalibrationThroughTheWindow) {
-    zk::MainWindow window;
-    window.show();
-    EXPECT_TRUE(QtChild<QAction>(&window, "Kalibracevstup1")->isEnabled());
+    EXPECT_TRUE(QtChild<QAction>(window.get(), "Kalibracevstup1")->isEnabled());
 
     // The USB converter: no line parameters.
-    zktest::WithMenuDialog<zk::ConnectionDialog>(window, "Pipojen1", [](QDialog& dialog) {
+    zktest::WithMenuDialog<zk::ConnectionDialog>(*window, "Pipojen1", [](QDialog& dialog) {
         Choose(dialog, "ComboBox2", zk::ikUsbConverter);
         Click(dialog, "Button1");
         Click(dialog, "Button2");
     });
-    ASSERT_TRUE(window.Logic().Data()->Connected);
+    ASSERT_TRUE(window->Logic().Data()->Connected);
 
     // AIN2 of the ZK-4411, a voltage input, reads 1.23 % high and 7.3 mV low.
     const zksim::AnalogSignal shorted{zksim::SignalShape::Constant, 0.0, 0, 10, 1.0123, -7.3};
     ASSERT_TRUE(Sim().SetAnalogSignal(1, 2, shorted));
 
     zktest::WithMenuDialog<
-        zk::CalibrationDialog>(window, "Kalibracevstup1", [&](zk::CalibrationDialog& dialog) {
+        zk::CalibrationDialog>(*window, "Kalibracevstup1", [&](zk::CalibrationDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), U("Kalibrace vstupů"));
         const std::pair<const char*, const char*> fields[] = {{"ComboBox2", "Kalibrovaný vstup"},
                                                               {"ComboBox1", "Kalibrovaný rozsah"},

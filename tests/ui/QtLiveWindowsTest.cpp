@@ -14,8 +14,8 @@
 #include <QTimer>
 #include <functional>
 
+#include "QtMainWindowFixture.h"
 #include "QtTestSupport.h"
-#include "SimulatorFixture.h"
 #include "TempFolder.h"
 #include "comm/DriverLayer.h"
 #include "core/SettingsFile.h"
@@ -23,14 +23,10 @@
 
 namespace {
 
-template <typename T>
-T* Child(QWidget* parent, const char* name) {
-    T* child = parent->findChild<T*>(name);
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
+using zktest::Click;
+using zktest::QtChild;
 
-QString Text(QDialog& dialog, const char* label) { return Child<QLabel>(&dialog, label)->text(); }
+QString Text(QDialog& dialog, const char* label) { return QtChild<QLabel>(&dialog, label)->text(); }
 QString Status(QDialog& dialog) { return Text(dialog, "StatusPanel0"); }
 
 using zktest::WaitUntil;
@@ -61,10 +57,6 @@ private:
     QElapsedTimer clock_;
 };
 
-void Click(QDialog& dialog, const char* button) {
-    QTest::mouseClick(Child<QAbstractButton>(&dialog, button), Qt::LeftButton);
-}
-
 // Chooses the menu item and, once its window (of Designer class `form`) is
 // up, lets `user` work with it; closes it with its Cancel button if the user
 // left it open. Returns when the window has closed.
@@ -82,43 +74,38 @@ void WithWindow(zk::MainWindow& main, const char* item, const char* form, const 
         if (dialog->isVisible()) Click(*dialog, cancel);
     };
     QTimer::singleShot(0, poll);
-    Child<QAction>(&main, item)->trigger();
+    QtChild<QAction>(&main, item)->trigger();
     EXPECT_TRUE(ran) << item;
 }
 
-class QtLiveWindows : public zktest::SimulatorFixture {
+class QtLiveWindows : public zktest::QtMainWindowFixture {
 protected:
     void SetUp() override {
-        SimulatorFixture::SetUp();
-        zk::SetSettingsFolder(settings.Path());
-        main.show();
+        QtMainWindowFixture::SetUp();
         // Set up a connection over the LAN converter through the connection window.
-        zk::TData& data = *main.Logic().Data();
+        zk::TData& data = *window->Logic().Data();
         data.InterfaceType = zk::ikLanConverter;
         data.UdpPort = UdpPort();
-        WithWindow(main, "Pipojen1", "TFormPripojeni", "Button2",
+        WithWindow(*window, "Pipojen1", "TFormPripojeni", "Button2",
                    [](QDialog& dialog) { Click(dialog, "Button1"); });
         ASSERT_TRUE(zk::ConnectionUsable(data));
         success = QString::fromStdString(" " + zk::DriverErrorString(zk::ikLanConverter, 0));
     }
     void TearDown() override {
-        main.close();
-        zk::SetSettingsFolder({});
-        SimulatorFixture::TearDown();
+        window->close();
+        QtMainWindowFixture::TearDown();
     }
 
-    zktest::TempFolder settings;
-    zk::MainWindow main;
     QString success;
 };
 
 TEST_F(QtLiveWindows, TheLiveValueMenuItemsAreEnabled) {
     for (const char* item : {"OkamAIN2", "OkamCNT", "OkamDIN2", "OkamDOUT1", "Statusregistr1"})
-        EXPECT_TRUE(Child<QAction>(&main, item)->isEnabled()) << item;
+        EXPECT_TRUE(QtChild<QAction>(window.get(), item)->isEnabled()) << item;
 }
 
 TEST_F(QtLiveWindows, AnalogValuesArriveWithTheirUnits) {
-    WithWindow(main, "OkamAIN2", "TForm3", "Button1", [this](QDialog& dialog) {
+    WithWindow(*window, "OkamAIN2", "TForm3", "Button1", [this](QDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Okamžité hodnoty analogových vstupů"));
         EXPECT_TRUE(WaitUntil([&] { return Status(dialog) == success; }))
             << Status(dialog).toStdString();
@@ -128,30 +115,30 @@ TEST_F(QtLiveWindows, AnalogValuesArriveWithTheirUnits) {
             << Text(dialog, "Label36").toStdString();         // AIN11
         EXPECT_TRUE(Text(dialog, "Label39").endsWith(" V"));  // "2-0"
         EXPECT_EQ(Text(dialog, "Label15"), "2-0");
-        EXPECT_EQ(Child<QLabel>(&dialog, "Label25")->accessibleName(), "AIN0");
-        EXPECT_EQ(Child<QLabel>(&dialog, "Label39")->accessibleName(), "2-0");
+        EXPECT_EQ(QtChild<QLabel>(&dialog, "Label25")->accessibleName(), "AIN0");
+        EXPECT_EQ(QtChild<QLabel>(&dialog, "Label39")->accessibleName(), "2-0");
     });
 }
 
 TEST_F(QtLiveWindows, WrittenOutputsShowInTheDigitalInputs) {
-    WithWindow(main, "OkamDOUT1", "TForm9", "Button2", [this](QDialog& dialog) {
-        EXPECT_EQ(Child<QCheckBox>(&dialog, "CheckBox32")->text(), "DOUT31");
+    WithWindow(*window, "OkamDOUT1", "TForm9", "Button2", [this](QDialog& dialog) {
+        EXPECT_EQ(QtChild<QCheckBox>(&dialog, "CheckBox32")->text(), "DOUT31");
         Click(dialog, "CheckBox1");
         Click(dialog, "CheckBox32");
         Click(dialog, "Button1");
         EXPECT_EQ(Status(dialog), QString::fromUtf8(" Data zapsána"));
         EXPECT_EQ(Sim().DigitalOutputs(1), 0x80000001u);
     });
-    WithWindow(main, "OkamDIN2", "TForm11", "Button1", [](QDialog& dialog) {
+    WithWindow(*window, "OkamDIN2", "TForm11", "Button1", [](QDialog& dialog) {
         EXPECT_TRUE(WaitUntil([&] { return Text(dialog, "Label64") == "1"; }));  // DIN31
         EXPECT_EQ(Text(dialog, "Label33"), "1");                                 // DIN0
         EXPECT_EQ(Text(dialog, "Label34"), "0");
-        EXPECT_EQ(Child<QLabel>(&dialog, "Label64")->accessibleName(), "DIN31");
+        EXPECT_EQ(QtChild<QLabel>(&dialog, "Label64")->accessibleName(), "DIN31");
     });
 }
 
 TEST_F(QtLiveWindows, VynulovatClearsTheShownStatusBits) {
-    WithWindow(main, "Statusregistr1", "TForm15", "Button1", [](QDialog& dialog) {
+    WithWindow(*window, "Statusregistr1", "TForm15", "Button1", [](QDialog& dialog) {
         EXPECT_EQ(Text(dialog, "Label5"), "PWR");
         EXPECT_TRUE(WaitUntil([&] { return Text(dialog, "Label37") == "1"; }));  // bit 4, PWR
         Click(dialog, "Button2");
@@ -161,10 +148,10 @@ TEST_F(QtLiveWindows, VynulovatClearsTheShownStatusBits) {
 }
 
 TEST_F(QtLiveWindows, CountersTakePresetsAndRun) {
-    WithWindow(main, "OkamCNT", "TForm4", "Button5", [this](QDialog& dialog) {
+    WithWindow(*window, "OkamCNT", "TForm4", "Button5", [this](QDialog& dialog) {
         EXPECT_TRUE(WaitUntil([&] { return Status(dialog) == success; }))
             << Status(dialog).toStdString();
-        auto* preset = Child<QLineEdit>(&dialog, "Edit2");
+        auto* preset = QtChild<QLineEdit>(&dialog, "Edit2");
         EXPECT_EQ(preset->accessibleName(), QString::fromUtf8("Přednastavení CNT1"));
         preset->selectAll();
         QTest::keyClicks(preset, "$FF");
@@ -172,12 +159,12 @@ TEST_F(QtLiveWindows, CountersTakePresetsAndRun) {
         EXPECT_TRUE(WaitUntil([&] { return Text(dialog, "Label4") == "255"; }));
 
         Click(dialog, "Button1");  // start CNT0
-        EXPECT_EQ(Child<QPushButton>(&dialog, "Button1")->text(), "Stop");
+        EXPECT_EQ(QtChild<QPushButton>(&dialog, "Button1")->text(), "Stop");
         EXPECT_TRUE(WaitUntil([&] { return Text(dialog, "Label3") != "0"; }));
 
         // An invalid preset: the message stays for the pause, then the
         // counters' status text replaces it.
-        auto* wrong = Child<QLineEdit>(&dialog, "Edit1");
+        auto* wrong = QtChild<QLineEdit>(&dialog, "Edit1");
         wrong->selectAll();
         QTest::keyClicks(wrong, "1.5");
         const StatusRecorder recorder(dialog);

@@ -12,8 +12,8 @@
 #include <QTest>
 #include <filesystem>
 
+#include "QtMainWindowFixture.h"
 #include "QtTestSupport.h"
-#include "SimulatorFixture.h"
 #include "TempFolder.h"
 #include "comm/ConnectionSetup.h"
 #include "core/SettingsFile.h"
@@ -23,26 +23,13 @@
 
 namespace {
 
+using zktest::Click;
 using zktest::QtChild;
 
-class QtServiceWindows : public zktest::SimulatorFixture {
+class QtServiceWindows : public zktest::QtMainWindowFixture {
 protected:
-    void SetUp() override {
-        SimulatorFixture::SetUp();
-        zk::SetSettingsFolder(settings.Path());
-        window = std::make_unique<zk::MainWindow>();
-        window->show();
-    }
-    void TearDown() override {
-        window.reset();
-        zk::SetSettingsFolder({});
-        SimulatorFixture::TearDown();
-    }
     static QString Status(QDialog& dialog) {
         return QtChild<QLabel>(&dialog, "StatusPanel1")->text();
-    }
-    static void Click(QDialog& dialog, const char* button) {
-        QTest::mouseClick(QtChild<QPushButton>(&dialog, button), Qt::LeftButton);
     }
     // Every field is named for assistive technology: by a label that is its
     // buddy, by its accessible name, or by its own text.
@@ -66,9 +53,7 @@ protected:
         }
     }
 
-    zktest::TempFolder settings;
     zktest::TempFolder files;
-    std::unique_ptr<zk::MainWindow> window;
 };
 
 TEST_F(QtServiceWindows, SearchFindsTheModuleAndConnectsToIt) {

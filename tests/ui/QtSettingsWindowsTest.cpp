@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "QtMainWindowFixture.h"
 #include "QtTestSupport.h"
-#include "SimulatorFixture.h"
 #include "TempFolder.h"
 #include "comm/DriverLayer.h"
 #include "core/SettingsFile.h"
@@ -23,15 +23,13 @@
 
 namespace {
 
+using zktest::Click;
 using zktest::QtChild;
 
-class QtSettingsWindows : public zktest::SimulatorFixture {
+class QtSettingsWindows : public zktest::QtMainWindowFixture {
 protected:
     void SetUp() override {
-        SimulatorFixture::SetUp();
-        zk::SetSettingsFolder(settings.Path());
-        window = std::make_unique<zk::MainWindow>();
-        window->show();
+        QtMainWindowFixture::SetUp();
         // A connection to the simulator on COM port 1, as the connection
         // window sets it up.
         zk::TData& data = *window->Logic().Data();
@@ -40,17 +38,8 @@ protected:
         connection.Button1Click();
         ASSERT_TRUE(zk::ConnectionUsable(data));
     }
-    void TearDown() override {
-        window.reset();
-        zk::SetSettingsFolder({});
-        SimulatorFixture::TearDown();
-    }
     QString Status(QDialog& dialog) { return QtChild<QLabel>(&dialog, "Panel1")->text(); }
-    void Click(QDialog& dialog, const char* button) {
-        QTest::mouseClick(QtChild<QPushButton>(&dialog, button), Qt::LeftButton);
-    }
 
-    zktest::TempFolder settings;
     struct : zk::WindowHost {
         void ShowStatus(int, const std::string&) override {}
         void ProcessPendingEvents() override {}
@@ -60,7 +49,6 @@ protected:
         std::string DecimalSeparator() const override { return "."; }
         void CloseWindow() override {}
     } host;
-    std::unique_ptr<zk::MainWindow> window;
 };
 
 TEST_F(QtSettingsWindows, AddressWindowReadsTheModuleAndRefusesABadAddress) {

@@ -1,10 +1,12 @@
 #pragma once
 
-// Driving the real Qt windows in a test: children by designer name, and a
-// modal window opened from a menu item and worked with while it is up.
+// Driving the real Qt windows in a test: children by designer name, button
+// clicks, and a modal window opened from a menu item and worked with while it
+// is up.
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -20,6 +22,11 @@ T* QtChild(QWidget* parent, const char* name) {
     T* child = parent->findChild<T*>(name);
     EXPECT_NE(child, nullptr) << name;
     return child;
+}
+
+// Clicks the dialog's button `button` with the mouse.
+inline void Click(QDialog& dialog, const char* button) {
+    QTest::mouseClick(QtChild<QAbstractButton>(&dialog, button), Qt::LeftButton);
 }
 
 // Lets the event loop run until the condition holds; false after the

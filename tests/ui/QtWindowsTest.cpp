@@ -25,6 +25,9 @@
 
 namespace {
 
+using zktest::Click;
+using zktest::QtChild;
+
 using Panels = std::vector<QString>;
 
 Panels PanelsOf(const zk::MainWindow& window) {
@@ -33,37 +36,7 @@ Panels PanelsOf(const zk::MainWindow& window) {
     return texts;
 }
 
-template <typename T>
-T* Child(QWidget* parent, const char* name) {
-    T* child = parent->findChild<T*>(name);
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
-
-// Chooses the main menu's "&Připojení" and, once the connection window is up,
-// lets `user` work with it. Returns when the window has closed.
-void WithConnectionWindow(zk::MainWindow& window, const std::function<void(QDialog&)>& user) {
-    bool ran = false;
-    std::function<void()> poll = [&] {
-        auto* dialog = qobject_cast<zk::ConnectionDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->isVisible()) {
-            QTimer::singleShot(10, poll);
-            return;
-        }
-        ran = true;
-        user(*dialog);
-        if (dialog->isVisible()) dialog->reject();
-    };
-    QTimer::singleShot(0, poll);
-    Child<QAction>(&window, "Pipojen1")->trigger();
-    EXPECT_TRUE(ran);
-}
-
-void Click(QDialog& dialog, const char* button) {
-    QTest::mouseClick(Child<QPushButton>(&dialog, button), Qt::LeftButton);
-}
-
-QString Panel1(QDialog& dialog) { return Child<QLabel>(&dialog, "Panel1")->text(); }
+QString Panel1(QDialog& dialog) { return QtChild<QLabel>(&dialog, "Panel1")->text(); }
 
 class QtWindows : public zktest::SimulatorFixture {
 protected:
@@ -88,22 +61,22 @@ TEST_F(QtWindows, ConnectThroughTheWindowsAndKeepTheSettings) {
         EXPECT_EQ(window.windowTitle(),
                   QString::fromUtf8(" ZK-4410,4411,4412  (v.1.03) -  nastavení modulu"));
         EXPECT_EQ(PanelsOf(window), (Panels{" Modul", " Adresa", " Rychlost", ""}));
-        EXPECT_TRUE(Child<QAction>(&window, "Pipojen1")->isEnabled());
+        EXPECT_TRUE(QtChild<QAction>(&window, "Pipojen1")->isEnabled());
         for (const char* item : {"AdresaRychlost1", "NastavAIN1", "NastavDIO1", "Kalibracevstup1",
                                  "OkamAIN2", "OkamCNT", "OkamDIN2", "OkamDOUT1", "Statusregistr1"})
-            EXPECT_TRUE(Child<QAction>(&window, item)->isEnabled()) << item;
+            EXPECT_TRUE(QtChild<QAction>(&window, item)->isEnabled()) << item;
 
-        WithConnectionWindow(window, [](QDialog& dialog) {
+        zktest::WithMenuDialog<zk::ConnectionDialog>(window, "Pipojen1", [](QDialog& dialog) {
             EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(" Připojení modulu"));
             EXPECT_EQ(Panel1(dialog), QString::fromUtf8("Připojení modulu dosud neinicializováno"));
-            EXPECT_TRUE(Child<QLineEdit>(&dialog, "Edit2")->isVisible());
-            EXPECT_FALSE(Child<QLineEdit>(&dialog, "Edit3")->isVisible());
-            EXPECT_FALSE(Child<QComboBox>(&dialog, "ComboBox3")->isVisible());
+            EXPECT_TRUE(QtChild<QLineEdit>(&dialog, "Edit2")->isVisible());
+            EXPECT_FALSE(QtChild<QLineEdit>(&dialog, "Edit3")->isVisible());
+            EXPECT_FALSE(QtChild<QComboBox>(&dialog, "ComboBox3")->isVisible());
 
-            auto* address = Child<QLineEdit>(&dialog, "Edit1");
+            auto* address = QtChild<QLineEdit>(&dialog, "Edit1");
             address->selectAll();
             QTest::keyClicks(address, "5");
-            auto* speed = Child<QComboBox>(&dialog, "ComboBox1");
+            auto* speed = QtChild<QComboBox>(&dialog, "ComboBox1");
             speed->setFocus();
             QTest::keyClick(speed, Qt::Key_Down);  // 9600 -> 19200 Bd
             Click(dialog, "Button1");
@@ -119,7 +92,7 @@ TEST_F(QtWindows, ConnectThroughTheWindowsAndKeepTheSettings) {
         ASSERT_TRUE(window.Logic().Data()->Connected);
 
         // "&Konec": the window closes once the menu handler has returned.
-        Child<QAction>(&window, "Konec2")->trigger();
+        QtChild<QAction>(&window, "Konec2")->trigger();
         EXPECT_TRUE(zktest::WaitUntil([&] { return !window.isVisible(); }));
         EXPECT_EQ(window.Logic().Data(), nullptr);
         EXPECT_FALSE(zk::DriverLoaded());
@@ -133,9 +106,9 @@ TEST_F(QtWindows, ConnectThroughTheWindowsAndKeepTheSettings) {
     ASSERT_NE(next.Logic().Data(), nullptr);
     EXPECT_EQ(next.Logic().Data()->ModuleAddress, 5);
     EXPECT_EQ(next.Logic().Data()->BaudRate, 19200u);
-    WithConnectionWindow(next, [](QDialog& dialog) {
-        EXPECT_EQ(Child<QLineEdit>(&dialog, "Edit1")->text(), "5");
-        EXPECT_EQ(Child<QComboBox>(&dialog, "ComboBox1")->currentText(), "19200 Bd");
+    zktest::WithMenuDialog<zk::ConnectionDialog>(next, "Pipojen1", [](QDialog& dialog) {
+        EXPECT_EQ(QtChild<QLineEdit>(&dialog, "Edit1")->text(), "5");
+        EXPECT_EQ(QtChild<QComboBox>(&dialog, "ComboBox1")->currentText(), "19200 Bd");
         // The connection's status is not kept between runs.
         EXPECT_EQ(Panel1(dialog), QString::fromUtf8("Připojení modulu dosud neinicializováno"));
     });
@@ -145,20 +118,20 @@ TEST_F(QtWindows, ConnectThroughTheWindowsAndKeepTheSettings) {
 TEST_F(QtWindows, ChoosingTheLanConverterShowsItsRows) {
     zk::MainWindow window;
     window.show();
-    WithConnectionWindow(window, [this](QDialog& dialog) {
-        auto* kind = Child<QComboBox>(&dialog, "ComboBox2");
+    zktest::WithMenuDialog<zk::ConnectionDialog>(window, "Pipojen1", [this](QDialog& dialog) {
+        auto* kind = QtChild<QComboBox>(&dialog, "ComboBox2");
         kind->setFocus();
         for (int i = 0; i < zk::ikLanConverter; ++i) QTest::keyClick(kind, Qt::Key_Down);
-        EXPECT_EQ(Child<QLabel>(&dialog, "Label3")->text(), "IP adresa");
-        EXPECT_EQ(Child<QLineEdit>(&dialog, "Edit2")->text(), "127.0.0.1");
-        EXPECT_TRUE(Child<QLineEdit>(&dialog, "Edit3")->isVisible());
-        EXPECT_TRUE(Child<QLineEdit>(&dialog, "Edit4")->isVisible());
-        EXPECT_FALSE(Child<QWidget>(&dialog, "RadioButton1")->isVisible());
+        EXPECT_EQ(QtChild<QLabel>(&dialog, "Label3")->text(), "IP adresa");
+        EXPECT_EQ(QtChild<QLineEdit>(&dialog, "Edit2")->text(), "127.0.0.1");
+        EXPECT_TRUE(QtChild<QLineEdit>(&dialog, "Edit3")->isVisible());
+        EXPECT_TRUE(QtChild<QLineEdit>(&dialog, "Edit4")->isVisible());
+        EXPECT_FALSE(QtChild<QWidget>(&dialog, "RadioButton1")->isVisible());
 
-        auto* port = Child<QLineEdit>(&dialog, "Edit3");
+        auto* port = QtChild<QLineEdit>(&dialog, "Edit3");
         port->selectAll();
         QTest::keyClicks(port, QString::number(UdpPort()));
-        auto* address = Child<QLineEdit>(&dialog, "Edit1");
+        auto* address = QtChild<QLineEdit>(&dialog, "Edit1");
         address->selectAll();
         QTest::keyClicks(address, "5");
         Click(dialog, "Button1");
@@ -177,7 +150,7 @@ TEST(QtWindowsRecording, ACharacterCodeZeroDoesNotCutTheModuleName) {
     {
         zk::MainWindow window;
         window.show();
-        WithConnectionWindow(window, [](QDialog& dialog) {
+        zktest::WithMenuDialog<zk::ConnectionDialog>(window, "Pipojen1", [](QDialog& dialog) {
             Click(dialog, "Button1");
             EXPECT_EQ(Panel1(dialog),
                       "Připojení úspěšně inicializováno. Připojen modul   ABCABC v.ABC");
@@ -203,10 +176,10 @@ TEST(QtWindowsRecording, ReturnSetsUpAndEscapeCloses) {
         zk::MainWindow window;
         window.show();
         bool closedByEscape = false;
-        WithConnectionWindow(window, [&](QDialog& dialog) {
+        zktest::WithMenuDialog<zk::ConnectionDialog>(window, "Pipojen1", [&](QDialog& dialog) {
             std::size_t setUps = 0;
             for (const char* field : {"Edit1", "Edit2", "ComboBox1"}) {
-                auto* widget = Child<QWidget>(&dialog, field);
+                auto* widget = QtChild<QWidget>(&dialog, field);
                 widget->setFocus();
                 QTest::keyClick(widget, Qt::Key_Return);
                 EXPECT_EQ(com.CallsOf("Init").size(), ++setUps) << field;
