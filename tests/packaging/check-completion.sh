@@ -17,14 +17,14 @@ check_level() {
     local -a before=()
     [ -n "$words" ] && read -ra before <<<"$words"
     local offered
-    offered=$(complete_words "${before[@]}" -)
+    offered=$'\n'$(complete_words "${before[@]}" -)$'\n'
     for word in $options; do
-        grep -qxF -e "$word" <<<"$offered" ||
+        [[ $offered == *$'\n'"$word"$'\n'* ]] ||
             missing+=("  $word   (after: $name${words:+ $words})")
     done
-    offered=$(complete_words "${before[@]}" "")
+    offered=$'\n'$(complete_words "${before[@]}" "")$'\n'
     for word in $subcommands; do
-        grep -qxF -e "$word" <<<"$offered" ||
+        [[ $offered == *$'\n'"$word"$'\n'* ]] ||
             missing+=("  $word   (after: $name${words:+ $words})")
     done
 }

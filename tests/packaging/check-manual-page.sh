@@ -14,11 +14,12 @@ if [ ! -f "$page" ]; then
 fi
 
 # An option in bold (*--name*), a sub-command as a word.
+page_text=$(<"$page")
 in_page() {
     if [[ $1 == -* ]]; then
-        grep -qF -e "*$1*" "$page"
+        [[ $page_text == *"*$1*"* ]]
     else
-        grep -qE -e "(^|[^[:alnum:]_-])$1([^[:alnum:]_-]|\$)" "$page"
+        [[ $page_text =~ (^|[^[:alnum:]_-])$1([^[:alnum:]_-]|$) ]]
     fi
 }
 
