@@ -9,6 +9,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   xvfb xauth x11-apps imagemagick
   qt6-qpa-plugins fonts-dejavu-core xdotool
+  scdoc dpkg-dev lintian
 )
 missing=()
 for p in "${packages[@]}"; do

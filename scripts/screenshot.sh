@@ -8,9 +8,13 @@
 # docs/analog-window.png, docs/counters-window.png (CNT0 running from a
 # preset, CNT1 preset), docs/status-register-window.png, and the
 # field-service windows docs/scan-window.png and docs/backup-window.png.
+#   scripts/screenshot.sh                        the README's, at 100 % on 1024x768
+#   scripts/screenshot.sh --scale 1.5 --out DIR  the same windows at 150 %
+#                                                (QT_SCALE_FACTOR) on 1920x1080, into DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+shots=${ZK_SHOTS:-$root/docs}
 
 if [ "${1:-}" = "--in-xvfb" ]; then
   work=$2
@@ -36,10 +40,10 @@ if [ "${1:-}" = "--in-xvfb" ]; then
   xdotool windowfocus --sync "$dialog"
   xdotool key Tab Tab Tab Tab space
   sleep 2
-  import -window "$dialog" "$root/docs/connection-window.png"
+  import -window "$dialog" "$shots/connection-window.png"
   xdotool key Tab space  # Cancel
   sleep 1
-  import -window "$main" "$root/docs/main-window.png"
+  import -window "$main" "$shots/main-window.png"
 
   # "Nastavení": each window after "Přečíst" (reached with Tab from the
   # first field).
@@ -56,7 +60,7 @@ if [ "${1:-}" = "--in-xvfb" ]; then
     xdotool key --repeat "$3" --delay 5 Tab
     xdotool key space
     sleep 1.5
-    import -window "$window" "$root/docs/$4"
+    import -window "$window" "$shots/$4"
     xdotool key Escape
     sleep 0.5
   }
@@ -81,7 +85,7 @@ if [ "${1:-}" = "--in-xvfb" ]; then
   xdotool key shift+Tab shift+Tab shift+Tab shift+Tab ctrl+a
   xdotool type 9
   sleep 1
-  import -window "$calibration" "$root/docs/calibration-window.png"
+  import -window "$calibration" "$shots/calibration-window.png"
   xdotool key Escape
   sleep 0.5
 
@@ -95,7 +99,7 @@ if [ "${1:-}" = "--in-xvfb" ]; then
     timeout 20 xdotool search --sync --name "$2" | head -1
   }
   shoot() {  # window, file; then closes the window with Escape
-    import -window "$1" "$root/docs/$2"
+    import -window "$1" "$shots/$2"
     xdotool windowfocus --sync "$1"
     xdotool key Escape
     sleep 0.5
@@ -150,7 +154,7 @@ if [ "${1:-}" = "--in-xvfb" ]; then
   xdotool windowfocus --sync "$scan"
   xdotool key Tab ctrl+a 8 Tab Home Tab space
   sleep 22
-  import -window "$scan" "$root/docs/scan-window.png"
+  import -window "$scan" "$shots/scan-window.png"
   xdotool key Escape
   sleep 0.5
 
@@ -174,12 +178,22 @@ if [ "${1:-}" = "--in-xvfb" ]; then
   xdotool type --delay 5 "$work/zaloha-modulu-1.json"
   xdotool key Return
   sleep 3
-  import -window "$backup" "$root/docs/backup-window.png"
+  import -window "$backup" "$shots/backup-window.png"
   xdotool key Escape
   sleep 0.5
   exit 0
 fi
 
+scale=
+screen=1024x768x24
+while [ $# -gt 0 ]; do
+  case $1 in
+    --scale) scale=$2; screen=1920x1080x24; shift 2 ;;
+    --out) mkdir -p "$2"; ZK_SHOTS=$(realpath "$2"); export ZK_SHOTS; shift 2 ;;
+    *) echo "scripts/screenshot.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[ -n "$scale" ] && export QT_SCALE_FACTOR=$scale
 bash scripts/deps.sh
 cmake --preset default -G Ninja >/dev/null
 cmake --build --preset default --target zksetup zkctl zkmodsim zk_drivers
@@ -189,5 +203,5 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/app" "$work/run" docs
 chmod 700 "$work/run"
 cp build/default/bin/zksetup build/default/bin/zkctl build/default/bin/*.DLL "$work/app/"
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$root/scripts/screenshot.sh" --in-xvfb "$work"
-echo "Saved the screenshots in docs/"
+xvfb-run -a -s "-screen 0 $screen" bash "$root/scripts/screenshot.sh" --in-xvfb "$work"
+echo "Saved the screenshots in ${ZK_SHOTS:-docs/}"

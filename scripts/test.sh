@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test.
-#   scripts/test.sh          default preset (warnings are errors)
+#   scripts/test.sh          default preset (warnings are errors), then the
+#                            Debian package built from it and checked
 #   scripts/test.sh --asan   also builds and runs the tests under ASan+UBSan,
 #                            and runs the fuzz targets for 5 s each
 set -euo pipefail
@@ -17,6 +18,13 @@ for preset in "${presets[@]}"; do
   cmake --preset "$preset" -G Ninja
   cmake --build --preset "$preset" -j "$(nproc)"
   ctest --preset "$preset"
+  if [ "$preset" = ci ]; then
+    echo "=== package"
+    started=$SECONDS
+    package=$(bash scripts/package.sh --preset ci | tail -1)
+    bash scripts/check-package.sh "$package" build/default/bin
+    echo "=== package: built and checked in $((SECONDS - started)) s"
+  fi
 done
 if [ "${1:-}" = "--asan" ]; then
   echo "=== fuzz targets"

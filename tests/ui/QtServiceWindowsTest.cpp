@@ -4,19 +4,25 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 
 #include "QtMainWindowFixture.h"
 #include "QtTestSupport.h"
 #include "TempFolder.h"
 #include "comm/ConnectionSetup.h"
+#include "comm/ModuleLink.h"
 #include "core/SettingsFile.h"
+#include "protocol/ConfigMap.h"
+#include "service/ModuleSnapshot.h"
 #include "ui/qt/ConfigBackupDialog.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/ModuleScanDialog.h"
@@ -53,6 +59,34 @@ protected:
         }
     }
 
+    // The table as a technician reads it: no title or cell cut, the title
+    // in bold too (as when a row is chosen), and no empty band on the right.
+    static void ExpectColumnsFitAndFill(QTableWidget* grid) {
+        QHeaderView* header = grid->horizontalHeader();
+        QFont bold = header->font();
+        bold.setBold(true);
+        const int margins =
+            2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const QAbstractItemView* view = grid;
+        const int last = header->count() - 1;
+        ASSERT_GE(last, 0);
+        for (int c = 0; c <= last; ++c) {
+            const QString title = grid->horizontalHeaderItem(c)->text();
+            const int needed = std::max({view->sizeHintForColumn(c), header->sectionSizeHint(c),
+                                         QFontMetrics(bold).horizontalAdvance(title) + margins});
+            EXPECT_GE(header->sectionSize(c), needed) << title.toStdString();
+        }
+        EXPECT_GE(header->sectionViewportPosition(last) + header->sectionSize(last),
+                  grid->viewport()->width());
+    }
+    // A progress bar as wide as the table above it, from edge to edge.
+    static void ExpectSpansTheWindow(QDialog& dialog) {
+        auto* bar = QtChild<QProgressBar>(&dialog, "ProgressBar1");
+        auto* grid = QtChild<QTableWidget>(&dialog, "Grid1");
+        EXPECT_EQ(bar->geometry().left(), grid->geometry().left());
+        EXPECT_EQ(bar->geometry().right(), grid->geometry().right());
+    }
+
     zktest::TempFolder files;
 };
 
@@ -83,6 +117,11 @@ TEST_F(QtServiceWindows, SearchFindsTheModuleAndConnectsToIt) {
             EXPECT_EQ(grid->item(0, 0)->text(), "1");
             EXPECT_EQ(grid->item(0, 2)->text(), "ZK-4411");
             EXPECT_EQ(grid->horizontalHeaderItem(4)->text(), QString::fromUtf8("Poznámka"));
+            ExpectColumnsFitAndFill(grid);
+            ExpectSpansTheWindow(dialog);
+            dialog.resize(dialog.width() + 120, dialog.height());
+            QTest::qWait(50);
+            ExpectColumnsFitAndFill(grid);
 
             grid->setCurrentCell(0, 0);
             ASSERT_TRUE(QtChild<QPushButton>(&dialog, "Button3")->isEnabled());
@@ -132,6 +171,29 @@ TEST_F(QtServiceWindows, BackupAndCompareThroughTheFileQuestions) {
             EXPECT_EQ(Status(dialog), QString::fromUtf8(" Modul a záloha se shodují."));
         });
     EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST_F(QtServiceWindows, TheDifferencesFillTheTableAndTheProgressBarSpansTheWindow) {
+    zk::TData& data = *window->Logic().Data();
+    ASSERT_TRUE(zk::ConnectTo(data, {1, 4, 0, {}}, {}).Ok());
+    const std::string file = files.Path() + "/zaloha.json";
+    zktest::WithMenuDialog<zk::ConfigBackupDialog>(
+        *window, "ZalohaKonfigurace1", [&](zk::ConfigBackupDialog& dialog) {
+            dialog.chooseFile = [&](zk::ConfigBackupDialog::FileQuestion) {
+                return QString::fromStdString(file);
+            };
+            Click(dialog, "Button1");
+            zk::DriverModuleLink link(data, 1);
+            ASSERT_TRUE(zk::WriteCellChecked(link, zk::AinRangeCell(3), 7).Ok());
+            Click(dialog, "Button2");
+            auto* grid = QtChild<QTableWidget>(&dialog, "Grid1");
+            ASSERT_EQ(grid->rowCount(), 1);
+            ExpectColumnsFitAndFill(grid);
+            ExpectSpansTheWindow(dialog);
+            dialog.resize(dialog.width() + 120, dialog.height());
+            QTest::qWait(50);
+            ExpectColumnsFitAndFill(grid);
+        });
 }
 
 }  // namespace
