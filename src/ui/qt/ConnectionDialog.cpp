@@ -64,6 +64,9 @@ void ConnectionDialog::Render() {
     RenderItems(ui.ComboBox4, s.ComboBox4Items);
     RenderIndex(ui.ComboBox4, s.ComboBox4Index);
     RenderVisible(ui.ComboBox4, s.ComboBox4Visible);
+    // Rows 2 and 3 hold a field or a list in the same place: the caption
+    // names the one shown.
+    ui.Label3->setBuddy(s.ComboBox4Visible ? static_cast<QWidget*>(ui.ComboBox4) : ui.Edit2);
     RenderText(ui.RadioButton1, s.RadioButton1Caption);
     RenderText(ui.RadioButton2, s.RadioButton2Caption);
     ui.RadioButton1->setChecked(s.RadioButton1Checked);
@@ -78,6 +81,7 @@ void ConnectionDialog::Render() {
     RenderItems(ui.ComboBox3, s.ComboBox3Items);
     RenderIndex(ui.ComboBox3, s.ComboBox3Index);
     RenderVisible(ui.ComboBox3, s.ComboBox3Visible);
+    ui.Label6->setBuddy(s.ComboBox3Visible ? static_cast<QWidget*>(ui.ComboBox3) : ui.Edit3);
 
     RenderText(ui.Label7, s.Label7Caption);
     RenderVisible(ui.Label7, s.Label7Visible);

@@ -30,7 +30,8 @@ void LogicDialog::CenterOnScreen() {
 QLabel* LogicDialog::AddStatusPanel(QStatusBar* bar, const char* objectName) {
     auto* panel = new QLabel(bar);
     panel->setObjectName(objectName);
-    panel->setAccessibleName(QString::fromUtf8("Stavový řádek"));
+    // Named by its text, so that a screen reader reads the message itself.
+    panel->setAccessibleDescription(QString::fromUtf8("Stavový řádek"));
     panel->setTextFormat(Qt::PlainText);
     panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     panel->setMinimumWidth(1);
