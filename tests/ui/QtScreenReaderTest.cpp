@@ -1,7 +1,8 @@
 // The windows as a screen reader meets them: through the tree of accessible
 // objects walked down from the window, never through the widgets. What a
 // window shows is what is read out: status texts and live values, each value
-// with the name of its row; every field has a name, no two buttons sound the same.
+// with the name of its row; every field has a name, no two buttons sound the
+// same, and a text that an assistive tool puts into a field is the one used.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -17,6 +18,7 @@
 #include "comm/DriverLayer.h"
 #include "ui/qt/ConfigBackupDialog.h"
 #include "ui/qt/MainWindow.h"
+#include "ui/qt/QtPlatform.h"
 
 namespace {
 
@@ -132,6 +134,13 @@ void ExpectHeardAsShown(QWidget& window) {
                 << heard.second.toStdString();
         }
     }
+}
+
+// Puts a text into the field named `field` as an assistive tool does.
+void PutText(QWidget& window, const QString& field, const QString& text) {
+    QAccessibleInterface* object = RowObject(window, field);
+    ASSERT_NE(object, nullptr);
+    object->setText(QAccessible::Value, text);
 }
 
 // Types a text into the field named `field` in place of its text.
@@ -316,6 +325,58 @@ TEST_F(QtScreenReader, EveryFieldOfTheConnectionWindowHasItsCaption) {
             EXPECT_EQ(heard, expected) << "interface " << position;
             ExpectHeardAsShown(dialog);
         }
+    });
+}
+
+// A text put into a field by an assistive tool (or an input method, or a
+// program) rather than typed is the text the window works with.
+TEST_F(QtScreenReader, TextsPutInByAnAssistiveToolAreUsed) {
+    Connect();
+
+    InWindow("AdresaRychlost1", [&](QDialog& dialog) {
+        PutText(dialog, U("Adresa modulu  (0-255)"), "300");
+        Click(dialog, "Button1");  // "Zapsat"
+        ExpectStatusHeard(dialog, U(" Adresa modulu musí být v rozsahu 0-255."));
+        EXPECT_EQ(HeardInRow(dialog, U("Adresa modulu  (0-255)")), "300");
+    });
+
+    InWindow("OkamCNT", [&](QDialog& dialog) {
+        ExpectStatusHeard(dialog, Success());
+        PutText(dialog, U("Přednastavení CNT0"), "1000");
+        Click(dialog, "Button6");  // "Nastavit" of CNT0
+        EXPECT_TRUE(WaitUntil([&] {
+            return HeardInRow(dialog, U("Aktuální hodnota CNT0")) == "1000";
+        })) << HeardInRow(dialog, U("Aktuální hodnota CNT0")).toStdString();
+    });
+
+    // A calibration of AIN0 with the applied voltage put in.
+    ASSERT_TRUE(Sim().SetAnalogSignal(1, 0, {zksim::SignalShape::Constant, 0.0, 0, 10, 1.0, 0.0}));
+    InWindow("Kalibracevstup1", [&](QDialog& dialog) {
+        Click(dialog, "Button1");  // "Kalibrace"
+        Click(dialog, "Button2");  // "Potvrzení": the zero point
+        ASSERT_TRUE(
+            Sim().SetAnalogSignal(1, 0, {zksim::SignalShape::Constant, 9.0, 0, 10, 1.0, 0.0}));
+        PutText(dialog, U("Zadaná hodnota [V, mA]"),
+                QString::fromStdString("9" + zk::SystemDecimalSeparator() + "0"));
+        Click(dialog, "Button2");  // the span point
+        EXPECT_TRUE(HeardInRow(dialog, "Pokyn").contains(U("Vstup zkalibrován.")))
+            << HeardInRow(dialog, "Pokyn").toStdString();
+    });
+
+    InWindow("VyhledaniModulu1", [&](QDialog& dialog) {
+        PutText(dialog, "Do adresy", "2");
+        EXPECT_EQ(HeardInRow(dialog, U("Doba vyhledávání")), U("Vyhledání potrvá nejvýše 1 s."));
+    });
+
+    // The connection: the address in the record is not the module's; the
+    // field gets the right one.
+    window->Logic().Data()->ModuleAddress = 9;
+    InWindow("Pipojen1", [&](QDialog& dialog) {
+        PutText(dialog, U("Adresa připojeného modulu"), "1");
+        Click(dialog, "Button1");
+        EXPECT_TRUE(HeardInRow(dialog, U("Status připojení"))
+                        .startsWith(U("Připojení úspěšně inicializováno.")))
+            << HeardInRow(dialog, U("Status připojení")).toStdString();
     });
 }
 

@@ -22,14 +22,10 @@ ConnectionDialog::~ConnectionDialog() = default;
 void ConnectionDialog::Bind() {
     Ui::TFormPripojeni& ui = *ui_;
     ConnectionWindowState& input = logic_.Input();
-    const auto bindEdit = [this](QLineEdit* edit, std::string& field) {
-        connect(edit, &QLineEdit::textEdited, this,
-                [&field](const QString& text) { field = Utf8Of(text); });
-    };
-    bindEdit(ui.Edit1, input.Edit1Text);
-    bindEdit(ui.Edit2, input.Edit2Text);
-    bindEdit(ui.Edit3, input.Edit3Text);
-    bindEdit(ui.Edit4, input.Edit4Text);
+    BindText(ui.Edit1, input.Edit1Text);
+    BindText(ui.Edit2, input.Edit2Text);
+    BindText(ui.Edit3, input.Edit3Text);
+    BindText(ui.Edit4, input.Edit4Text);
     const auto bindList = [this](QComboBox* list, int& field) {
         connect(list, &QComboBox::activated, this, [&field](int index) { field = index; });
     };

@@ -1,5 +1,6 @@
 #include "ui/qt/LogicDialog.h"
 
+#include <QLineEdit>
 #include <QScreen>
 #include <QStatusBar>
 
@@ -38,6 +39,16 @@ QLabel* LogicDialog::AddStatusPanel(QStatusBar* bar, const char* objectName) {
     bar->addWidget(panel, 1);
     statusPanel_ = panel;
     return panel;
+}
+
+void LogicDialog::BindText(QLineEdit* edit, std::string& field, std::function<void()> changed) {
+    connect(edit, &QLineEdit::textChanged, this,
+            [&field, changed = std::move(changed)](const QString& text) {
+                std::string value = Utf8Of(text);
+                if (value == field) return;
+                field = std::move(value);
+                if (changed) changed();
+            });
 }
 
 void LogicDialog::ShowStatus(int /*panel*/, const std::string& text) {
