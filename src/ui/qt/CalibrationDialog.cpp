@@ -27,6 +27,8 @@ CalibrationDialog::CalibrationDialog(TData* record, QWidget* parent)
 
 CalibrationDialog::~CalibrationDialog() = default;
 
+void CalibrationDialog::FirstShow() { CenterOnScreen(); }
+
 void CalibrationDialog::Bind() {
     Ui::TForm6& ui = *ui_;
     CalibrationWindowState& input = logic_.Input();
