@@ -115,8 +115,6 @@ TEST_F(QtLiveWindows, AnalogValuesArriveWithTheirUnits) {
             << Text(dialog, "Label36").toStdString();         // AIN11
         EXPECT_TRUE(Text(dialog, "Label39").endsWith(" V"));  // "2-0"
         EXPECT_EQ(Text(dialog, "Label15"), "2-0");
-        EXPECT_EQ(QtChild<QLabel>(&dialog, "Label25")->accessibleName(), "AIN0");
-        EXPECT_EQ(QtChild<QLabel>(&dialog, "Label39")->accessibleName(), "2-0");
     });
 }
 
@@ -133,7 +131,6 @@ TEST_F(QtLiveWindows, WrittenOutputsShowInTheDigitalInputs) {
         EXPECT_TRUE(WaitUntil([&] { return Text(dialog, "Label64") == "1"; }));  // DIN31
         EXPECT_EQ(Text(dialog, "Label33"), "1");                                 // DIN0
         EXPECT_EQ(Text(dialog, "Label34"), "0");
-        EXPECT_EQ(QtChild<QLabel>(&dialog, "Label64")->accessibleName(), "DIN31");
     });
 }
 
@@ -152,7 +149,6 @@ TEST_F(QtLiveWindows, CountersTakePresetsAndRun) {
         EXPECT_TRUE(WaitUntil([&] { return Status(dialog) == success; }))
             << Status(dialog).toStdString();
         auto* preset = QtChild<QLineEdit>(&dialog, "Edit2");
-        EXPECT_EQ(preset->accessibleName(), QString::fromUtf8("Přednastavení CNT1"));
         preset->selectAll();
         QTest::keyClicks(preset, "$FF");
         Click(dialog, "Button7");

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "QtMainWindowFixture.h"
@@ -110,6 +111,22 @@ TEST_F(QtSettingsWindows, DigitalWindowHasItsGroupsAndWritesABox) {
             EXPECT_EQ(Status(dialog), QString::fromUtf8(" Konfigurace zapsána."));
         });
     EXPECT_EQ(Sim().ConfigByte(1, 41), 0x80);
+}
+
+// Each window opens in the middle of the screen, wherever the main window
+// stands.
+TEST_F(QtSettingsWindows, WindowsOpenInTheMiddleOfTheScreen) {
+    window->move(0, 0);
+    for (const char* item : {"AdresaRychlost1", "NastavAIN1", "NastavDIO1", "Kalibracevstup1",
+                             "OkamAIN2", "OkamCNT", "OkamDIN2", "OkamDOUT1", "Statusregistr1"}) {
+        zktest::WithMenuDialog<QDialog>(*window, item, [&](QDialog& dialog) {
+            const QRect screen = dialog.screen()->availableGeometry();
+            const QRect frame = dialog.frameGeometry();
+            EXPECT_LE((frame.center() - screen.center()).manhattanLength(), 2)
+                << item << ": centre " << frame.center().x() << "," << frame.center().y()
+                << ", screen's " << screen.center().x() << "," << screen.center().y();
+        });
+    }
 }
 
 }  // namespace

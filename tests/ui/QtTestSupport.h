@@ -14,6 +14,12 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <ostream>
+
+// Test messages show texts as texts.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace zktest {
 

@@ -11,8 +11,7 @@ AddressBaudDialog::AddressBaudDialog(TData* record, QWidget* parent)
     Ui::TForm12& ui = *ui_;
     ui.setupUi(this);
     BindCommon(ui.StatusBar1, ui.Button1, ui.Button2, ui.Button3, ui.Button4);
-    connect(ui.Edit1, &QLineEdit::textEdited, this,
-            [this](const QString& text) { logic_.Input().Edit1Text = Utf8Of(text); });
+    BindText(ui.Edit1, logic_.Input().Edit1Text);
     connect(ui.ComboBox1, &QComboBox::activated, this,
             [this](int index) { logic_.Input().ComboBox1Index = index; });
     Render();

@@ -27,11 +27,12 @@ CalibrationDialog::CalibrationDialog(TData* record, QWidget* parent)
 
 CalibrationDialog::~CalibrationDialog() = default;
 
+void CalibrationDialog::FirstShow() { CenterOnScreen(); }
+
 void CalibrationDialog::Bind() {
     Ui::TForm6& ui = *ui_;
     CalibrationWindowState& input = logic_.Input();
-    connect(ui.Edit2, &QLineEdit::textEdited, this,
-            [&input](const QString& text) { input.Edit2Text = Utf8Of(text); });
+    BindText(ui.Edit2, input.Edit2Text);
     connect(ui.ComboBox2, &QComboBox::activated, this,
             [&input](int index) { input.ComboBox2Index = index; });
     connect(ui.ComboBox1, &QComboBox::activated, this,

@@ -24,6 +24,7 @@ public:
 protected:
     WindowLogic& Logic() override { return logic_; }
     void Render() override;
+    void FirstShow() override;
 
 private:
     void Bind();

@@ -103,6 +103,9 @@ void ConfigBackupDialog::Render() {
         ui.CheckBox1->setChecked(s.CheckBox1Checked);
     RenderEnabled(ui.CheckBox1, s.Button1Enabled);
     RenderText(ui.Label2, s.Label2Caption);
+    // A table takes no name from its caption's buddy.
+    if (ui.Grid1->accessibleName() != ui.Label2->text())
+        ui.Grid1->setAccessibleName(ui.Label2->text());
     RenderGrid(ui.Grid1, s.GridTitles, s.GridRows);
     RenderProgress(ui.ProgressBar1, s.ProgressPosition, s.ProgressMax);
     const std::pair<QPushButton*, std::pair<const std::string*, bool>> buttons[] = {

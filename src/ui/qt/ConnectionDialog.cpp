@@ -22,14 +22,10 @@ ConnectionDialog::~ConnectionDialog() = default;
 void ConnectionDialog::Bind() {
     Ui::TFormPripojeni& ui = *ui_;
     ConnectionWindowState& input = logic_.Input();
-    const auto bindEdit = [this](QLineEdit* edit, std::string& field) {
-        connect(edit, &QLineEdit::textEdited, this,
-                [&field](const QString& text) { field = Utf8Of(text); });
-    };
-    bindEdit(ui.Edit1, input.Edit1Text);
-    bindEdit(ui.Edit2, input.Edit2Text);
-    bindEdit(ui.Edit3, input.Edit3Text);
-    bindEdit(ui.Edit4, input.Edit4Text);
+    BindText(ui.Edit1, input.Edit1Text);
+    BindText(ui.Edit2, input.Edit2Text);
+    BindText(ui.Edit3, input.Edit3Text);
+    BindText(ui.Edit4, input.Edit4Text);
     const auto bindList = [this](QComboBox* list, int& field) {
         connect(list, &QComboBox::activated, this, [&field](int index) { field = index; });
     };
@@ -64,6 +60,9 @@ void ConnectionDialog::Render() {
     RenderItems(ui.ComboBox4, s.ComboBox4Items);
     RenderIndex(ui.ComboBox4, s.ComboBox4Index);
     RenderVisible(ui.ComboBox4, s.ComboBox4Visible);
+    // Rows 2 and 3 hold a field or a list in the same place: the caption
+    // names the one shown.
+    ui.Label3->setBuddy(s.ComboBox4Visible ? static_cast<QWidget*>(ui.ComboBox4) : ui.Edit2);
     RenderText(ui.RadioButton1, s.RadioButton1Caption);
     RenderText(ui.RadioButton2, s.RadioButton2Caption);
     ui.RadioButton1->setChecked(s.RadioButton1Checked);
@@ -78,6 +77,7 @@ void ConnectionDialog::Render() {
     RenderItems(ui.ComboBox3, s.ComboBox3Items);
     RenderIndex(ui.ComboBox3, s.ComboBox3Index);
     RenderVisible(ui.ComboBox3, s.ComboBox3Visible);
+    ui.Label6->setBuddy(s.ComboBox3Visible ? static_cast<QWidget*>(ui.ComboBox3) : ui.Edit3);
 
     RenderText(ui.Label7, s.Label7Caption);
     RenderVisible(ui.Label7, s.Label7Visible);

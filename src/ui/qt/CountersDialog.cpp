@@ -22,12 +22,8 @@ CountersDialog::~CountersDialog() = default;
 void CountersDialog::Bind() {
     Ui::TForm4& ui = *ui_;
     CountersWindowState& input = logic_.Input();
-    const auto bindEdit = [this](QLineEdit* edit, std::string& field) {
-        connect(edit, &QLineEdit::textEdited, this,
-                [&field](const QString& text) { field = Utf8Of(text); });
-    };
-    bindEdit(ui.Edit1, input.Edit1Text);
-    bindEdit(ui.Edit2, input.Edit2Text);
+    BindText(ui.Edit1, input.Edit1Text);
+    BindText(ui.Edit2, input.Edit2Text);
     const std::pair<QPushButton*, void (CountersWindowLogic::*)()> buttons[] = {
         {ui.Button1, &CountersWindowLogic::Button1Click},
         {ui.Button2, &CountersWindowLogic::Button2Click},

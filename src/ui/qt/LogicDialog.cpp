@@ -1,5 +1,6 @@
 #include "ui/qt/LogicDialog.h"
 
+#include <QLineEdit>
 #include <QScreen>
 #include <QStatusBar>
 
@@ -30,13 +31,24 @@ void LogicDialog::CenterOnScreen() {
 QLabel* LogicDialog::AddStatusPanel(QStatusBar* bar, const char* objectName) {
     auto* panel = new QLabel(bar);
     panel->setObjectName(objectName);
-    panel->setAccessibleName(QString::fromUtf8("Stavový řádek"));
+    // Named by its text, so that a screen reader reads the message itself.
+    panel->setAccessibleDescription(QString::fromUtf8("Stavový řádek"));
     panel->setTextFormat(Qt::PlainText);
     panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     panel->setMinimumWidth(1);
     bar->addWidget(panel, 1);
     statusPanel_ = panel;
     return panel;
+}
+
+void LogicDialog::BindText(QLineEdit* edit, std::string& field, std::function<void()> changed) {
+    connect(edit, &QLineEdit::textChanged, this,
+            [&field, changed = std::move(changed)](const QString& text) {
+                std::string value = Utf8Of(text);
+                if (value == field) return;
+                field = std::move(value);
+                if (changed) changed();
+            });
 }
 
 void LogicDialog::ShowStatus(int /*panel*/, const std::string& text) {

@@ -4,10 +4,13 @@
 #include <QLabel>
 #include <QTimer>
 #include <array>
+#include <functional>
+#include <string>
 
 #include "ui/WindowHost.h"
 #include "ui/WindowLogic.h"
 
+class QLineEdit;
 class QStatusBar;
 
 namespace zk {
@@ -50,6 +53,12 @@ protected:
     // Adds the status bar's one text panel, filling its width; a long text is
     // cut at the window's edge rather than widening it.
     QLabel* AddStatusPanel(QStatusBar* bar, const char* objectName = "StatusPanel0");
+    // Keeps `field` (of the logic's input) equal to the edit's text however
+    // the text came there: typed, put in by an input method or an assistive
+    // tool, or set by a program; then runs `changed`. A render, which puts the
+    // field's own text there, changes nothing.
+    void BindText(QLineEdit* edit, std::string& field, std::function<void()> changed = {});
+
     // A panel made by the window itself.
     void SetStatusPanel(QLabel* panel) { statusPanel_ = panel; }
 

@@ -29,14 +29,9 @@ ModuleScanDialog::~ModuleScanDialog() = default;
 
 void ModuleScanDialog::Bind() {
     Ui::TFormVyhledani& ui = *ui_;
-    const auto bindEdit = [this](QLineEdit* edit, std::string ModuleScanWindowState::*field) {
-        connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) {
-            logic_.Input().*field = Utf8Of(text);
-            Run([this] { logic_.RangeChange(); });
-        });
-    };
-    bindEdit(ui.Edit1, &ModuleScanWindowState::Edit1Text);
-    bindEdit(ui.Edit2, &ModuleScanWindowState::Edit2Text);
+    for (auto [edit, field] : {std::pair{ui.Edit1, &logic_.Input().Edit1Text},
+                               std::pair{ui.Edit2, &logic_.Input().Edit2Text}})
+        BindText(edit, *field, [this] { Run([this] { logic_.RangeChange(); }); });
     connect(ui.ComboBox1, &QComboBox::activated, this, [this](int index) {
         logic_.Input().ComboBox1Index = index;
         Run([this] { logic_.RangeChange(); });

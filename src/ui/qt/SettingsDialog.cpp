@@ -24,6 +24,9 @@ void SettingsDialog::BindCommon(QStatusBar* statusBar, QPushButton* write, QPush
     bind(cancel, &SettingsWindowLogic::Button4Click);
 }
 
-void SettingsDialog::FirstShow() { SettingsLogic().FormShow(); }
+void SettingsDialog::FirstShow() {
+    CenterOnScreen();
+    SettingsLogic().FormShow();
+}
 
 }  // namespace zk
