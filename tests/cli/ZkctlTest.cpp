@@ -134,9 +134,9 @@ TEST_F(Zkctl, WatchPrintsOneLinePerReading) {
     ASSERT_EQ(Run({"dout", "set", "0x80000001"}).code, 0);
     r = Run({"watch", "din", "--count", "2", "--interval", "1", "--csv"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "cas_ms,DIN\n");
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "cas_ms,DIN,opakování\n");
     EXPECT_EQ(Lines(r.out), 3u);
-    EXPECT_NE(r.out.find(",0x80000001\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(",0x80000001,0\n"), std::string::npos) << r.out;
 
     r = Run({"watch", "status", "--count", "1"});
     EXPECT_EQ(r.out, "status 0x00000030 PWR RST\n");
@@ -148,7 +148,7 @@ TEST_F(Zkctl, WatchPrintsOneLinePerReading) {
     ASSERT_EQ(Run({"cnt", "stop"}).code, 0);
     ASSERT_EQ(Run({"cnt", "clear", "1"}).code, 0);
     r = Run({"watch", "cnt", "--count", "1", "--csv"});
-    EXPECT_NE(r.out.find(",0,0,0\n"), std::string::npos) << r.out;  // CNT1 cleared, both stopped
+    EXPECT_NE(r.out.find(",0,0,0,0\n"), std::string::npos) << r.out;  // CNT1 cleared, both stopped
 }
 
 TEST_F(Zkctl, EverySubcommandSpeaksJson) {
