@@ -606,7 +606,7 @@ int Run::Backup() {
 
 int Run::Restore() {
     const std::string& file = o_.files[0];
-    if (!o_.undo.empty() && !o_.force && NameTaken(o_.undo))
+    if (!o_.undo.empty() && !o_.force && !o_.dryRun && NameTaken(o_.undo))
         return Fail(kExitFile,
                     "soubor " + PrintableText(o_.undo) + " už existuje (přepíše ho volba --force)");
     const LoadedBackup backup = LoadBackupFile(file);
