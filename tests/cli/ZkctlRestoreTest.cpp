@@ -192,12 +192,13 @@ protected:
                 {2, zksim::Model::ZK4411, "1.03", 8, {}, {}}};
     }
     // Every fifth reply lost: a fifth of the replies, never two in a row.
+    // Modbus RTU with a short reply time-out: a lost reply costs some 50 ms.
     Outcome Lossy(std::vector<std::string> arguments) {
         zksim::FaultPlan plan;
         plan.rules.push_back({zksim::Fault::NoReply, 0.0, 0, 5});
         Sim().SetFaults(plan);
         arguments.insert(arguments.begin(),
-                         {"-i", "modbus", "-p", "1", "-s", "115200", "-t", "25"});
+                         {"-i", "modbus", "-p", "1", "-s", "115200", "-t", "40"});
         const Outcome outcome = Run(arguments);
         Sim().SetFaults({});
         return outcome;
@@ -205,9 +206,9 @@ protected:
 };
 
 // Every step works on such a line, and says how often it asked again. The
-// default retries carry the identification and the reads of `info`; the
-// long runs get two more, since on a loaded machine a reply now and then
-// comes later than the short time-out besides the ones lost.
+// default retries carry `info` and `config set`; the long runs (some 1200
+// exchanges each) get two more, since on a loaded machine a reply now and
+// then comes later than the short time-out besides the ones lost.
 TEST_F(ZkctlOnAFastLine, ALineThatLosesAFifthOfTheRepliesStillServes) {
     ASSERT_EQ(Run({"config", "set", "range", "AIN2", "+/- 1V ss"}).code, 0);
 
@@ -215,6 +216,11 @@ TEST_F(ZkctlOnAFastLine, ALineThatLosesAFifthOfTheRepliesStillServes) {
     const Outcome info = Lossy({"--json", "info"});
     ASSERT_EQ(info.code, 0) << info.err;
     EXPECT_GE(nlohmann::json::parse(info.out)["retries"].get<unsigned>(), 1u);
+    // Identification 1-3, the write 4, its read-back 5: read again.
+    const Outcome set = Lossy({"config", "set", "range", "AIN3", "5V st"});
+    ASSERT_EQ(set.code, 0) << set.err;
+    EXPECT_NE(set.out.find("\nOpakováno výměn: "), std::string::npos) << set.out;
+    EXPECT_EQ(Sim().ConfigByte(1, 3), 8);
 
     const Outcome backup = Lossy({"--retries", "4", "backup", Path("zdroj.json")});
     ASSERT_EQ(backup.code, 0) << backup.err;
@@ -227,9 +233,10 @@ TEST_F(ZkctlOnAFastLine, ALineThatLosesAFifthOfTheRepliesStillServes) {
         Lossy({"--retries", "4", "--json", "-a", "2", "restore", Path("zdroj.json")});
     ASSERT_EQ(restore.code, 0) << restore.err;
     const auto json = nlohmann::json::parse(restore.out);
-    EXPECT_EQ(json["written"], 1);
+    EXPECT_EQ(json["written"], 2);
     EXPECT_GE(json["retries"].get<unsigned>(), 240u);  // of some 1210 exchanges
     EXPECT_EQ(Sim().ConfigByte(2, 2), 3);
+    EXPECT_EQ(Sim().ConfigByte(2, 3), 8);
     EXPECT_EQ(Run({"-a", "2", "diff", Path("zdroj.json")}).code, 0);
 }
 
