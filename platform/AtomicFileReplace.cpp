@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -62,40 +63,61 @@ void FlushFolder(const std::string& prefix) {
     close(dirFd);
 }
 
+// Renames without replacing anything at `to`; where the file system has no
+// such rename, a hard link does the same.
+int RenameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (link(from.c_str(), to.c_str()) != 0) return errno;
+    unlink(from.c_str());
+    return 0;
+}
+
 }  // namespace
 
-bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, std::string& reason) {
-    if (path.empty() || path.back() == '/') return Fail(reason, path, "not a file name");
+int WriteFileAtomically(const std::string& path, std::string_view bytes, ExistingName existing) {
+    if (path.empty() || path.back() == '/') return EISDIR;
     struct stat old {};
     bool exists = false;
     if (lstat(path.c_str(), &old) == 0) {
-        if (!S_ISREG(old.st_mode)) return Fail(reason, path, "not a regular file");
+        if (existing == ExistingName::Keep) return EEXIST;
+        if (!S_ISREG(old.st_mode)) return kNotRegularFile;
         exists = true;
     } else if (errno != ENOENT) {
-        return Fail(reason, path, std::strerror(errno));
+        return errno;
     }
 
     const std::string prefix = FolderPrefix(path);
     std::string temporary = prefix + "." + BaseName(path) + ".XXXXXX";
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return Fail(reason, path, std::strerror(errno));
-    bool ok =
-        TakeOverAttributes(fd, exists ? &old : nullptr) && WriteAll(fd, bytes) && fsync(fd) == 0;
-    int error = ok ? 0 : errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
+    if (fd < 0) return errno;
+    int error =
+        TakeOverAttributes(fd, exists ? &old : nullptr) && WriteAll(fd, bytes) && fsync(fd) == 0
+            ? 0
+            : errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error == 0) {
+        if (existing == ExistingName::Keep) {
+            error = RenameWithoutReplacing(temporary, path);
+        } else if (rename(temporary.c_str(), path.c_str()) != 0) {
+            error = errno;
+        }
     }
-    if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
+    if (error != 0) {
         unlink(temporary.c_str());
-        return Fail(reason, path, std::strerror(error));
+        return error;
     }
     FlushFolder(prefix);
-    return true;
+    return 0;
+}
+
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, std::string& reason) {
+    const int error = WriteFileAtomically(path, bytes, ExistingName::Replace);
+    if (error == 0) return true;
+    if (error == kNotRegularFile) return Fail(reason, path, "not a regular file");
+    if (error == EISDIR && (path.empty() || path.back() == '/'))
+        return Fail(reason, path, "not a file name");
+    return Fail(reason, path, std::strerror(error));
 }
 
 }  // namespace zkplatform

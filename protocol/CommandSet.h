@@ -85,6 +85,12 @@ constexpr std::uint8_t ConfigPage(std::uint16_t address) {
 FrameData ReadConfigData(std::uint16_t address);
 FrameData WriteConfigData(std::uint16_t address, std::uint8_t value);
 constexpr std::uint8_t ConfigValueOf(const FrameData& reply) { return reply.D4; }
+// The cell of a cmdReadConfig or cmdWriteConfig request (its parameter is the
+// page), and the byte a cmdWriteConfig request writes.
+constexpr std::uint16_t ConfigAddressOf(std::uint8_t page, const FrameData& request) {
+    return static_cast<std::uint16_t>(page << 8 | request.D2);
+}
+constexpr std::uint8_t WrittenConfigValueOf(const FrameData& request) { return request.D4; }
 
 // Whether a reply frame answers a request frame. A module echoes the
 // request's address, command and parameter, and in its replies to

@@ -1,5 +1,6 @@
 #include "cli/Zkctl.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -12,11 +13,13 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "cli/UsageTexts.h"
 #include "comm/ConnectionSetup.h"
 #include "comm/DriverLayer.h"
 #include "comm/ModuleLink.h"
 #include "config/ConfigTransfer.h"
 #include "core/NumberText.h"
+#include "core/PrintableText.h"
 #include "core/SettingsFile.h"
 #include "protocol/BaudCode.h"
 #include "protocol/ConfigMap.h"
@@ -27,6 +30,7 @@
 #include "service/ModuleIo.h"
 #include "service/ModuleRestore.h"
 #include "service/ModuleScan.h"
+#include "service/RetryingModuleLink.h"
 #include "service/ScanSession.h"
 
 namespace zk::cli {
@@ -49,6 +53,7 @@ struct Options {
     std::optional<unsigned> speed;
     std::string parity;
     std::optional<unsigned> timeout;
+    unsigned retries = 2;
     bool json = false;
 
     unsigned scanFrom = 0;
@@ -98,15 +103,27 @@ public:
 private:
     int Fail(int code, const std::string& message) {
         out_.flush();
-        err_ << "zkctl: " << message << "\n";
+        err_ << "zkctl: " << message;
+        if (Retries() != 0) err_ << " (opakováno výměn: " << Retries() << ")";
+        err_ << "\n";
         err_.flush();
         return code;
     }
-    int FailService(const ServiceResult& result, const std::string& what);
+    // `tail` follows the message (what was done before the failure).
+    int FailService(const ServiceResult& result, const std::string& what,
+                    const std::string& tail = {});
     int Connect();
-    DriverModuleLink& Link() { return *link_; }
-    void PrintJson(const Json& json) {
+    ModuleLink& Link() { return *link_; }
+    // Failed exchanges tried again, the identification's included.
+    unsigned Retries() const { return identifyRetries_ + (link_ ? link_->Retries() : 0); }
+    // The result as JSON, with the retries; in text the retries follow the
+    // result when there were any.
+    void PrintJson(Json json) {
+        if (json.is_object() && link_) json["retries"] = Retries();
         out_ << json.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+    }
+    void PrintRetries() {
+        if (Retries() != 0) out_ << "Opakováno výměn: " << Retries() << "\n";
     }
     bool ProgressShown() const { return &err_ == &std::cerr && isatty(STDERR_FILENO) == 1; }
     int ReadModule(ModuleSnapshot& snapshot);
@@ -121,7 +138,9 @@ private:
     const StopFlag& stop_;
     const Options& o_;
     TData data_;
-    std::unique_ptr<DriverModuleLink> link_;
+    std::unique_ptr<DriverModuleLink> driverLink_;
+    std::unique_ptr<RetryingModuleLink> link_;
+    unsigned identifyRetries_ = 0;
 };
 
 // Progress on a terminal (stderr, one line redrawn), and Ctrl-C.
@@ -172,6 +191,22 @@ std::optional<int> ParityIndexOf(const std::string& name) {
 
 std::string SpeedText(std::uint32_t baud) { return std::to_string(baud) + " Bd"; }
 
+// Whether anything has the name: a file, a folder, a link (even a dangling one).
+bool NameTaken(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> PrintableTexts(std::vector<std::string> texts) {
+    for (std::string& text : texts) text = PrintableText(text);
+    return texts;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::string BaudCodeText(std::uint8_t code) {
     return BaudOfCode(code) != 0 ? SpeedText(BaudOfCode(code)) : "kód " + std::to_string(code);
 }
@@ -204,6 +239,9 @@ Json DifferencesJson(const std::vector<Difference>& differences) {
 }
 
 int Run::Settings() {
+    if (!o_.settingsFolder.empty() && !IsFolder(o_.settingsFolder))
+        return Fail(kExitFile,
+                    "složka nastavení " + PrintableText(o_.settingsFolder) + " neexistuje");
     if (!o_.settingsFolder.empty()) SetSettingsFolder(o_.settingsFolder);
     SetDefaults(&data_);
     ReadSettings(&data_);
@@ -244,7 +282,13 @@ int Run::Settings() {
                 return Fail(kExitUsage, "rozhraní " + o_.interfaceName + " nemá port");
         }
     }
-    if (!o_.ip.empty()) data_.IpAddress = o_.ip;
+    if (!o_.ip.empty()) {
+        // "[::1]" as in a URL, or "::1".
+        const bool bracketed = o_.ip.size() > 2 && o_.ip.front() == '[' && o_.ip.back() == ']';
+        data_.IpAddress = bracketed ? o_.ip.substr(1, o_.ip.size() - 2) : o_.ip;
+    }
+    // An address with a colon is IPv6; a name or a dotted address IPv4.
+    data_.IpVersion = data_.IpAddress.find(':') != std::string::npos ? 6 : 4;
     if (o_.udpPort) data_.UdpPort = *o_.udpPort;
     if (o_.timeout && data_.InterfaceType == ikLanConverter) data_.UdpTimeout = *o_.timeout;
     if (o_.address) data_.ModuleAddress = static_cast<std::uint8_t>(*o_.address);
@@ -266,18 +310,26 @@ int Run::Connect() {
         return Fail(kExitUsage, "rozhraní není zvoleno (volba --interface)");
     ConnectionTarget target{data_.ModuleAddress, IndexFromBaud(data_.BaudRate), data_.Parity, {}};
     if (o_.timeout && data_.InterfaceType == ikModbusCom) target.ReplyTimeoutMs = *o_.timeout;
+    const IdentifyStep identify = [this](ModuleLink& line) {
+        RetryingModuleLink retrying(line, o_.retries);
+        const IdentifyResult identified = IdentifyModule(retrying);
+        identifyRetries_ += retrying.Retries();
+        return identified;
+    };
     std::string shown;
-    const SetUpResult result =
-        ConnectTo(data_, target, [&shown](const std::string& text) { shown = text; });
+    const SetUpResult result = ConnectTo(
+        data_, target, [&shown](const std::string& text) { shown = text; }, identify);
     if (result.Stage == SetUpStage::Identify)
         return Fail(kExitNoReply,
                     result.Text + " (modul na adrese " + std::to_string(target.Address) + ")");
     if (!result.Ok()) return Fail(kExitConnection, shown);
-    link_ = std::make_unique<DriverModuleLink>(data_, data_.ModuleAddress);
+    driverLink_ = std::make_unique<DriverModuleLink>(data_, data_.ModuleAddress);
+    link_ = std::make_unique<RetryingModuleLink>(*driverLink_, o_.retries);
     return kExitOk;
 }
 
-int Run::FailService(const ServiceResult& result, const std::string& what) {
+int Run::FailService(const ServiceResult& result, const std::string& what,
+                     const std::string& tail) {
     const std::string cell = result.Cell != 0 || result.Error == ServiceError::Mismatch
                                  ? " (" + CellName(result.Cell) + ")"
                                  : std::string();
@@ -285,17 +337,17 @@ int Run::FailService(const ServiceResult& result, const std::string& what) {
         case ServiceError::None:
             return kExitOk;
         case ServiceError::Stopped:
-            return Fail(kExitStopped, what + ": zastaveno" + cell);
+            return Fail(kExitStopped, what + ": zastaveno" + cell + tail);
         case ServiceError::NoReply:
-            return Fail(kExitNoReply, what + ": " + result.Text + cell);
+            return Fail(kExitNoReply, what + ": " + result.Text + cell + tail);
         case ServiceError::WriteFailed:
-            return Fail(kExitWrite, what + ": " + result.Text + cell);
+            return Fail(kExitWrite, what + ": " + result.Text + cell + tail);
         case ServiceError::Mismatch:
-            return Fail(kExitMismatch, what + ": " + result.Text + cell);
+            return Fail(kExitMismatch, what + ": " + result.Text + cell + tail);
         case ServiceError::WrongModel:
-            return Fail(kExitWrite, what + ": " + result.Text);
+            return Fail(kExitWrite, what + ": " + result.Text + tail);
         case ServiceError::File:
-            return Fail(kExitFile, result.Text);
+            return Fail(kExitFile, result.Text + tail);
     }
     return kExitUsage;
 }
@@ -333,10 +385,11 @@ int Run::Scan() {
         for (const ScanRow& row : outcome.Rows) rows.push_back(ScanRowJson(row));
         PrintJson({{"found", outcome.FoundCount()}, {"stopped", outcome.Stopped}, {"rows", rows}});
     } else if (o_.csv) {
-        out_ << ScanRowsCsv(outcome.Rows);
+        out_ << CsvLine(ScanColumnTitles());
+        for (const ScanRow& row : outcome.Rows) out_ << CsvLine(PrintableTexts(ScanRowTexts(row)));
     } else {
         for (const ScanRow& row : outcome.Rows) {
-            const std::vector<std::string> t = ScanRowTexts(row);
+            const std::vector<std::string> t = PrintableTexts(ScanRowTexts(row));
             out_ << "adresa " << t[0] << (t[1].empty() ? "" : ", " + t[1]) << ": "
                  << (t[2].empty() ? "" : t[2] + " v." + t[3])
                  << (t[4].empty() || t[2].empty() ? "" : " – ") << t[4] << "\n";
@@ -358,6 +411,7 @@ int Run::Info() {
     const ConfigByte address = ReadConfigByte(Link(), cfgModuleAddress);
     const ConfigByte speed = address.Status == 0 ? ReadConfigByte(Link(), cfgBaudCode) : address;
     if (speed.Status != 0) return Fail(kExitNoReply, "čtení konfigurace: " + speed.Text);
+    // What the module sent is shown escaped: it may hold control characters.
     if (o_.json) {
         PrintJson({{"identification", data_.ModuleName},
                    {"model", ModelText(identity)},
@@ -369,14 +423,15 @@ int Run::Info() {
                    {"configuredBaud", BaudOfCode(speed.Value)}});
         return kExitOk;
     }
-    out_ << "Modul: " << data_.ModuleName << "\n"
-         << "Model: " << ModelText(identity) << "\n"
-         << "Verze: " << VersionText(identity) << "\n"
+    out_ << "Modul: " << PrintableText(data_.ModuleName) << "\n"
+         << "Model: " << PrintableText(ModelText(identity)) << "\n"
+         << "Verze: " << PrintableText(VersionText(identity)) << "\n"
          << "Rozhraní: " << kInterfaceNames[data_.InterfaceType] << "\n"
          << "Adresa: " << int(data_.ModuleAddress) << "\n"
          << "Rychlost: " << SpeedText(data_.BaudRate) << "\n"
          << "Adresa v konfiguraci: " << int(address.Value) << "\n"
          << "Rychlost v konfiguraci: " << BaudCodeText(speed.Value) << "\n";
+    PrintRetries();
     return kExitOk;
 }
 
@@ -428,6 +483,7 @@ int Run::ConfigGet() {
     out_ << "negace DIN: " << MaskText(din) << "\n"
          << "negace DOUT: " << MaskText(dout) << "\n"
          << "počáteční stav DOUT: " << MaskText(initial) << "\n";
+    PrintRetries();
     return kExitOk;
 }
 
@@ -481,12 +537,12 @@ int Run::ConfigSet() {
         const auto cell = AinRangeCell(static_cast<unsigned>(*index));
         write = [this, cell, c = *code, i = *index] {
             if (!RangeFitsInput(data_.ModuleName, static_cast<unsigned>(i), c))
-                return Fail(
-                    kExitWrite,
-                    "rozsah " + RangeText(c) + " nepatří ke vstupu AIN" + std::to_string(i) +
-                        " modulu " +
-                        ModelText(IdentityOfText(data_.ModuleName).value_or(ModuleIdentity{})) +
-                        "; nic nebylo zapsáno");
+                return Fail(kExitWrite,
+                            "rozsah " + RangeText(c) + " nepatří ke vstupu AIN" +
+                                std::to_string(i) + " modulu " +
+                                PrintableText(ModelText(
+                                    IdentityOfText(data_.ModuleName).value_or(ModuleIdentity{}))) +
+                                "; nic nebylo zapsáno");
             return WriteSetting(cell, c);
         };
         written = "AIN" + std::to_string(*index) + " rozsah: " + RangeText(*code);
@@ -512,6 +568,7 @@ int Run::ConfigSet() {
         PrintJson({{"written", written}});
     } else {
         out_ << "zapsáno a ověřeno: " << written << "\n";
+        PrintRetries();
     }
     return kExitOk;
 }
@@ -523,44 +580,51 @@ int Run::ReadModule(ModuleSnapshot& snapshot) {
 
 int Run::Backup() {
     const std::string& file = o_.files[0];
-    if (!o_.force && std::filesystem::exists(file))
-        return Fail(kExitFile, "soubor " + file + " už existuje (přepíše ho volba --force)");
+    if (!o_.force && NameTaken(file))
+        return Fail(kExitFile,
+                    "soubor " + PrintableText(file) + " už existuje (přepíše ho volba --force)");
     if (const int code = Connect(); code != kExitOk) return code;
     ModuleSnapshot snapshot;
     if (const int code = ReadModule(snapshot); code != kExitOk) return code;
     std::string error;
-    if (!SaveBackupFile(file, snapshot, error)) return Fail(kExitFile, error);
+    if (!SaveBackupFile(file, snapshot, o_.force ? ExistingFile::Replace : ExistingFile::Refuse,
+                        error))
+        return Fail(kExitFile, error);
     if (o_.json) {
         PrintJson({{"file", file},
                    {"identification", data_.ModuleName},
                    {"model", ModelText(snapshot.Identity)},
                    {"cells", SnapshotCells().size()}});
     } else {
-        out_ << "Záloha modulu " << data_.ModuleName << " (adresa " << int(data_.ModuleAddress)
-             << ") uložena do " << file << ": " << SnapshotCells().size() << " buněk\n";
+        out_ << "Záloha modulu " << PrintableText(data_.ModuleName) << " (adresa "
+             << int(data_.ModuleAddress) << ") uložena do " << PrintableText(file) << ": "
+             << SnapshotCells().size() << " buněk\n";
+        PrintRetries();
     }
     return kExitOk;
 }
 
 int Run::Restore() {
-    const LoadedBackup backup = LoadBackupFile(o_.files[0]);
+    const std::string& file = o_.files[0];
+    if (!o_.undo.empty() && !o_.force && !o_.dryRun && NameTaken(o_.undo))
+        return Fail(kExitFile,
+                    "soubor " + PrintableText(o_.undo) + " už existuje (přepíše ho volba --force)");
+    const LoadedBackup backup = LoadBackupFile(file);
     if (!backup.Snapshot) return Fail(kExitFile, backup.Error);
     if (const int code = Connect(); code != kExitOk) return code;
 
     CompareOptions options;
     options.AddressAndSpeed = o_.addressAndSpeed;
-    const std::string folder = std::filesystem::path(o_.files[0]).parent_path().string();
     RestorePlan plan;
     {
         CliObserver observer(*this, ProgressShown());
         const ServiceResult prepared =
-            PrepareRestore(Link(), *backup.Snapshot, options,
-                           {folder.empty() ? "." : folder, o_.undo}, plan, observer);
+            PrepareRestore(Link(), *backup.Snapshot, options, plan, observer);
         if (!prepared.Ok()) return FailService(prepared, "obnova");
     }
     if (!o_.json) {
         for (const Difference& d : plan.Differences) out_ << d.Text() << "\n";
-        out_ << "Záloha modulu před obnovou: " << plan.UndoFile << "\n" << std::flush;
+        out_.flush();
     }
     bool write = !o_.dryRun && !plan.Writes.empty();
     if (write && o_.confirm) {
@@ -571,22 +635,40 @@ int Run::Restore() {
         write =
             answer == "a" || answer == "A" || answer == "ano" || answer == "y" || answer == "yes";
     }
+    std::size_t written = 0;
     if (write) {
+        // The module as it is, kept just before the first write.
+        const std::string folder = std::filesystem::path(file).parent_path().string();
+        if (const ServiceResult saved =
+                SaveUndoBackup({folder.empty() ? "." : folder, o_.undo, o_.force}, plan);
+            !saved.Ok())
+            return FailService(saved, "obnova");
+        if (!o_.json)
+            out_ << "Záloha modulu před obnovou: " << PrintableText(plan.UndoFile) << "\n"
+                 << std::flush;
         CliObserver observer(*this, ProgressShown());
-        if (const int code = FailService(WriteCells(Link(), plan.Writes, observer), "obnova");
-            code != kExitOk)
-            return code;
+        if (const ServiceResult result = WriteCells(Link(), plan.Writes, observer, &written);
+            !result.Ok())
+            return FailService(result, "obnova",
+                               "; zapsáno a ověřeno buněk: " + std::to_string(written) + " z " +
+                                   std::to_string(plan.Writes.size()) +
+                                   "; stav před obnovou vrátí obnova ze souboru " +
+                                   PrintableText(plan.UndoFile) +
+                                   (o_.addressAndSpeed ? " s volbou --address-speed" : ""));
     }
     if (o_.json) {
-        PrintJson({{"undoFile", plan.UndoFile},
+        PrintJson({{"undoFile", write ? Json(plan.UndoFile) : Json(nullptr)},
                    {"differences", DifferencesJson(plan.Differences)},
-                   {"written", write ? plan.Writes.size() : 0}});
-    } else if (write) {
-        out_ << "Zapsáno a zpětně ověřeno buněk: " << plan.Writes.size() << "\n";
+                   {"written", written}});
+        return kExitOk;
+    }
+    if (write) {
+        out_ << "Zapsáno a zpětně ověřeno buněk: " << written << "\n";
     } else {
         out_ << (plan.Writes.empty() ? "Modul se se zálohou shoduje; nic nebylo zapsáno.\n"
                                      : "Nic nebylo zapsáno.\n");
     }
+    PrintRetries();
     return kExitOk;
 }
 
@@ -607,9 +689,10 @@ int Run::Diff() {
     options.AddressAndSpeed = o_.addressAndSpeed;
     const std::vector<Difference> differences = CompareSnapshots(sides[0], sides[1], options);
     if (o_.json) {
-        PrintJson(DifferencesJson(differences));
+        PrintJson({{"differences", DifferencesJson(differences)}});
     } else {
         for (const Difference& d : differences) out_ << d.Text() << "\n";
+        PrintRetries();
     }
     return differences.empty() ? kExitOk : kExitDifferences;
 }
@@ -647,7 +730,10 @@ int Run::Watch() {
     } else {
         titles.insert(titles.end(), {"CNT0", "CNT1", "CNT0 běží", "CNT1 běží"});
     }
-    if (o_.csv) out_ << CsvLine(titles) << std::flush;
+    titles.emplace_back("opakování");
+    // With --json as well, JSON it is.
+    const bool csv = o_.csv && !o_.json;
+    if (csv) out_ << CsvLine(titles) << std::flush;
 
     const auto start = Clock::now();
     for (unsigned n = 0; !o_.count || n < *o_.count; ++n) {
@@ -658,6 +744,7 @@ int Run::Watch() {
         Json json = {{"timeMs", ms}};
         std::string line;
         ServiceResult result;
+        const unsigned retriesBefore = Retries();
         if (what == "ain") {
             AnalogReading reading;
             result = ReadAnalogInputs(Link(), reading);
@@ -714,9 +801,13 @@ int Run::Watch() {
             if (Stopping()) break;
             return FailService(result, "čtení");
         }
+        const unsigned retried = Retries() - retriesBefore;
+        json["retries"] = retried;
+        fields.push_back(std::to_string(retried));
+        if (retried != 0) line += " (opakováno: " + std::to_string(retried) + ")";
         if (o_.json) {
             out_ << json.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
-        } else if (o_.csv) {
+        } else if (csv) {
             out_ << CsvLine(fields);
         } else {
             out_ << line << "\n";
@@ -738,6 +829,7 @@ int Run::DoutSet() {
         PrintJson({{"dout", MaskText(*mask)}});
     } else {
         out_ << "DOUT " << MaskText(*mask) << "\n";
+        PrintRetries();
     }
     return kExitOk;
 }
@@ -790,20 +882,9 @@ int Run::Counters() {
              << (action == "preset" ? " = " + std::to_string(static_cast<std::uint32_t>(preset))
                                     : "")
              << "\n";
+        PrintRetries();
     }
     return kExitOk;
-}
-
-void Translate(CLI::App& app) {
-    auto formatter = app.get_formatter();
-    formatter->label("Usage", "Použití");
-    formatter->label("OPTIONS", "VOLBY");
-    formatter->label("SUBCOMMAND", "PODPŘÍKAZ");
-    formatter->label("SUBCOMMANDS", "PODPŘÍKAZY");
-    formatter->label("Positionals", "Argumenty");
-    formatter->label("REQUIRED", "POVINNÉ");
-    formatter->label("TEXT", "TEXT");
-    formatter->column_width(34);
 }
 
 CLI::App* Sub(CLI::App& parent, const char* name, const char* description) {
@@ -824,7 +905,7 @@ int RunZkctl(int argc, const char* const* argv, std::ostream& out, std::ostream&
         "zkctl – vyhledání, nastavení, sledování a záloha modulů ZK-4410/4411/4412.\n"
         "Připojení se bere ze souboru zksetup.ini vedle programu; volby ho přepíší.",
         "zkctl");
-    Translate(app);
+    TranslateHelp(app);
     app.set_help_flag("-h,--help", "vypíše nápovědu")->group("Volby");
     app.require_subcommand(1);
     app.fallthrough();
@@ -845,28 +926,34 @@ int RunZkctl(int argc, const char* const* argv, std::ostream& out, std::ostream&
         ->type_name("PORT");
     app.add_option("--ip", o.ip, "IP adresa LAN konvertoru")->type_name("ADRESA");
     app.add_option("--udp-port", o.udpPort, "UDP port LAN konvertoru")
-        ->check(CLI::Range(1, 65535).description(""))
+        ->check(NumberIn(1, 65535))
         ->type_name("PORT");
     app.add_option("-a,--address", o.address, "adresa modulu 0-255")
-        ->check(CLI::Range(0, 255).description(""))
+        ->check(NumberIn(0, 255))
         ->type_name("ADRESA");
     app.add_option("-s,--speed", o.speed, "komunikační rychlost v Bd (600-115200)")
+        ->check(NumberIn(1, 4294967295))
         ->type_name("BD");
     app.add_option("--parity", o.parity, "parita: suda, licha, zadna")->type_name("PARITA");
     app.add_option("-t,--timeout", o.timeout,
                    "čekání na odpověď v ms: UDP timeout LAN konvertoru, odpověď Modbus RTU; u scan "
                    "čekání při hledání")
-        ->check(CLI::Range(1, 65535).description(""))
+        ->check(NumberIn(1, 65535))
         ->type_name("MS");
+    app.add_option("--retries", o.retries,
+                   "kolikrát zopakovat výměnu, na kterou modul neodpověděl (2); zápis jen "
+                   "po přečtení buňky")
+        ->check(NumberIn(0, 100))
+        ->type_name("N");
     app.add_flag("--json", o.json, "výstup jako JSON (watch: jeden objekt na řádek)")
         ->group("Výstup");
 
     CLI::App* scan = Sub(app, "scan", "vyhledá moduly na sběrnici (jen čte)");
     scan->add_option("--from", o.scanFrom, "první adresa")
-        ->check(CLI::Range(0, 255).description(""))
+        ->check(NumberIn(0, 255))
         ->type_name("ADRESA");
     scan->add_option("--to", o.scanTo, "poslední adresa")
-        ->check(CLI::Range(0, 255).description(""))
+        ->check(NumberIn(0, 255))
         ->type_name("ADRESA");
     scan->add_flag("--all-speeds", o.allSpeeds, "všechny rychlosti 600-115200 Bd (jen COMx)");
     scan->add_flag("--csv", o.csv, "tabulka jako CSV");
@@ -906,7 +993,8 @@ int RunZkctl(int argc, const char* const* argv, std::ostream& out, std::ostream&
                       "převezme i adresu a rychlost ze zálohy");
     restore->add_option("--undo", o.undo, "kam uložit zálohu modulu před obnovou")
         ->type_name("SOUBOR");
-    restore->add_flag("--dry-run", o.dryRun, "jen vypíše změny, nic nezapíše");
+    restore->add_flag("--force", o.force, "soubor --undo přepíše, existuje-li");
+    restore->add_flag("--dry-run", o.dryRun, "jen vypíše změny, nic nezapíše (ani soubor)");
     restore->add_flag("--confirm", o.confirm, "před zápisem se zeptá");
 
     CLI::App* diff =
@@ -921,13 +1009,15 @@ int RunZkctl(int argc, const char* const* argv, std::ostream& out, std::ostream&
         app, "watch", "sleduje vstupy, status nebo čítače, jeden řádek na čtení (Ctrl-C skončí)");
     watch->add_option("co", o.watched, "ain, din, status nebo cnt")
         ->required()
-        ->check(CLI::IsMember({"ain", "din", "status", "cnt"}))
+        ->check(OneOf({"ain", "din", "status", "cnt"}))
         ->type_name("CO");
     watch->add_option("--interval", o.interval, "odstup čtení v ms (100)")
-        ->check(CLI::Range(1, 3600000).description(""))
+        ->check(NumberIn(1, 3600000))
         ->type_name("MS");
-    watch->add_option("--count", o.count, "počet čtení (jinak do Ctrl-C)")->type_name("N");
-    watch->add_flag("--csv", o.csv, "řádky jako CSV se záhlavím");
+    watch->add_option("--count", o.count, "počet čtení (jinak do Ctrl-C)")
+        ->check(NumberIn(0, 4294967295))
+        ->type_name("N");
+    watch->add_flag("--csv", o.csv, "řádky jako CSV se záhlavím (s --json platí JSON)");
 
     CLI::App* dout = Sub(app, "dout", "digitální výstupy");
     dout->require_subcommand(1);
@@ -940,7 +1030,7 @@ int RunZkctl(int argc, const char* const* argv, std::ostream& out, std::ostream&
     CLI::App* cnt = Sub(app, "cnt", "čítače: start|stop|clear [0|1], preset 0|1 HODNOTA");
     cnt->add_option("akce", o.action, "start, stop, clear nebo preset")
         ->required()
-        ->check(CLI::IsMember({"start", "stop", "clear", "preset"}))
+        ->check(OneOf({"start", "stop", "clear", "preset"}))
         ->type_name("AKCE");
     cnt->add_option("hodnoty", o.values, "čítač (0 nebo 1, bez něj oba); u preset čítač a hodnota")
         ->expected(0, 2)
@@ -953,7 +1043,7 @@ int RunZkctl(int argc, const char* const* argv, std::ostream& out, std::ostream&
             app.exit(e, out, err);
             return kExitOk;
         }
-        err << "zkctl: chybné volby: " << e.what() << " (zkctl --help)\n";
+        err << "zkctl: chybné volby: " << UsageErrorText(e) << " (zkctl --help)\n";
         return kExitUsage;
     }
 

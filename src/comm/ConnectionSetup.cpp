@@ -39,7 +39,7 @@ DriverParamBlock DriverParamsOf(const TData& data) {
             // Slot 0 stays 0: the address text travels to Init as its own argument.
             block[1] = data.UdpPort;
             block[2] = std::max(data.UdpTimeout, kMinUdpTimeoutMs);
-            block[3] = 4;
+            block[3] = data.IpVersion == 6 ? 6u : 4u;
             break;
         case ikPciEuartCard:
             block[3] = static_cast<std::uint32_t>(data.EuartController);
@@ -51,7 +51,7 @@ DriverParamBlock DriverParamsOf(const TData& data) {
 }
 
 SetUpResult SetUpConnection(TData& d, std::uint32_t& handle, const ConnectionTarget& target,
-                            const StatusSink& show) {
+                            const StatusSink& show, const IdentifyStep& identify) {
     SetUpResult result;
     result.Code = DriverOpen(d.InterfaceType, handle, d.DriverParams, d.IpAddress);
     result.Text = DriverErrorString(d.InterfaceType, result.Code);
@@ -80,7 +80,7 @@ SetUpResult SetUpConnection(TData& d, std::uint32_t& handle, const ConnectionTar
     line.InterfaceType = d.InterfaceType;
     line.DriverHandle = handle;
     DriverModuleLink link(line, target.Address);
-    const IdentifyResult identified = IdentifyModule(link);
+    const IdentifyResult identified = identify ? identify(link) : IdentifyModule(link);
     if (!identified.Ok()) {
         result.Code = identified.Status;
         result.Text = identified.Text;
@@ -100,12 +100,13 @@ SetUpResult SetUpConnection(TData& d, std::uint32_t& handle, const ConnectionTar
     return result;
 }
 
-SetUpResult ConnectTo(TData& data, const ConnectionTarget& target, const StatusSink& show) {
+SetUpResult ConnectTo(TData& data, const ConnectionTarget& target, const StatusSink& show,
+                      const IdentifyStep& identify) {
     std::uint32_t handle = data.DriverHandle;
     if (ConnectionUsable(data)) CloseConnection(data, handle);
     Show(show, kConnectingText);
     data.DriverParams = DriverParamsOf(data);
-    return SetUpConnection(data, handle, target, show);
+    return SetUpConnection(data, handle, target, show, identify);
 }
 
 }  // namespace zk

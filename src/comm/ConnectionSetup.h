@@ -7,6 +7,7 @@
 
 #include "comm/DriverLayer.h"
 #include "comm/LineSettings.h"
+#include "comm/ModuleIdentity.h"
 #include "core/TData.h"
 
 namespace zk {
@@ -26,6 +27,9 @@ struct ConnectionTarget {
     std::optional<std::uint32_t> ReplyTimeoutMs;
 };
 
+// How a set-up asks the module for its identification; unset: IdentifyModule.
+using IdentifyStep = std::function<IdentifyResult(ModuleLink&)>;
+
 // Where a set-up ended.
 enum class SetUpStage { Open, Configure, Identify, Connected };
 
@@ -44,7 +48,8 @@ using StatusSink = std::function<void(const std::string&)>;
 void CloseConnection(TData& data, std::uint32_t& handle);
 
 // The parameter block of the record's interface settings, as the connection
-// window builds it from its fields (a UDP time-out below 1000 ms is raised).
+// window builds it from its fields (a UDP time-out below 1000 ms is raised;
+// the IP version is 6 only when the record says so).
 DriverParamBlock DriverParamsOf(const TData& data);
 
 // From DriverOpen on, with the record's interface and DriverParams: opens
@@ -54,11 +59,12 @@ DriverParamBlock DriverParamsOf(const TData& data);
 // record's connection fields as they were. Texts are shown as the connection
 // window shows them.
 SetUpResult SetUpConnection(TData& data, std::uint32_t& handle, const ConnectionTarget& target,
-                            const StatusSink& show);
+                            const StatusSink& show, const IdentifyStep& identify = {});
 
 // The whole set-up from the interface settings the record holds: closes an
 // open connection, shows kConnectingText, builds the parameter block and runs
 // SetUpConnection.
-SetUpResult ConnectTo(TData& data, const ConnectionTarget& target, const StatusSink& show);
+SetUpResult ConnectTo(TData& data, const ConnectionTarget& target, const StatusSink& show,
+                      const IdentifyStep& identify = {});
 
 }  // namespace zk

@@ -6,12 +6,15 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
-#include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
 
+#include "AtomicFileReplace.h"
+#include "core/PrintableText.h"
+#include "core/SystemErrorText.h"
 #include "protocol/BaudCode.h"
 #include "protocol/ConfigMap.h"
 
@@ -23,7 +26,9 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kFormatName = "zksetup-zaloha-konfigurace";
 constexpr int kFormatVersion = 1;
 // A backup is some 60 kB; a file far larger is not one.
-constexpr std::streamsize kMaxFileSize = 4 << 20;
+constexpr std::size_t kMaxFileSize = 4 << 20;
+// Names tried for a backup of its own before giving up.
+constexpr unsigned kMaxNameAttempts = 1000;
 constexpr unsigned kDigitalChannels = 32;
 
 // Page-0 cells of a snapshot, in SnapshotCells() order.
@@ -107,10 +112,14 @@ const Json& Member(const Json& object, const char* name) {
     return object.at(name);
 }
 
+// An integer that T holds; a larger one is refused, never cut to T's width.
 template <typename T>
 T Number(const Json& object, const char* name) {
     const Json& value = Member(object, name);
     if (!value.is_number_integer()) Fail(std::string("položka \"") + name + "\" není celé číslo");
+    const bool fits = value.is_number_unsigned() ? std::in_range<T>(value.get<std::uint64_t>())
+                                                 : std::in_range<T>(value.get<std::int64_t>());
+    if (!fits) Fail(std::string("položka \"") + name + "\" je mimo svůj rozsah");
     return value.get<T>();
 }
 
@@ -226,17 +235,6 @@ std::string LocalTimeStamp() {
     return text;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string SnapshotToJson(const ModuleSnapshot& s) {
@@ -306,38 +304,67 @@ LoadedBackup SnapshotFromJson(std::string_view text) {
     return loaded;
 }
 
-bool SaveBackupFile(const std::string& path, const ModuleSnapshot& snapshot, std::string& error) {
-    const std::string text = SnapshotToJson(snapshot);
-    const auto slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    std::string temp = folder + "/.zkzaloha.XXXXXX";
-    const int fd = mkstemp(temp.data());
-    bool ok = fd >= 0 && fchmod(fd, 0644) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
-    const int savedErrno = errno;
-    if (fd >= 0) ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        error = "Zálohu nelze uložit do " + path + ": " +
-                std::strerror(savedErrno != 0 ? savedErrno : errno) + ".";
-        if (fd >= 0) unlink(temp.c_str());
-        return false;
+bool SaveBackupFile(const std::string& path, const ModuleSnapshot& snapshot, ExistingFile existing,
+                    std::string& error) {
+    const int failure = zkplatform::WriteFileAtomically(path, SnapshotToJson(snapshot),
+                                                        existing == ExistingFile::Replace
+                                                            ? zkplatform::ExistingName::Replace
+                                                            : zkplatform::ExistingName::Keep);
+    if (failure == 0) return true;
+    error = "Zálohu nelze uložit do " + PrintableText(path) + ": " + SystemErrorText(failure) + ".";
+    return false;
+}
+
+bool SaveBackupFileUnderNewName(const std::string& folder, const ModuleSnapshot& snapshot,
+                                const std::string& kind, std::string& path, std::string& error) {
+    const std::string name = BackupFileName(folder, snapshot, kind);
+    const std::string stem = name.substr(0, name.size() - std::string_view(".json").size());
+    for (unsigned n = 1; n <= kMaxNameAttempts; ++n) {
+        const std::string candidate = n == 1 ? name : stem + "-" + std::to_string(n) + ".json";
+        const int failure = zkplatform::WriteFileAtomically(candidate, SnapshotToJson(snapshot),
+                                                            zkplatform::ExistingName::Keep);
+        if (failure == EEXIST) continue;
+        if (failure != 0) {
+            error = "Zálohu nelze uložit do " + PrintableText(candidate) + ": " +
+                    SystemErrorText(failure) + ".";
+            return false;
+        }
+        path = candidate;
+        return true;
     }
-    return true;
+    error =
+        "Zálohu nelze uložit do " + PrintableText(name) + ": všechna podobná jména jsou obsazena.";
+    return false;
 }
 
 LoadedBackup LoadBackupFile(const std::string& path) {
     LoadedBackup loaded;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        loaded.Error = "Soubor " + path + " nelze otevřít: " + std::strerror(errno) + ".";
+    const auto refuse = [&](const std::string& why) {
+        loaded.Error = "Soubor " + PrintableText(path) + " nelze otevřít: " + why + ".";
         return loaded;
+    };
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return refuse(SystemErrorText(errno));
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : zkplatform::kNotRegularFile;
+        close(fd);
+        return refuse(SystemErrorText(error));
     }
-    std::string text(static_cast<std::size_t>(kMaxFileSize) + 1, '\0');
-    file.read(text.data(), kMaxFileSize + 1);
-    text.resize(static_cast<std::size_t>(file.gcount()));
-    if (static_cast<std::streamsize>(text.size()) > kMaxFileSize) {
-        loaded.Error = "Soubor " + path + " je příliš velký na zálohu konfigurace.";
+    std::string text;
+    char chunk[16384];
+    int readError = 0;
+    while (text.size() <= kMaxFileSize) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) readError = errno;
+        if (n <= 0) break;
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    if (readError != 0) return refuse(SystemErrorText(readError));
+    if (text.size() > kMaxFileSize) {
+        loaded.Error = "Soubor " + PrintableText(path) + " je příliš velký na zálohu konfigurace.";
         return loaded;
     }
     return SnapshotFromJson(text);

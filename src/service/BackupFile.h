@@ -22,9 +22,21 @@ struct LoadedBackup {
 
 LoadedBackup SnapshotFromJson(std::string_view text);
 
+enum class ExistingFile {
+    Refuse,   // anything at the name (a file, a link, even a dangling one) stays
+    Replace,  // a regular file at the name is replaced
+};
+
 // Writes the file in one step (a temporary file in the same folder renamed
-// over it). False with the reason.
-bool SaveBackupFile(const std::string& path, const ModuleSnapshot& snapshot, std::string& error);
+// to the name). False with the reason (Czech).
+bool SaveBackupFile(const std::string& path, const ModuleSnapshot& snapshot, ExistingFile existing,
+                    std::string& error);
+
+// Saves under BackupFileName(folder, snapshot, kind), or with "-2", "-3", ...
+// before ".json" when that name is taken: a name of its own, never a file
+// replaced. `path` is the name used.
+bool SaveBackupFileUnderNewName(const std::string& folder, const ModuleSnapshot& snapshot,
+                                const std::string& kind, std::string& path, std::string& error);
 
 LoadedBackup LoadBackupFile(const std::string& path);
 

@@ -60,7 +60,7 @@ enum class ServiceError {
     NoReply,      // a read or identification exchange failed
     WriteFailed,  // a write exchange failed
     Mismatch,     // the byte read back differs from the one written
-    WrongModel,   // the file is of another model than the module
+    WrongModel,   // the file does not fit the module: another model, a value it does not take
     File,         // a file cannot be read or written, or is damaged
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/PrintableText.h"
 #include "protocol/BaudCode.h"
 #include "protocol/ConfigMap.h"
 
@@ -36,6 +37,12 @@ std::string CodesText(const CalibrationBlock& block) {
 
 void Add(std::vector<Difference>& list, std::string what, std::string from, std::string to) {
     if (from != to) list.push_back({std::move(what), std::move(from), std::move(to)});
+}
+
+// Texts from a module or a file: compared as they are, shown escaped.
+void AddOutsideText(std::vector<Difference>& list, std::string what, const std::string& from,
+                    const std::string& to) {
+    if (from != to) list.push_back({std::move(what), PrintableText(from), PrintableText(to)});
 }
 
 const char* YesNo(bool value) { return value ? "ano" : "ne"; }
@@ -83,8 +90,8 @@ void CompareBlock(std::vector<Difference>& list, unsigned input, unsigned range,
 std::vector<Difference> CompareSnapshots(const ModuleSnapshot& from, const ModuleSnapshot& to,
                                          const CompareOptions& options) {
     std::vector<Difference> list;
-    Add(list, "model", ModelText(from.Identity), ModelText(to.Identity));
-    Add(list, "verze", VersionText(from.Identity), VersionText(to.Identity));
+    AddOutsideText(list, "model", ModelText(from.Identity), ModelText(to.Identity));
+    AddOutsideText(list, "verze", VersionText(from.Identity), VersionText(to.Identity));
     if (options.AddressAndSpeed) {
         Add(list, "adresa modulu", std::to_string(from.Config.Address),
             std::to_string(to.Config.Address));

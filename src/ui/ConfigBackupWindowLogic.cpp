@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "comm/ModuleIdentity.h"
+#include "core/PrintableText.h"
 #include "service/BackupFile.h"
 
 namespace zk {
@@ -13,8 +14,9 @@ std::string FolderOf(const std::string& path) {
     return folder.empty() ? "." : folder;
 }
 
+// As shown: a file name may hold anything but '/' and NUL.
 std::string FileNameOf(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
+    return PrintableText(std::filesystem::path(path).filename().string());
 }
 
 }  // namespace
@@ -45,7 +47,7 @@ CompareOptions ConfigBackupWindowLogic::Options() const {
 void ConfigBackupWindowLogic::FormShow() {
     HandlerGuard guard(*this);
     if (data_ == nullptr) return;
-    state_.ModuleText = ConnectionUsable(*data_) ? data_->ModuleName + ", adresa " +
+    state_.ModuleText = ConnectionUsable(*data_) ? PrintableText(data_->ModuleName) + ", adresa " +
                                                        std::to_string(data_->ModuleAddress) + ", " +
                                                        std::to_string(data_->BaudRate) + " Bd"
                                                  : "nepřipojen";
@@ -125,12 +127,13 @@ void ConfigBackupWindowLogic::Button1Click() {
         return;
     }
     std::string error;
-    if (!SaveBackupFile(file, snapshot, error)) {
+    // The file dialog has asked before a file is replaced.
+    if (!SaveBackupFile(file, snapshot, ExistingFile::Replace, error)) {
         ShowStatus(" " + error);
         return;
     }
-    ShowStatus(" Záloha uložena do " + file + " (" + std::to_string(SnapshotCells().size()) +
-               " buněk).");
+    ShowStatus(" Záloha uložena do " + PrintableText(file) + " (" +
+               std::to_string(SnapshotCells().size()) + " buněk).");
 }
 
 void ConfigBackupWindowLogic::Button2Click() {
@@ -190,9 +193,9 @@ void ConfigBackupWindowLogic::Button4Click() {
     Begin(kIdentifyPartCount + SnapshotCells().size());
     ShowStatus(" Probíhá záloha modulu před obnovou…");
     RestorePlan plan;
-    const ServiceResult prepared =
-        PrepareRestore(Link(), *backup.Snapshot, Options(), {FolderOf(file), {}}, plan, *this);
+    ServiceResult prepared = PrepareRestore(Link(), *backup.Snapshot, Options(), plan, *this);
     End();
+    if (prepared.Ok()) prepared = SaveUndoBackup({FolderOf(file), {}}, plan);
     if (!prepared.Ok()) {
         ShowFailure(prepared);
         return;

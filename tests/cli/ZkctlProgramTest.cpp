@@ -45,7 +45,7 @@ TEST_F(ZkctlWithSimulator, CtrlCEndsWatchWithEveryLineOut) {
     std::vector<std::string> arguments = Connection();
     arguments.insert(arguments.end(), {"watch", "cnt", "--csv", "--interval", "5"});
     zktest::ProgramChild zkctl(ZKCTL_PROGRAM, arguments, kNoDisplay);
-    ASSERT_TRUE(zkctl.WaitForLine("cas_ms,CNT0,CNT1,CNT0 běží,CNT1 běží", 5000));
+    ASSERT_TRUE(zkctl.WaitForLine("cas_ms,CNT0,CNT1,CNT0 běží,CNT1 běží,opakování", 5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     kill(zkctl.Pid(), SIGINT);
     EXPECT_EQ(zkctl.Wait(5000), 0);
@@ -54,6 +54,19 @@ TEST_F(ZkctlWithSimulator, CtrlCEndsWatchWithEveryLineOut) {
     const std::string& out = zkctl.Output();
     EXPECT_GE(std::count(out.begin(), out.end(), '\n'), 3);
     EXPECT_EQ(out.back(), '\n');
+}
+
+// The LAN converter at an IPv6 address, plain or in brackets as in a URL.
+TEST_F(ZkctlWithSimulator, TheConverterIsReachedOverIpv6) {
+    ASSERT_TRUE(simulator.Running()) << simulator.StartError();
+    for (const char* ip : {"::1", "[::1]"}) {
+        std::vector<std::string> arguments = Connection();
+        arguments.insert(arguments.end(), {"--ip", ip, "info"});
+        zktest::ProgramChild zkctl(ZKCTL_PROGRAM, arguments, kNoDisplay);
+        zkctl.WaitForLine("(konec)", 5000);  // reads up to the end of the output
+        EXPECT_EQ(zkctl.Wait(5000), 0) << ip << ": " << zkctl.ErrorText();
+        EXPECT_NE(zkctl.Output().find("Modul: ZK-4411  v.1.03\n"), std::string::npos) << ip;
+    }
 }
 
 TEST_F(ZkctlWithSimulator, AFailureIsOneLineAndItsCode) {

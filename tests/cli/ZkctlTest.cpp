@@ -7,68 +7,15 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "InProcessSimulator.h"
-#include "TempFolder.h"
-#include "cli/Zkctl.h"
+#include "ZkctlFixture.h"
 #include "protocol/CalibrationLayout.h"
 #include "protocol/ConfigMap.h"
 
 namespace {
 
 using zk::cli::ExitCode;
-using zksim::Model;
-
-struct Outcome {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-class Zkctl : public ::testing::Test {
-protected:
-    void SetUp() override {
-        zksim::SimulatorOptions options;
-        options.modules = {{1, Model::ZK4411, "1.03", 4, {}, {}},
-                           {2, Model::ZK4411, "1.03", 5, {}, {}},
-                           {3, Model::ZK4412, "1.03", 4, {}, {}}};
-        options.cards = false;
-        options.udpHost6.clear();
-        simulator_.emplace(options);
-        ASSERT_TRUE(simulator_->Running()) << simulator_->StartError();
-    }
-    zksim::Simulator& Sim() { return simulator_->Sim(); }
-    std::string Path(const std::string& name) const { return folder.Path() + "/" + name; }
-    void FaultAt(zksim::Fault fault, std::uint64_t exchange) {
-        zksim::FaultPlan plan;
-        plan.rules.push_back({fault, 0.0, exchange, 0});
-        Sim().SetFaults(plan);
-    }
-
-    // zkctl with the settings of an empty folder (the defaults), over UDP
-    // unless the arguments choose another interface.
-    Outcome Run(std::vector<std::string> arguments, const std::string& input = {}) {
-        std::vector<std::string> all{"zkctl", "--settings", folder.Path()};
-        if (std::find(arguments.begin(), arguments.end(), "-i") == arguments.end())
-            all.insert(all.end(), {"-i", "lan", "--udp-port", std::to_string(Sim().UdpPort())});
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<const char*> argv;
-        for (const std::string& a : all) argv.push_back(a.c_str());
-        std::ostringstream out, err;
-        std::istringstream in(input);
-        const int code =
-            zk::cli::RunZkctl(static_cast<int>(argv.size()), argv.data(), out, err, in, stop);
-        return {code, out.str(), err.str()};
-    }
-    static std::size_t Lines(const std::string& text) {
-        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    }
-
-    zktest::TempFolder folder;
-    zk::cli::StopFlag stop = 0;
-
-private:
-    std::optional<zktest::InProcessSimulator> simulator_;
-};
+using zktest::Outcome;
+using zktest::Zkctl;
 
 TEST_F(Zkctl, InfoOverUdpAndTheComPort) {
     Outcome r = Run({"info"});
@@ -147,19 +94,20 @@ TEST_F(Zkctl, BackupRestoredIntoAnotherModuleLeavesDiffQuiet) {
     const Outcome dry =
         Run({"-a", "2", "restore", "--dry-run", "--undo", Path("pred.json"), Path("zdroj.json")});
     ASSERT_EQ(dry.code, 0) << dry.err;
-    EXPECT_EQ(dry.out, "AIN2 rozsah: +/- 10V ss → +/- 1V ss\nZáloha modulu před obnovou: " +
-                           Path("pred.json") + "\nNic nebylo zapsáno.\n");
+    EXPECT_EQ(dry.out, "AIN2 rozsah: +/- 10V ss → +/- 1V ss\nNic nebylo zapsáno.\n");
     EXPECT_EQ(Sim().ConfigByte(2, 2), 0);
+    EXPECT_FALSE(std::filesystem::exists(Path("pred.json")));
 
     const Outcome declined = Run({"-a", "2", "restore", "--confirm", Path("zdroj.json")}, "n\n");
     ASSERT_EQ(declined.code, 0) << declined.err;
     EXPECT_EQ(declined.err, "Buněk k zápisu: 1. Zapsat je do modulu? [a/N] ");
     EXPECT_EQ(Sim().ConfigByte(2, 2), 0);
 
-    const Outcome restore = Run({"-a", "2", "restore", Path("zdroj.json")});
+    const Outcome restore =
+        Run({"-a", "2", "restore", "--undo", Path("pred.json"), Path("zdroj.json")});
     ASSERT_EQ(restore.code, 0) << restore.err;
-    EXPECT_NE(restore.out.find("Zapsáno a zpětně ověřeno buněk: 1\n"), std::string::npos)
-        << restore.out;
+    EXPECT_EQ(restore.out, "AIN2 rozsah: +/- 10V ss → +/- 1V ss\nZáloha modulu před obnovou: " +
+                               Path("pred.json") + "\nZapsáno a zpětně ověřeno buněk: 1\n");
     EXPECT_EQ(Sim().ConfigByte(2, 2), 3);
 
     diff = Run({"-a", "2", "diff", Path("zdroj.json")});
@@ -186,9 +134,9 @@ TEST_F(Zkctl, WatchPrintsOneLinePerReading) {
     ASSERT_EQ(Run({"dout", "set", "0x80000001"}).code, 0);
     r = Run({"watch", "din", "--count", "2", "--interval", "1", "--csv"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "cas_ms,DIN\n");
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "cas_ms,DIN,opakování\n");
     EXPECT_EQ(Lines(r.out), 3u);
-    EXPECT_NE(r.out.find(",0x80000001\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(",0x80000001,0\n"), std::string::npos) << r.out;
 
     r = Run({"watch", "status", "--count", "1"});
     EXPECT_EQ(r.out, "status 0x00000030 PWR RST\n");
@@ -200,7 +148,7 @@ TEST_F(Zkctl, WatchPrintsOneLinePerReading) {
     ASSERT_EQ(Run({"cnt", "stop"}).code, 0);
     ASSERT_EQ(Run({"cnt", "clear", "1"}).code, 0);
     r = Run({"watch", "cnt", "--count", "1", "--csv"});
-    EXPECT_NE(r.out.find(",0,0,0\n"), std::string::npos) << r.out;  // CNT1 cleared, both stopped
+    EXPECT_NE(r.out.find(",0,0,0,0\n"), std::string::npos) << r.out;  // CNT1 cleared, both stopped
 }
 
 TEST_F(Zkctl, EverySubcommandSpeaksJson) {
@@ -278,7 +226,7 @@ TEST_F(Zkctl, ExitCodeForEachKindOfFailure) {
          ExitCode::kExitNoReply,
          "zkctl: Vypršel časový limit odpovědi (modul na adrese 7)"},
         {"a read fails",
-         {"-i", "com", "config", "get"},
+         {"-i", "com", "--retries", "0", "config", "get"},
          [this] { FaultAt(zksim::Fault::NoReply, 10); },
          ExitCode::kExitNoReply,
          "zkctl: čtení konfigurace: Vypršel časový limit odpovědi"},
@@ -293,7 +241,7 @@ TEST_F(Zkctl, ExitCodeForEachKindOfFailure) {
          ExitCode::kExitWrite,
          "zkctl: rozsah 10V st nepatří ke vstupu AIN8 modulu ZK-4411; nic nebylo zapsáno"},
         {"write unanswered",
-         {"-i", "com", "config", "set", "address", "8"},
+         {"-i", "com", "--retries", "0", "config", "set", "address", "8"},
          [this] { FaultAt(zksim::Fault::NoReply, 4); },
          ExitCode::kExitWrite,
          "zkctl: zápis konfigurace: Vypršel časový limit odpovědi (adresa modulu)"},

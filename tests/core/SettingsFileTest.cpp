@@ -179,6 +179,10 @@ TEST_F(SettingsFileTest, ReadLikeTheWindowsProfileFunctions) {
          "10.0.0.5"},
         {"comment line", "[Připojení]\n;Rozhraní=ZK-9040\nRozhraní=ZK-9020\n", 3, 1,
          kDefaultIpAddress},
+        {"key only in a later section",
+         "[Připojení]\nRozhraní=ZK-9010\n[Cizí]\nAdresa=7\nIP adresa=10.9.9.9\n[Připojení]\n"
+         "Adresa=8\n",
+         4, 1, kDefaultIpAddress},
     };
     for (const Case& c : cases) {
         WriteFile(c.file);
@@ -189,6 +193,17 @@ TEST_F(SettingsFileTest, ReadLikeTheWindowsProfileFunctions) {
         EXPECT_EQ(read.ModuleAddress, c.address) << c.what;
         EXPECT_EQ(read.IpAddress, c.ip) << c.what;
     }
+}
+
+// A key the connection section lacks goes into that section, not into a later
+// section that holds the same key.
+TEST_F(SettingsFileTest, SaveAddsAMissingKeyToItsOwnSection) {
+    WriteFile("[Připojení]\nRozhraní=COMx\n[Cizí]\nAdresa=7\n[Připojení]\nRychlost=1200\n");
+    data_.ModuleAddress = 5;
+    ASSERT_TRUE(WriteSettings(&data_));
+    EXPECT_EQ(ReadFile(),
+              "[Připojení]\nRozhraní=COMx\nAdresa=5\nRychlost=9600\n[Cizí]\nAdresa=7\n"
+              "[Připojení]\nRychlost=1200\n\n[COMx]\nČíslo portu=1\n");
 }
 
 // A section or key written in another letter case is the one the save

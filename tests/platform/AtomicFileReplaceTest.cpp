@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -12,7 +13,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zkplatform::ExistingName;
 using zkplatform::ReplaceFileAtomically;
+using zkplatform::WriteFileAtomically;
 
 long EntriesIn(const std::string& folder) {
     return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
@@ -88,6 +91,41 @@ TEST(AtomicFileReplace, MissingFolderIsAReasonNotACrash) {
     std::string reason;
     EXPECT_FALSE(ReplaceFileAtomically(path, "x", reason));
     EXPECT_NE(reason.find(path), std::string::npos) << reason;
+}
+
+// Keep: whatever has the name stays, a dangling link included; a free name
+// gets the new file.
+TEST(AtomicFileReplace, KeepLeavesEveryExistingNameAlone) {
+    zktest::TempFolder folder;
+    const std::string file = folder.Path() + "/file";
+    zktest::WriteFileBytes(file, "precious\n");
+    const std::string dangling = folder.Path() + "/dangling";
+    fs::create_symlink(folder.Path() + "/nowhere", dangling);
+    const std::string subfolder = folder.Path() + "/sub";
+    fs::create_directory(subfolder);
+
+    for (const std::string& path : {file, dangling, subfolder})
+        EXPECT_EQ(WriteFileAtomically(path, "new\n", ExistingName::Keep), EEXIST) << path;
+    EXPECT_EQ(zktest::ReadFileBytes(file), "precious\n");
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_FALSE(fs::exists(folder.Path() + "/nowhere"));
+    EXPECT_EQ(EntriesIn(folder.Path()), 3);
+
+    const std::string fresh = folder.Path() + "/fresh";
+    EXPECT_EQ(WriteFileAtomically(fresh, "new\n", ExistingName::Keep), 0);
+    EXPECT_EQ(zktest::ReadFileBytes(fresh), "new\n");
+    EXPECT_EQ(StatOf(fresh).st_mode & 07777, 0644u);
+    EXPECT_EQ(EntriesIn(folder.Path()), 4);
+}
+
+// The error reported is the failing step's own.
+TEST(AtomicFileReplace, ReportsTheErrorOfTheStepThatFailed) {
+    zktest::TempFolder folder;
+    EXPECT_EQ(WriteFileAtomically(folder.Path() + "/missing/file", "x", ExistingName::Keep),
+              ENOENT);
+    const std::string link = folder.Path() + "/link";
+    fs::create_symlink(folder.Path(), link);
+    EXPECT_EQ(WriteFileAtomically(link, "x", ExistingName::Replace), zkplatform::kNotRegularFile);
 }
 
 }  // namespace

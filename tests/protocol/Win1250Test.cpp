@@ -113,9 +113,13 @@ TEST(Win1250Test, UnmappableCharacterBecomesOneQuestionMark) {
 }
 
 TEST(Win1250Test, InvalidUtf8NeverCrashesOrEatsText) {
-    const std::string broken[] = {"ab\xC3", "\xFF\xFEok", "x\xE2\x82y", "\xED\xA0\x80z"};
-    const std::string expected[] = {"ab?", "??ok", "x??y", "???z"};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(Utf8ToWin1250(broken[i]), expected[i]) << i;
+    // Each byte of an invalid sequence is one '?': a cut sequence, stray bytes,
+    // a surrogate, an overlong '/' (C0 AF).
+    const std::string broken[] = {"ab\xC3", "\xFF\xFEok", "x\xE2\x82y", "\xED\xA0\x80z",
+                                  "a\xC0\xAF"
+                                  "b"};
+    const std::string expected[] = {"ab?", "??ok", "x??y", "???z", "a??b"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Utf8ToWin1250(broken[i]), expected[i]) << i;
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_P(BackupSimulator, ABackupRestoredIntoAnotherModuleLeavesNothingToCompare) 
     Personalise();
     const std::string file = folder.Path() + "/zdroj.json";
     std::string error;
-    ASSERT_TRUE(zk::SaveBackupFile(file, Read(kSource), error)) << error;
+    ASSERT_TRUE(zk::SaveBackupFile(file, Read(kSource), zk::ExistingFile::Refuse, error)) << error;
     const zk::LoadedBackup backup = zk::LoadBackupFile(file);
     ASSERT_TRUE(backup.Snapshot) << backup.Error;
     const zk::ModuleSnapshot targetBefore = Read(kTarget);
@@ -88,8 +88,8 @@ TEST_P(BackupSimulator, ABackupRestoredIntoAnotherModuleLeavesNothingToCompare) 
 
     zk::DriverModuleLink target = Link(kTarget);
     zk::RestorePlan plan;
-    ASSERT_TRUE(
-        zk::PrepareRestore(target, *backup.Snapshot, {}, {folder.Path(), {}}, plan, observer).Ok());
+    ASSERT_TRUE(zk::PrepareRestore(target, *backup.Snapshot, {}, plan, observer).Ok());
+    ASSERT_TRUE(zk::SaveUndoBackup({folder.Path(), {}}, plan).Ok());
     EXPECT_EQ(plan.Writes.size(), 7u);
     ASSERT_TRUE(zk::WriteCells(target, plan.Writes, observer).Ok());
 
@@ -108,8 +108,7 @@ TEST_P(BackupSimulator, ABackupRestoredIntoAnotherModuleLeavesNothingToCompare) 
     // The backup taken before undoes the restore.
     const zk::LoadedBackup undo = zk::LoadBackupFile(plan.UndoFile);
     ASSERT_TRUE(undo.Snapshot) << undo.Error;
-    ASSERT_TRUE(
-        zk::PrepareRestore(target, *undo.Snapshot, {}, {folder.Path(), {}}, plan, observer).Ok());
+    ASSERT_TRUE(zk::PrepareRestore(target, *undo.Snapshot, {}, plan, observer).Ok());
     ASSERT_TRUE(zk::WriteCells(target, plan.Writes, observer).Ok());
     EXPECT_EQ(Read(kTarget), targetBefore);
 }
@@ -121,8 +120,7 @@ TEST_P(BackupSimulator, AddressAndSpeedTakenFromTheFileWhenAsked) {
     zk::CompareOptions options;
     options.AddressAndSpeed = true;
     zk::RestorePlan plan;
-    ASSERT_TRUE(
-        zk::PrepareRestore(target, backup, options, {folder.Path(), {}}, plan, observer).Ok());
+    ASSERT_TRUE(zk::PrepareRestore(target, backup, options, plan, observer).Ok());
     ASSERT_TRUE(zk::WriteCells(target, plan.Writes, observer).Ok());
     EXPECT_EQ(Sim().ConfigByte(kTarget, zk::cfgModuleAddress), kSource);
     EXPECT_EQ(Sim().ConfigByte(kTarget, zk::cfgBaudCode), 6);
@@ -135,8 +133,7 @@ TEST_P(BackupSimulator, AnotherModelsBackupIsRefusedBeforeAnyWrite) {
     const std::uint64_t exchanges = Sim().ExchangeCount();
     zk::DriverModuleLink other = Link(kOther);
     zk::RestorePlan plan;
-    const zk::ServiceResult result =
-        zk::PrepareRestore(other, backup, {}, {folder.Path(), {}}, plan, observer);
+    const zk::ServiceResult result = zk::PrepareRestore(other, backup, {}, plan, observer);
     EXPECT_EQ(result.Error, zk::ServiceError::WrongModel);
     EXPECT_EQ(result.Text, "Záloha je z modulu ZK-4411, připojen je ZK-4412; nic nebylo zapsáno.");
     EXPECT_EQ(Sim().ExchangeCount(), exchanges + 3);
@@ -151,7 +148,7 @@ TEST_P(BackupSimulator, ARefusedWriteIsCaughtByItsReadBack) {
     Sim().SetFaults(faults);
     zk::DriverModuleLink target = Link(kTarget);
     zk::RestorePlan plan;
-    ASSERT_TRUE(zk::PrepareRestore(target, backup, {}, {folder.Path(), {}}, plan, observer).Ok());
+    ASSERT_TRUE(zk::PrepareRestore(target, backup, {}, plan, observer).Ok());
     const zk::ServiceResult result = zk::WriteCells(target, plan.Writes, observer);
     EXPECT_EQ(result.Error, zk::ServiceError::Mismatch);
     EXPECT_EQ(result.Cell, plan.Writes[2].Address);

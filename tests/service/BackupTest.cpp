@@ -3,7 +3,9 @@
 // file, the differences in words, and what a restore writes or refuses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "FakeModuleLink.h"
@@ -181,6 +183,13 @@ TEST(BackupFile, ADamagedFileIsRefusedWithTheReason) {
          "Záloha je poškozena: model nesouhlasí s uloženými bajty."},
         {"address as text", [](Json& j) { j["address"] = "5"; },
          "Záloha je poškozena: položka \"address\" není celé číslo."},
+        // 2^32 + 1 and 2^32 + 5 must not pass for 1 and 5 cut to 32 bits.
+        {"version beyond its range", [](Json& j) { j["formatVersion"] = 4294967297ULL; },
+         "Záloha je poškozena: položka \"formatVersion\" je mimo svůj rozsah."},
+        {"address beyond its range", [](Json& j) { j["address"] = 4294967301ULL; },
+         "Záloha je poškozena: položka \"address\" je mimo svůj rozsah."},
+        {"negative range code", [](Json& j) { j["analogInputs"][0]["rangeCode"] = -1; },
+         "Záloha je poškozena: položka \"rangeCode\" je mimo svůj rozsah."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,17 +211,47 @@ TEST(BackupFile, SavedAndLoadedThroughAFile) {
     const std::string name = zk::BackupFileName(folder.Path(), sample);
     EXPECT_EQ(name.rfind(folder.Path() + "/zaloha-ZK-4411-adresa-5-", 0), 0u) << name;
     std::string error;
-    ASSERT_TRUE(zk::SaveBackupFile(name, sample, error)) << error;
+    ASSERT_TRUE(zk::SaveBackupFile(name, sample, zk::ExistingFile::Refuse, error)) << error;
     const zk::LoadedBackup loaded = zk::LoadBackupFile(name);
     ASSERT_TRUE(loaded.Snapshot) << loaded.Error;
     EXPECT_EQ(*loaded.Snapshot, sample);
+}
 
-    EXPECT_FALSE(zk::SaveBackupFile(folder.Path() + "/chybí/zaloha.json", sample, error));
-    EXPECT_EQ(error.rfind("Zálohu nelze uložit do " + folder.Path() + "/chybí/zaloha.json: ", 0),
-              0u)
-        << error;
-    EXPECT_EQ(zk::LoadBackupFile(folder.Path() + "/nic.json").Error,
-              "Soubor " + folder.Path() + "/nic.json nelze otevřít: No such file or directory.");
+// What a technician reads when a file cannot be saved or read: Czech, and the
+// failing step's own reason.
+TEST(BackupFile, FileErrorsInCzech) {
+    zktest::TempFolder folder;
+    const zk::ModuleSnapshot sample = SampleSnapshot();
+    const std::string existing = folder.Path() + "/zaloha.json";
+    std::ofstream(existing) << "původní";
+    const std::string subfolder = folder.Path() + "/složka";
+    std::filesystem::create_directory(subfolder);
+    struct Case {
+        std::string path;
+        zk::ExistingFile existing;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {folder.Path() + "/chybí/zaloha.json", zk::ExistingFile::Replace,
+         "soubor nebo složka neexistuje"},
+        {existing, zk::ExistingFile::Refuse, "soubor už existuje"},
+        // Once a rename that failed reported an error left over from an
+        // earlier call ("Inappropriate ioctl for device").
+        {subfolder, zk::ExistingFile::Replace, "není obyčejný soubor"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(zk::SaveBackupFile(c.path, sample, c.existing, error)) << c.path;
+        EXPECT_EQ(error, "Zálohu nelze uložit do " + c.path + ": " + c.reason + ".");
+    }
+    std::ifstream kept(existing);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "původní");
+
+    EXPECT_EQ(
+        zk::LoadBackupFile(folder.Path() + "/nic.json").Error,
+        "Soubor " + folder.Path() + "/nic.json nelze otevřít: soubor nebo složka neexistuje.");
+    EXPECT_EQ(zk::LoadBackupFile(subfolder).Error,
+              "Soubor " + subfolder + " nelze otevřít: je to složka.");
 }
 
 TEST(Compare, DifferencesNamedByMeaning) {
@@ -317,9 +356,7 @@ protected:
         backup.Calibration[5][5][0] = 0x42;
         backup.Config.Address = 77;
     }
-    zk::ServiceResult Prepare() {
-        return zk::PrepareRestore(module, backup, {}, {folder.Path(), {}}, plan, observer);
-    }
+    zk::ServiceResult Prepare() { return zk::PrepareRestore(module, backup, {}, plan, observer); }
 
     zktest::TempFolder folder;
     ScriptedModule module;
@@ -331,6 +368,8 @@ protected:
 TEST_F(RestoreIntoModule, ShowsTheChangesAndKeepsTheModuleAsItWasBeforeWriting) {
     ASSERT_TRUE(Prepare().Ok());
     for (const auto& e : module.exchanges) EXPECT_NE(e.command, zk::cmdWriteConfig);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));  // preparing saves nothing
+    ASSERT_TRUE(zk::SaveUndoBackup({folder.Path(), {}}, plan).Ok());
     EXPECT_EQ(plan.Module, SampleSnapshot());
     ASSERT_EQ(plan.Differences.size(), 2u);
     EXPECT_EQ(plan.Differences[0].Text(), "AIN2 rozsah: +/- 2V ss → 2V st");
@@ -362,11 +401,79 @@ TEST_F(RestoreIntoModule, AnotherModelIsRefusedAfterTheIdentificationAlone) {
     EXPECT_TRUE(plan.UndoFile.empty());
 }
 
-TEST_F(RestoreIntoModule, AnUndoFileThatCannotBeWrittenStopsBeforeAnyWrite) {
-    const zk::ServiceResult result = zk::PrepareRestore(
-        module, backup, {}, {{}, folder.Path() + "/chybí/x.json"}, plan, observer);
+TEST_F(RestoreIntoModule, AnUndoFileThatCannotBeWrittenIsAFileFailure) {
+    ASSERT_TRUE(Prepare().Ok());
+    const zk::ServiceResult result =
+        zk::SaveUndoBackup({{}, folder.Path() + "/chybí/x.json"}, plan);
     EXPECT_EQ(result.Error, zk::ServiceError::File);
-    for (const auto& e : module.exchanges) EXPECT_NE(e.command, zk::cmdWriteConfig);
+    EXPECT_TRUE(plan.UndoFile.empty());
+}
+
+// Each undo backup is a file of its own, also within one second: a name that
+// is taken (by an earlier one, or by anything else) is never replaced.
+TEST_F(RestoreIntoModule, EveryUndoBackupGetsANameOfItsOwn) {
+    ASSERT_TRUE(Prepare().Ok());
+    const std::string first = zk::BackupFileName(folder.Path(), plan.Module, "pred-obnovou");
+    const std::string stem = first.substr(0, first.size() - 5);
+    std::ofstream(first) << "jiný soubor";
+    std::filesystem::create_symlink(folder.Path() + "/nikam", stem + "-2.json");
+    std::vector<std::string> saved;
+    for (int n = 0; n < 2; ++n) {
+        ASSERT_TRUE(zk::SaveUndoBackup({folder.Path(), {}}, plan).Ok());
+        saved.push_back(plan.UndoFile);
+    }
+    // Only when the clock stayed in the same second are the names predictable.
+    if (zk::BackupFileName(folder.Path(), plan.Module, "pred-obnovou") == first) {
+        EXPECT_EQ(saved, (std::vector<std::string>{stem + "-3.json", stem + "-4.json"}));
+    }
+    EXPECT_NE(saved[0], saved[1]);
+    for (const std::string& path : saved) EXPECT_TRUE(zk::LoadBackupFile(path).Snapshot) << path;
+    std::ifstream kept(first);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "jiný soubor");
+    EXPECT_TRUE(std::filesystem::is_symlink(stem + "-2.json"));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/nikam"));
+
+    // A named file is replaced only when asked to.
+    EXPECT_EQ(zk::SaveUndoBackup({{}, first}, plan).Error, zk::ServiceError::File);
+    ASSERT_TRUE(zk::SaveUndoBackup({{}, first, true}, plan).Ok());
+    EXPECT_TRUE(zk::LoadBackupFile(first).Snapshot);
+}
+
+// What `config set` refuses, a restore refuses too, before its first write
+// and whether or not the cell would be written.
+TEST_F(RestoreIntoModule, AValueTheModelDoesNotTakeIsRefusedBeforeAnyWrite) {
+    struct Case {
+        const char* what;
+        std::function<void(zk::ModuleSnapshot&)> edit;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a current range on a voltage input",
+         [](zk::ModuleSnapshot& s) { s.Config.InputRange[1] = 13; },
+         "Záloha: rozsah 20mA st nepatří ke vstupu AIN1 modulu ZK-4411; nic nebylo zapsáno."},
+        {"a voltage range on a current input",
+         [](zk::ModuleSnapshot& s) { s.Config.InputRange[11] = 7; },
+         "Záloha: rozsah 10V st nepatří ke vstupu AIN11 modulu ZK-4411; nic nebylo zapsáno."},
+        {"no range at all", [](zk::ModuleSnapshot& s) { s.Config.InputRange[0] = 14; },
+         "Záloha: rozsah kód 14 nepatří ke vstupu AIN0 modulu ZK-4411; nic nebylo zapsáno."},
+        {"speed code 9", [](zk::ModuleSnapshot& s) { s.Config.BaudCode = 9; },
+         "Záloha: rychlost s kódem 9 modul nezná; nic nebylo zapsáno."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        backup = SampleSnapshot();
+        c.edit(backup);
+        module.exchanges.clear();
+        for (const bool addressAndSpeed : {false, true}) {
+            zk::CompareOptions options;
+            options.AddressAndSpeed = addressAndSpeed;
+            const zk::ServiceResult result =
+                zk::PrepareRestore(module, backup, options, plan, observer);
+            EXPECT_EQ(result.Error, zk::ServiceError::WrongModel);
+            EXPECT_EQ(result.Text, c.message);
+        }
+        for (const auto& e : module.exchanges) EXPECT_EQ(e.command, zk::cmdIdentify);
+    }
 }
 
 TEST_F(RestoreIntoModule, WriteFailuresByKind) {

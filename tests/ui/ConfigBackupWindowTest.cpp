@@ -14,6 +14,7 @@
 #include "comm/DriverLayer.h"
 #include "comm/ModuleLink.h"
 #include "protocol/ConfigMap.h"
+#include "service/BackupFile.h"
 #include "service/ModuleSnapshot.h"
 #include "ui/ConfigBackupWindowLogic.h"
 
@@ -203,6 +204,39 @@ TEST_F(ConfigBackupWindow, RefusalsComeBeforeAnyWrite) {
               " Záloha je poškozena: chybí položka \"raw\". Nic nebylo zapsáno.");
     EXPECT_EQ(Sim().ConfigByte(3, 0), before);
     EXPECT_FALSE(window->State().Button5Enabled);
+
+    // A backup of the same model with a value the model does not take.
+    zk::ModuleSnapshot unfit = *zk::LoadBackupFile(Path("zk4411.json")).Snapshot;
+    unfit.Config.InputRange[0] = 6;
+    std::ofstream(Path("proud-na-napěťovém.json")) << zk::SnapshotToJson(unfit);
+    ConnectTo(2);
+    const auto files = std::distance(std::filesystem::directory_iterator(folder.Path()), {});
+    window->Input().FileName1 = Path("proud-na-napěťovém.json");
+    window->Button4Click();
+    EXPECT_EQ(window->StatusText(),
+              " Záloha: rozsah +/- 25mA ss nepatří ke vstupu AIN0 modulu ZK-4411; nic nebylo "
+              "zapsáno.");
+    EXPECT_FALSE(window->State().Button5Enabled);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), files);
+    EXPECT_EQ(Sim().ConfigByte(2, 0), 0);
+}
+
+// Texts from a module or a file that would act on a terminal or vanish are
+// shown escaped.
+TEST_F(ConfigBackupWindow, TextsFromOutsideAreShownEscaped) {
+    ConnectTo(1);
+    Backup("zk4411.json");
+    zk::ModuleSnapshot strange = *zk::LoadBackupFile(Path("zk4411.json")).Snapshot;
+    strange.Identity.Version = "\x1B[2J";
+    std::ofstream(Path("divna.json")) << zk::SnapshotToJson(strange);
+    window->Input().FileName1 = Path("zk4411.json");
+    window->Input().FileName2 = Path("divna.json");
+    window->Button3Click();
+    EXPECT_EQ(window->State().GridRows, (Rows{{"verze", "1.03", "\\x1B[2J"}}));
+
+    data.ModuleName = "ZK-4411  v.\x1B[2J";
+    Open();
+    EXPECT_EQ(window->State().ModuleText, "ZK-4411  v.\\x1B[2J, adresa 1, 9600 Bd");
 }
 
 }  // namespace
