@@ -130,7 +130,9 @@ std::uint32_t ModbusRtuChannel::Receive(std::span<const std::uint8_t> request,
             otherModule = otherModule || !answers;
         }
         if (answers) {
-            if (got > shape.size) return kGarbledReply;
+            // More within the character gap makes the frame too long: a
+            // second module answers at the same address.
+            if (got > shape.size || port_->InputWithin(port_->CharacterGap())) return kGarbledReply;
             if (answer[1] != request[1]) return kExceptionReply;
             if (length > reply.size()) return kGarbledReply;
             std::copy_n(answer.begin(), length, reply.begin());

@@ -120,6 +120,10 @@ void SerialPort::AwaitQuiet(std::chrono::nanoseconds quiet, Clock::time_point gi
 
 void SerialPort::Drain() { tcdrain(fd_); }
 
+bool SerialPort::InputWithin(std::chrono::nanoseconds window) {
+    return WaitReadable(fd_, Clock::now() + window) == WaitResult::Ready;
+}
+
 std::uint32_t SerialPort::Write(std::span<const std::uint8_t> bytes, Clock::time_point deadline) {
     std::size_t done = 0;
     while (done < bytes.size()) {
