@@ -87,7 +87,7 @@ TEST_F(SimulatorWire, EndpointsAreListedAndPrivate) {
     const auto endpoints = simulator_->Endpoints();
     // com1, UDP v4+v6, ISA, PCI, USB, four EUARTs, the control socket
     EXPECT_EQ(endpoints.size(), 1u + 2u + 7u + 1u);
-    for (const std::string name : {zkwire::PciCardEndpointName(), std::string("control.sock")}) {
+    for (const std::string& name : {zkwire::PciCardEndpointName(), std::string("control.sock")}) {
         const auto mode = std::filesystem::status(Path(name)).permissions();
         EXPECT_EQ(mode & std::filesystem::perms::all,
                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
