@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "AnalogInputs.h"
-#include "SignalSpec.h"
+#include "SignalText.h"
 
 namespace zksim {
 
@@ -171,7 +171,7 @@ bool ParseInputSetting(const std::string& option, std::string_view text, InputSe
         return false;
     };
     if (colon == std::string_view::npos)
-        return bad(option == "--signal" ? "expected N[@ADDR]:SPEC"
+        return bad(option == "--signal" ? "expected N[@ADDR]:SIGNAL"
                                         : "expected N[@ADDR]:gain=G,offset=C");
     std::string why;
     const auto target = ParseInputTarget(text.substr(0, colon), why);
@@ -179,9 +179,9 @@ bool ParseInputSetting(const std::string& option, std::string_view text, InputSe
     setting.option = option;
     setting.target = *target;
     if (option == "--signal")
-        setting.signal = ParseSignalSpec(text.substr(colon + 1), why);
+        setting.signal = ParseSignal(text.substr(colon + 1), why);
     else
-        setting.skew = ParseSkewSpec(text.substr(colon + 1), why);
+        setting.skew = ParseSkew(text.substr(colon + 1), why);
     if (!setting.signal && !setting.skew) return bad(why);
     return true;
 }
@@ -234,11 +234,11 @@ std::string UsageText() {
            "  --no-cards             no virtual card sockets\n"
            "  --isa-base HEX         ISA card base address (repeatable; default 300)\n"
            "  --state FILE           keep the configuration memories in FILE between runs\n"
-           "  --signal N[@ADDR]:SPEC the signal on AIN N (repeatable; of the module at ADDR, else\n"
-           "                         of every module); SPEC const|ramp|sine|square[:SETTINGS],\n"
-           "                         SETTINGS offset=X,amp=X,period=S,noise=X (V or mA, seconds;\n"
-           "                         a bare number first is the offset), e.g. 3:const:4.5,\n"
-           "                         0:sine:amp=5,period=10,noise=0.01\n"
+           "  --signal N[@ADDR]:SIGNAL  the signal on AIN N (repeatable; of the module at ADDR,\n"
+           "                         else of every module); SIGNAL SHAPE[:SETTINGS], SHAPE\n"
+           "                         const|ramp|sine|square, SETTINGS offset=X,amp=X,period=S,\n"
+           "                         noise=X (V or mA, seconds; a bare number first is the\n"
+           "                         offset), e.g. 3:const:4.5, 0:sine:amp=5,period=10,noise=0.01\n"
            "  --skew N[@ADDR]:gain=G,offset=C  AIN N's own error, which calibration corrects\n"
            "                         (C in counts of the uncalibrated register)\n"
            "  --no-control           no control socket\n"

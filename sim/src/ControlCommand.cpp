@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "SignalSpec.h"
+#include "SignalText.h"
 
 namespace zksim {
 
@@ -38,17 +38,17 @@ std::string Show(const std::vector<std::string_view>& words, SharedBus& bus) {
     std::string reply;
     for (const SharedBus::AnalogSetting& s : settings)
         reply += std::to_string(s.input) + "@" + std::to_string(unsigned{s.module}) + " " +
-                 SignalSpecText(s.signal) + " skew " + SkewSpecText(s.skew) + "\n";
+                 SignalText(s.signal) + " skew " + SkewText(s.skew) + "\n";
     return reply + "ok\n";
 }
 
 }  // namespace
 
 std::string ControlHelpText() {
-    return "signal N[@ADDR] SPEC   put a signal on AIN N (of the module at ADDR; else of every\n"
-           "                       module): SPEC const|ramp|sine|square[:offset=X,amp=X,\n"
+    return "signal N[@ADDR] SIGNAL put a signal on AIN N (of the module at ADDR; else of every\n"
+           "                       module): SIGNAL const|ramp|sine|square[:offset=X,amp=X,\n"
            "                       period=S,noise=X], a bare number first is the offset\n"
-           "skew N[@ADDR] SPEC     the input's own error: SPEC gain=G,offset=C (C in counts)\n"
+           "skew N[@ADDR] SKEW     the input's own error: SKEW gain=G,offset=C (C in counts)\n"
            "show [N[@ADDR]]        each input's signal and skew\n"
            "help                   this text\n";
 }
@@ -61,17 +61,19 @@ std::string RunControlCommand(std::string_view line, SharedBus& bus) {
     if (command == "show") return Show(words, bus);
     if (command != "signal" && command != "skew")
         return Error("unknown command \"" + std::string(command) + "\" (signal, skew, show, help)");
-    if (words.size() != 3) return Error(std::string(command) + " N[@ADDR] SPEC");
+    if (words.size() != 3)
+        return Error(std::string(command) + " N[@ADDR] " +
+                     (command == "signal" ? "SIGNAL" : "SKEW"));
     std::string error;
     const auto target = ParseInputTarget(words[1], error);
     if (!target) return Error(error);
     bool set = false;
     if (command == "signal") {
-        const auto signal = ParseSignalSpec(words[2], error);
+        const auto signal = ParseSignal(words[2], error);
         if (!signal) return Error(error);
         set = bus.SetAnalogSignal(target->module, target->input, *signal);
     } else {
-        const auto skew = ParseSkewSpec(words[2], error);
+        const auto skew = ParseSkew(words[2], error);
         if (!skew) return Error(error);
         set = bus.SetInputSkew(target->module, target->input, *skew);
     }

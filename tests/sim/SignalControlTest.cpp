@@ -15,7 +15,7 @@
 #include "ControlClient.h"
 #include "InProcessSimulator.h"
 #include "RuntimeFolder.h"
-#include "SignalSpec.h"
+#include "SignalText.h"
 #include "WireClient.h"
 #include "protocol/CommandSet.h"
 
@@ -25,7 +25,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-TEST(SignalSpec, EveryShapeWithItsSettingsAndBack) {
+TEST(SignalText, EveryShapeWithItsSettingsAndBack) {
     struct Case {
         const char* text;
         AnalogSignal signal;
@@ -41,32 +41,32 @@ TEST(SignalSpec, EveryShapeWithItsSettingsAndBack) {
     };
     for (const Case& c : cases) {
         std::string error;
-        const auto parsed = ParseSignalSpec(c.text, error);
+        const auto parsed = ParseSignal(c.text, error);
         ASSERT_TRUE(parsed) << c.text << ": " << error;
         EXPECT_EQ(*parsed, c.signal) << c.text;
-        const std::string text = SignalSpecText(*parsed);
-        EXPECT_EQ(ParseSignalSpec(text, error), c.signal) << text;
+        const std::string text = SignalText(*parsed);
+        EXPECT_EQ(ParseSignal(text, error), c.signal) << text;
     }
-    EXPECT_EQ(SignalSpecText({SignalShape::Sine, 1.5, 2, 20, 0.01}),
+    EXPECT_EQ(SignalText({SignalShape::Sine, 1.5, 2, 20, 0.01}),
               "sine:1.5,amp=2,period=20,noise=0.01");
-    EXPECT_EQ(SignalSpecText({SignalShape::Constant, 4.5}), "const:4.5");
+    EXPECT_EQ(SignalText({SignalShape::Constant, 4.5}), "const:4.5");
 
     for (const char* bad : {"", "triangle", "const:", "const:x", "const:4.5,5", "sine:period=0",
                             "sine:period=-1", "const:noise=-0.1", "const:gain=2", "const:inf",
                             "const:nan", "sine:amp=", "const:4.5 ", "CONST:1"}) {
         std::string error;
-        EXPECT_FALSE(ParseSignalSpec(bad, error)) << '"' << bad << '"';
+        EXPECT_FALSE(ParseSignal(bad, error)) << '"' << bad << '"';
         EXPECT_FALSE(error.empty()) << bad;
     }
 }
 
-TEST(SignalSpec, SkewsAndInputs) {
+TEST(SignalText, SkewsAndInputs) {
     std::string error;
-    EXPECT_EQ(ParseSkewSpec("gain=1.002,offset=-3", error), (InputSkew{1.002, -3}));
-    EXPECT_EQ(ParseSkewSpec("offset=5", error), (InputSkew{1, 5}));
-    EXPECT_EQ(ParseSkewSpec(SkewSpecText({0.97, 12.5}), error), (InputSkew{0.97, 12.5}));
+    EXPECT_EQ(ParseSkew("gain=1.002,offset=-3", error), (InputSkew{1.002, -3}));
+    EXPECT_EQ(ParseSkew("offset=5", error), (InputSkew{1, 5}));
+    EXPECT_EQ(ParseSkew(SkewText({0.97, 12.5}), error), (InputSkew{0.97, 12.5}));
     for (const char* bad : {"gain=0", "gain=-1", "1.5", "gain=1,zero=2", "gain=x"})
-        EXPECT_FALSE(ParseSkewSpec(bad, error)) << bad;
+        EXPECT_FALSE(ParseSkew(bad, error)) << bad;
 
     const auto three = ParseInputTarget("3", error);
     ASSERT_TRUE(three);
@@ -192,7 +192,7 @@ TEST_F(ControlSocket, SetsSignalsAndSkewsOfEveryModuleOrOne) {
     EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 2 * 12) << "every input of both modules";
     const Outcome help = Ctl("help");
     EXPECT_EQ(help.code, 0);
-    EXPECT_NE(help.out.find("signal N[@ADDR] SPEC"), std::string::npos);
+    EXPECT_NE(help.out.find("signal N[@ADDR] SIGNAL"), std::string::npos);
 }
 
 TEST_F(ControlSocket, RefusesWhatItCannotDoAndChangesNothing) {
@@ -205,7 +205,7 @@ TEST_F(ControlSocket, RefusesWhatItCannotDoAndChangesNothing) {
         {"signal 12 const:1", "input \"12\""},
         {"signal 4@9 const:1", "no module at address 9"},
         {"signal 4 triangle", "the shape is const, ramp, sine or square"},
-        {"signal 4", "signal N[@ADDR] SPEC"},
+        {"signal 4", "signal N[@ADDR] SIGNAL"},
         {"skew 4 gain=0", "the gain is above 0"},
         {"calibrate 4", "unknown command \"calibrate\""},
         {"show 4@9", "no module at address 9"},

@@ -1,4 +1,4 @@
-#include "SignalSpec.h"
+#include "SignalText.h"
 
 #include <charconv>
 #include <cmath>
@@ -68,7 +68,7 @@ bool ForEachSetting(std::string_view list, const std::string& what, std::string&
 
 }  // namespace
 
-std::optional<AnalogSignal> ParseSignalSpec(std::string_view text, std::string& error) {
+std::optional<AnalogSignal> ParseSignal(std::string_view text, std::string& error) {
     const auto colon = text.find(':');
     const std::string_view name = text.substr(0, colon);
     AnalogSignal signal;
@@ -111,7 +111,7 @@ std::optional<AnalogSignal> ParseSignalSpec(std::string_view text, std::string& 
     return signal;
 }
 
-std::string SignalSpecText(const AnalogSignal& signal) {
+std::string SignalText(const AnalogSignal& signal) {
     std::string text;
     for (const ShapeName& entry : kShapeNames)
         if (entry.shape == signal.shape) text = entry.name;
@@ -122,7 +122,7 @@ std::string SignalSpecText(const AnalogSignal& signal) {
     return text;
 }
 
-std::optional<InputSkew> ParseSkewSpec(std::string_view text, std::string& error) {
+std::optional<InputSkew> ParseSkew(std::string_view text, std::string& error) {
     InputSkew skew;
     const std::string what = "skew \"" + std::string(text) + "\"";
     const bool parsed =
@@ -142,7 +142,7 @@ std::optional<InputSkew> ParseSkewSpec(std::string_view text, std::string& error
     return skew;
 }
 
-std::string SkewSpecText(const InputSkew& skew) {
+std::string SkewText(const InputSkew& skew) {
     return "gain=" + RealText(skew.gain) + ",offset=" + RealText(skew.offset);
 }
 
