@@ -5,7 +5,6 @@
 
 #include "LibraryCodes.h"
 #include "SimulatorSession.h"
-#include "protocol/BaudCode.h"
 #include "protocol/CommandSet.h"
 #include "protocol/InterfaceKind.h"
 
@@ -193,17 +192,7 @@ zke2e::Interface SerialVia(const char* library, unsigned kind) {
 
 class SecondReplyOnAPacedLine : public testing::TestWithParam<PacedCase> {
 protected:
-    static zksim::SimulatorOptions Options(std::uint32_t baud) {
-        zksim::SimulatorOptions options = zke2e::DefaultOptions();
-        options.udp = false;
-        options.cards = false;
-        options.modules[0].baudCode = *zk::BaudCodeOf(baud);
-        zksim::PacedLine line;
-        line.comPort = zke2e::kComPort;
-        options.pacedLines = {line};
-        return options;
-    }
-    SecondReplyOnAPacedLine() : session(Options(GetParam().baud)) {}
+    SecondReplyOnAPacedLine() : session(zke2e::PacedLineOptions(GetParam().baud)) {}
 
     zke2e::SimulatorSession session;
 };
