@@ -2,6 +2,7 @@
 // list. Whatever is accepted must be within the documented ranges; whatever is
 // refused must say why.
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -26,9 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const zksim::SimulatorOptions& options = result.options;
     if (options.modules.empty()) std::abort();
-    for (const zksim::ModuleSpec& module : options.modules)
+    for (const zksim::ModuleSpec& module : options.modules) {
         if (module.version.empty() || module.version.size() > 4 || module.baudCode > 8)
             std::abort();
+        if (module.analog.size() > 12 || module.skew.size() > 12) std::abort();
+        for (const zksim::AnalogSignal& signal : module.analog)
+            if (!std::isfinite(signal.level) || !std::isfinite(signal.amplitude) ||
+                !(signal.periodSeconds > 0) || !(signal.noise >= 0))
+                std::abort();
+        for (const zksim::InputSkew& skew : module.skew)
+            if (!(skew.gain > 0) || !std::isfinite(skew.gain) || !std::isfinite(skew.offset))
+                std::abort();
+    }
     for (const unsigned port : options.comPorts)
         if (port == 0 || port > 255) std::abort();
     for (const unsigned base : options.isaBases)

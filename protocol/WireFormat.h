@@ -41,6 +41,12 @@ constexpr std::chrono::nanoseconds FrameSilence(std::chrono::nanoseconds charact
     return character * 7 / 2;
 }
 
+// The longest pause between two characters of one transmission: what
+// follows the end of a frame sooner came with it.
+constexpr std::chrono::nanoseconds CharacterGap(std::chrono::nanoseconds character) {
+    return character * 3 / 2;
+}
+
 // Datagram (UDP and the virtual cards' local sockets), both directions: a
 // 16-bit sequence number, low byte first, then the 8 frame bytes.
 inline constexpr std::size_t kDatagramSize = 2 + kFrameSize;

@@ -51,9 +51,9 @@ std::chrono::milliseconds ReplyTimeout(unsigned kind) {
 }
 
 constexpr Fault kAllFaults[] = {
-    Fault::NoReply,        Fault::DelayedReply,      Fault::BadCrc,
-    Fault::TruncatedFrame, Fault::Garbage,           Fault::WrongAddress,
-    Fault::LateDuplicate,  Fault::RefuseConfigWrite, Fault::ModbusException,
+    Fault::NoReply,           Fault::DelayedReply,    Fault::BadCrc,        Fault::TruncatedFrame,
+    Fault::Garbage,           Fault::WrongAddress,    Fault::LateDuplicate, Fault::SecondReply,
+    Fault::RefuseConfigWrite, Fault::ModbusException,
 };
 
 // Whether the fault leaves the library waiting out its time-out.

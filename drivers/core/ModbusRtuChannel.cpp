@@ -1,12 +1,11 @@
 #include "ModbusRtuChannel.h"
 
-#include <sys/prctl.h>
-
 #include <algorithm>
 #include <array>
 #include <thread>
 #include <vector>
 
+#include "ExactTimers.h"
 #include "LibraryCodes.h"
 #include "protocol/CommandSet.h"
 #include "protocol/WireFormat.h"
@@ -53,12 +52,8 @@ std::uint32_t ModbusRtuChannel::Configure(const LineConfig& config) {
 void ModbusRtuChannel::KeepSilence() const {
     const auto until = lastActivity_ + port_->FrameSilence();
     if (until <= Clock::now()) return;
-    // The thread's timer slack, 50 us unless its owner chose otherwise, is half
-    // a character at 115200 Bd: the sleep is made exact, and the slack restored.
-    const int slack = prctl(PR_GET_TIMERSLACK);
-    prctl(PR_SET_TIMERSLACK, 1UL);
+    const ExactTimers exact;
     std::this_thread::sleep_until(until);
-    if (slack > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack));
 }
 
 std::uint32_t ModbusRtuChannel::Exchange(std::span<const std::uint8_t> request,
@@ -130,7 +125,9 @@ std::uint32_t ModbusRtuChannel::Receive(std::span<const std::uint8_t> request,
             otherModule = otherModule || !answers;
         }
         if (answers) {
-            if (got > shape.size) return kGarbledReply;
+            // More within the character gap makes the frame too long: a
+            // second module answers at the same address.
+            if (got > shape.size || port_->InputWithin(port_->CharacterGap())) return kGarbledReply;
             if (answer[1] != request[1]) return kExceptionReply;
             if (length > reply.size()) return kGarbledReply;
             std::copy_n(answer.begin(), length, reply.begin());

@@ -1,6 +1,7 @@
 #include "SerialPort.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "ComPortPath.h"
+#include "ExactTimers.h"
 #include "LibraryCodes.h"
 #include "TermiosSpeed.h"
 #include "protocol/WireFormat.h"
@@ -119,6 +121,22 @@ void SerialPort::AwaitQuiet(std::chrono::nanoseconds quiet, Clock::time_point gi
 }
 
 void SerialPort::Drain() { tcdrain(fd_); }
+
+bool SerialPort::InputWithin(std::chrono::nanoseconds window) {
+    // A character time, not a millisecond as poll would take it at least.
+    const ExactTimers exact;
+    const auto deadline = Clock::now() + window;
+    for (;;) {
+        const auto left = std::max(deadline - Clock::now(), Clock::duration::zero());
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        const timespec timeout{static_cast<time_t>(seconds.count()),
+                               static_cast<long>((left - seconds).count())};
+        pollfd entry{fd_, POLLIN, 0};
+        const int ready = ppoll(&entry, 1, &timeout, nullptr);
+        if (ready > 0) return true;
+        if (ready == 0 || errno != EINTR) return false;
+    }
+}
 
 std::uint32_t SerialPort::Write(std::span<const std::uint8_t> bytes, Clock::time_point deadline) {
     std::size_t done = 0;

@@ -33,6 +33,8 @@ public:
     std::chrono::nanoseconds CharacterTime() const;
     // The silence that ends a frame: 3.5 characters.
     std::chrono::nanoseconds FrameSilence() const { return zkwire::FrameSilence(CharacterTime()); }
+    // The longest pause within one transmission: 1.5 characters.
+    std::chrono::nanoseconds CharacterGap() const { return zkwire::CharacterGap(CharacterTime()); }
 
     void DiscardInput();
     // Reads and drops whatever arrives until the line has been quiet for
@@ -41,6 +43,8 @@ public:
     void AwaitQuiet(std::chrono::nanoseconds quiet, Clock::time_point giveUp);
     // Waits until everything written has left the port.
     void Drain();
+    // True when input arrives within `window` from now; it is left unread.
+    bool InputWithin(std::chrono::nanoseconds window);
 
     std::uint32_t Write(std::span<const std::uint8_t> bytes, Clock::time_point deadline);
 

@@ -70,7 +70,10 @@ std::uint32_t TrelbusSerialChannel::Receive(const zkwire::Frame& request,
         if (!frame) return kChecksumError;
         const zk::ReplyMatch match = zk::MatchReply(request, *frame);
         if (match == zk::ReplyMatch::Answers) {
-            if (got > zkwire::kSerialFrameSize) return kGarbledReply;
+            // Another frame right behind the true reply: a second module
+            // answers at the same address, and which one spoke is not known.
+            if (got > zkwire::kSerialFrameSize || port_->InputWithin(port_->CharacterGap()))
+                return kGarbledReply;
             answer = *frame;
             return kOk;
         }

@@ -17,7 +17,9 @@ public:
     std::uint32_t Configure(const LineConfig& config) override;
     // A well-formed frame that does not answer the request (another module,
     // command, parameter or configuration cell: a late answer to an earlier
-    // request) is dropped, and the reply is awaited until the time-out.
+    // request) is dropped, and the reply is awaited until the time-out. The
+    // reply counts only when the line stays quiet for 1.5 characters after
+    // it; anything sooner is kGarbledReply.
     std::uint32_t Exchange(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
                            std::size_t& received) override;
 

@@ -1,13 +1,27 @@
-// zkmodsim: plays ZK-4410/4411/4412 modules until SIGINT or SIGTERM.
+// zkmodsim: plays ZK-4410/4411/4412 modules until SIGINT or SIGTERM;
+// "zkmodsim ctl ..." talks to one that runs.
 
 #include <signal.h>
 
 #include <cstdio>
 #include <iostream>
+#include <string_view>
 
 #include "CommandLine.h"
+#include "ControlClient.h"
 
 int main(int argc, char** argv) {
+    // zkmodsim ctl COMMAND...: one command to the running simulator.
+    if (argc >= 2 && std::string_view(argv[1]) == "ctl") {
+        if (argc == 2) {
+            std::cerr << "zkmodsim ctl: a command (\"zkmodsim ctl help\" lists them)\n";
+            return 2;
+        }
+        std::string line = argv[2];
+        for (int i = 3; i < argc; ++i) line += std::string(" ") + argv[i];
+        return zksim::RunControlClient(line, std::cout, std::cerr);
+    }
+
     zksim::CommandLine commandLine;
     std::string error;
     if (!zksim::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), commandLine,

@@ -12,22 +12,36 @@ AnalogSignal DefaultAnalogSignal(Model model, unsigned input) {
     AnalogSignal signal;
     signal.shape = SignalShape::Constant;
     signal.level = zk::IsCurrentInput(model, input) ? 4.0 + 2.0 * (input % 6) : 1.0 + 0.25 * input;
-    signal.gainError = 1.0 + 0.001 * (input % 3 + 1);
-    signal.offsetError = static_cast<double>(input % 5) - 2.0;
     return signal;
 }
 
-AnalogInputs::AnalogInputs(Model model, const std::vector<AnalogSignal>& signals,
-                           std::uint64_t noiseSeed)
-    : noiseState_(noiseSeed | 1) {
-    for (unsigned input = 0; input < signals_.size(); ++input)
-        signals_[input] =
-            input < signals.size() ? signals[input] : DefaultAnalogSignal(model, input);
+InputSkew DefaultInputSkew(unsigned input) {
+    return {1.0 + 0.001 * (input % 3 + 1), static_cast<double>(input % 5) - 2.0};
 }
 
-bool AnalogInputs::SetSignal(unsigned input, const AnalogSignal& signal) {
-    if (input >= signals_.size()) return false;
+AnalogInputs::AnalogInputs(Model model, const std::vector<AnalogSignal>& signals,
+                           const std::vector<InputSkew>& skews, SimClock::time_point since,
+                           std::uint64_t noiseSeed)
+    : noiseState_(noiseSeed | 1) {
+    for (unsigned input = 0; input < kSimulatedAnalogInputs; ++input) {
+        signals_[input] =
+            input < signals.size() ? signals[input] : DefaultAnalogSignal(model, input);
+        skews_[input] = input < skews.size() ? skews[input] : DefaultInputSkew(input);
+        since_[input] = since;
+    }
+}
+
+bool AnalogInputs::SetSignal(unsigned input, const AnalogSignal& signal,
+                             SimClock::time_point since) {
+    if (input >= kSimulatedAnalogInputs) return false;
     signals_[input] = signal;
+    since_[input] = since;
+    return true;
+}
+
+bool AnalogInputs::SetSkew(unsigned input, const InputSkew& skew) {
+    if (input >= kSimulatedAnalogInputs) return false;
+    skews_[input] = skew;
     return true;
 }
 
@@ -40,30 +54,36 @@ double AnalogInputs::NextNoise() {
     return static_cast<double>(bits >> 11) * 0x1.0p-52 - 1.0;
 }
 
-double AnalogInputs::SignalValue(unsigned input, double seconds) {
+double AnalogInputs::SignalValue(unsigned input, SimClock::time_point now) {
     const AnalogSignal& signal = signals_[input];
+    const double seconds = std::chrono::duration<double>(now - since_[input]).count();
+    const double period = signal.periodSeconds > 0 ? signal.periodSeconds : 1.0;
+    const double phase = seconds / period - std::floor(seconds / period);  // 0 <= phase < 1
+    double value = signal.level;
     switch (signal.shape) {
         case SignalShape::Constant:
-            return signal.level;
-        case SignalShape::Sine: {
-            const double period = signal.periodSeconds > 0 ? signal.periodSeconds : 1.0;
-            return signal.level +
-                   signal.amplitude * std::sin(2.0 * std::numbers::pi * seconds / period);
-        }
-        case SignalShape::Noise:
-            return signal.level + signal.amplitude * NextNoise();
+            break;
+        case SignalShape::Ramp:
+            value += signal.amplitude * (2.0 * phase - 1.0);
+            break;
+        case SignalShape::Sine:
+            value += signal.amplitude * std::sin(2.0 * std::numbers::pi * phase);
+            break;
+        case SignalShape::Square:
+            value += phase < 0.5 ? signal.amplitude : -signal.amplitude;
+            break;
     }
-    return signal.level;
+    if (signal.noise > 0) value += signal.noise * NextNoise();
+    return value;
 }
 
-double AnalogInputs::RawCounts(unsigned input, std::uint8_t rangeCode, double seconds) {
-    if (input >= signals_.size()) return 0.0;
+double AnalogInputs::RawCounts(unsigned input, std::uint8_t rangeCode, SimClock::time_point now) {
+    if (input >= kSimulatedAnalogInputs) return 0.0;
     // Codes above 13 have no range; the firmware measures them as code 0.
     const zk::RangeFacts& range =
         *zk::RangeFactsOf(rangeCode < zk::kRangeCodeCount ? rangeCode : 0);
-    const AnalogSignal& signal = signals_[input];
-    double raw =
-        SignalValue(input, seconds) * range.referenceScale * signal.gainError + signal.offsetError;
+    const InputSkew& skew = skews_[input];
+    double raw = SignalValue(input, now) * range.referenceScale * skew.gain + skew.offset;
     // The converter saturates a quarter beyond full scale.
     const double top = 1.25 * range.fullScale * range.referenceScale;
     const double bottom = range.bipolar ? -top : -0.05 * range.fullScale * range.referenceScale;

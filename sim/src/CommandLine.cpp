@@ -4,6 +4,9 @@
 #include <optional>
 #include <string_view>
 
+#include "AnalogInputs.h"
+#include "SignalText.h"
+
 namespace zksim {
 
 namespace {
@@ -82,6 +85,7 @@ constexpr FaultName kFaultNames[] = {
     {"garbage", Fault::Garbage},
     {"wrong-address", Fault::WrongAddress},
     {"duplicate", Fault::LateDuplicate},
+    {"second-reply", Fault::SecondReply},
     {"refuse-write", Fault::RefuseConfigWrite},
     {"modbus-exception", Fault::ModbusException},
 };
@@ -151,6 +155,61 @@ bool ParsePaced(std::string_view text, PacedLine& line, std::string& error) {
     return true;
 }
 
+// --signal and --skew, applied once every --module is known.
+struct InputSetting {
+    std::string option;
+    InputTarget target;
+    std::optional<AnalogSignal> signal;
+    std::optional<InputSkew> skew;
+};
+
+bool ParseInputSetting(const std::string& option, std::string_view text, InputSetting& setting,
+                       std::string& error) {
+    const auto colon = text.find(':');
+    const auto bad = [&](const std::string& why) {
+        error = option + " " + std::string(text) + ": " + why;
+        return false;
+    };
+    if (colon == std::string_view::npos)
+        return bad(option == "--signal" ? "expected N[@ADDR]:SIGNAL"
+                                        : "expected N[@ADDR]:gain=G,offset=C");
+    std::string why;
+    const auto target = ParseInputTarget(text.substr(0, colon), why);
+    if (!target) return bad(why);
+    setting.option = option;
+    setting.target = *target;
+    if (option == "--signal")
+        setting.signal = ParseSignal(text.substr(colon + 1), why);
+    else
+        setting.skew = ParseSkew(text.substr(colon + 1), why);
+    if (!setting.signal && !setting.skew) return bad(why);
+    return true;
+}
+
+bool ApplyInputSettings(const std::vector<InputSetting>& settings, std::vector<ModuleSpec>& modules,
+                        std::string& error) {
+    for (const InputSetting& setting : settings) {
+        bool applied = false;
+        for (ModuleSpec& spec : modules) {
+            if (setting.target.module && *setting.target.module != spec.address) continue;
+            const unsigned input = setting.target.input;
+            for (unsigned i = static_cast<unsigned>(spec.analog.size()); i <= input; ++i)
+                spec.analog.push_back(DefaultAnalogSignal(spec.model, i));
+            for (unsigned i = static_cast<unsigned>(spec.skew.size()); i <= input; ++i)
+                spec.skew.push_back(DefaultInputSkew(i));
+            if (setting.signal) spec.analog[input] = *setting.signal;
+            if (setting.skew) spec.skew[input] = *setting.skew;
+            applied = true;
+        }
+        if (!applied) {
+            error = setting.option + ": no --module at address " +
+                    std::to_string(unsigned{*setting.target.module});
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -175,21 +234,34 @@ std::string UsageText() {
            "  --no-cards             no virtual card sockets\n"
            "  --isa-base HEX         ISA card base address (repeatable; default 300)\n"
            "  --state FILE           keep the configuration memories in FILE between runs\n"
+           "  --signal N[@ADDR]:SIGNAL  the signal on AIN N (repeatable; of the module at ADDR,\n"
+           "                         else of every module); SIGNAL SHAPE[:SETTINGS], SHAPE\n"
+           "                         const|ramp|sine|square, SETTINGS offset=X,amp=X,period=S,\n"
+           "                         noise=X (V or mA, seconds; a bare number first is the\n"
+           "                         offset), e.g. 3:const:4.5, 0:sine:amp=5,period=10,noise=0.01\n"
+           "  --skew N[@ADDR]:gain=G,offset=C  AIN N's own error, which calibration corrects\n"
+           "                         (C in counts of the uncalibrated register)\n"
+           "  --no-control           no control socket\n"
            "  --fault KIND:SETTINGS  inject a fault (repeatable); KIND no-reply|delay|bad-crc|\n"
-           "                         truncated|garbage|wrong-address|duplicate|refuse-write|\n"
-           "                         modbus-exception; SETTINGS prob=P,at=K,every=N (any of them)\n"
+           "                         truncated|garbage|wrong-address|duplicate|second-reply|\n"
+           "                         refuse-write|modbus-exception; SETTINGS prob=P,at=K,every=N\n"
+           "                         (any of them)\n"
            "  --delay-ms N[-M]       how late a delayed reply comes (default 3000); N-M: each\n"
            "                         delay drawn between N and M, evenly on a logarithmic scale\n"
            "  --seed N               seed of the fault probabilities (default 1)\n"
            "  --help                 this text\n"
            "\n"
-           "Endpoints live in $XDG_RUNTIME_DIR/zk, else /tmp/zk-<uid>.\n";
+           "\n"
+           "Endpoints live in $XDG_RUNTIME_DIR/zk, else /tmp/zk-<uid>. While it runs,\n"
+           "\"zkmodsim ctl COMMAND\" sets signals and skews over its control socket there;\n"
+           "\"zkmodsim ctl help\" lists the commands.\n";
 }
 
 bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& result,
                       std::string& error) {
     SimulatorOptions& options = result.options;
     bool modulesGiven = false, comGiven = false, isaGiven = false;
+    std::vector<InputSetting> inputSettings;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string option = arguments[i];
         std::optional<std::string> inlineValue;
@@ -279,6 +351,14 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& re
                 error = "--state: a file name";
                 return false;
             }
+        } else if (option == "--signal" || option == "--skew") {
+            if (!value(text)) return false;
+            InputSetting setting;
+            if (!ParseInputSetting(option, text, setting, error)) return false;
+            inputSettings.push_back(setting);
+        } else if (option == "--no-control") {
+            if (!flag()) return false;
+            options.control = false;
         } else if (option == "--fault") {
             if (!value(text)) return false;
             FaultRule rule;
@@ -309,7 +389,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& re
             return false;
         }
     }
-    return true;
+    return ApplyInputSettings(inputSettings, options.modules, error);
 }
 
 }  // namespace zksim

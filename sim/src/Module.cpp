@@ -29,8 +29,7 @@ Module::Module(const ModuleSpec& spec, const ConfigMemory& config, SimClock::tim
       config_(config),
       busAddress_(config.ReadOrErased(cfgModuleAddress)),
       busBaudCode_(config.ReadOrErased(cfgBaudCode)),
-      powerOn_(powerOn),
-      analog_(spec.model, spec.analog, 0x9E3779B97F4A7C15ULL ^ spec.address),
+      analog_(spec.model, spec.analog, spec.skew, powerOn, 0x9E3779B97F4A7C15ULL ^ spec.address),
       digital_(spec.digitalInputs, config.GroupMask(cfgDoutInitialBase)) {}
 
 std::string Module::TypeText() const {
@@ -83,24 +82,23 @@ zk::FrameData Module::Identify(std::uint8_t part) const {
     return {0, at(0), at(1), at(2), at(3)};
 }
 
-ScaledReading Module::CalibratedInput(unsigned input, double seconds) {
+ScaledReading Module::CalibratedInput(unsigned input, SimClock::time_point now) {
     const std::uint8_t range =
         config_.ReadOrErased(static_cast<std::uint16_t>(cfgAinRangeBase + input));
-    const double raw = analog_.RawCounts(input, range, seconds);
+    const double raw = analog_.RawCounts(input, range, now);
     return CalibratedReading(
         raw, ReadCalibrationBlock(config_, input, range < zk::kRangeCodeCount ? range : 0u));
 }
 
 zk::FrameData Module::ReadRegister(std::uint8_t reg, SimClock::time_point now) {
-    const double seconds = std::chrono::duration<double>(now - powerOn_).count();
     if (reg >= zk::regAinValue && reg < zk::regAinValue + zk::kAnalogInputCount) {
-        const ScaledReading reading = CalibratedInput(reg - zk::regAinValue, seconds);
+        const ScaledReading reading = CalibratedInput(reg - zk::regAinValue, now);
         return zk::ScaledValueData(reading.value, reading.decimals);
     }
     if (reg >= zk::regAinPairValue && reg < zk::regAinPairValue + zk::kAnalogInputCount) {
         const zk::AinPair pair = zk::AinPairOfRow(reg - zk::regAinPairValue);
-        const ScaledReading first = CalibratedInput(pair.first, seconds);
-        const ScaledReading second = CalibratedInput(pair.second, seconds);
+        const ScaledReading first = CalibratedInput(pair.first, now);
+        const ScaledReading second = CalibratedInput(pair.second, now);
         return zk::ScaledValueData(first.value - second.value,
                                    std::max(first.decimals, second.decimals));
     }
@@ -109,7 +107,7 @@ zk::FrameData Module::ReadRegister(std::uint8_t reg, SimClock::time_point now) {
         const unsigned input = reg - zk::regAinUncalibratedValue;
         const std::uint8_t range =
             config_.ReadOrErased(static_cast<std::uint16_t>(cfgAinRangeBase + input));
-        return zk::ScaledValueData(analog_.RawCounts(input, range, seconds), 1);
+        return zk::ScaledValueData(analog_.RawCounts(input, range, now), 1);
     }
     switch (reg) {
         case zk::regDigitalIo:

@@ -44,22 +44,25 @@ public:
     // The type text's first eight characters and the four of the version.
     std::string TypeText() const;
     // Another signal on an analog input (a calibrator connected, the input
-    // shorted). False for an input beyond AIN11.
-    bool SetAnalogSignal(unsigned input, const AnalogSignal& signal) {
-        return analog_.SetSignal(input, signal);
+    // shorted), its period starting at `since`. False for an input beyond AIN11.
+    bool SetAnalogSignal(unsigned input, const AnalogSignal& signal, SimClock::time_point since) {
+        return analog_.SetSignal(input, signal, since);
     }
+    bool SetInputSkew(unsigned input, const InputSkew& skew) {
+        return analog_.SetSkew(input, skew);
+    }
+    const AnalogInputs& Analog() const { return analog_; }
 
 private:
     zk::FrameData ReadRegister(std::uint8_t reg, SimClock::time_point now);
     void WriteRegister(std::uint8_t reg, const zk::FrameData& data, SimClock::time_point now);
     zk::FrameData Identify(std::uint8_t part) const;
-    ScaledReading CalibratedInput(unsigned input, double seconds);
+    ScaledReading CalibratedInput(unsigned input, SimClock::time_point now);
 
     ModuleSpec spec_;
     ConfigMemory config_;
     std::uint8_t busAddress_;
     std::uint8_t busBaudCode_;
-    SimClock::time_point powerOn_;
     AnalogInputs analog_;
     DigitalIo digital_;
     Counters counters_;

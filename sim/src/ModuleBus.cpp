@@ -29,6 +29,16 @@ Module* ModuleBus::FindByAnyAddress(std::uint8_t address) {
     return nullptr;
 }
 
+std::vector<Module*> ModuleBus::Select(std::optional<std::uint8_t> address) {
+    std::vector<Module*> selected;
+    if (address) {
+        if (Module* module = FindByAnyAddress(*address)) selected.push_back(module);
+        return selected;
+    }
+    for (Module& module : modules_) selected.push_back(&module);
+    return selected;
+}
+
 std::optional<ExchangeOutcome> ModuleBus::Exchange(const zkwire::Frame& request,
                                                    std::optional<unsigned> lineBaud,
                                                    SimClock::time_point now) {

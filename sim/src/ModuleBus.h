@@ -40,6 +40,12 @@ public:
     const std::vector<Module>& Modules() const { return modules_; }
     // The module answering at `address`, else the one declared with it.
     Module* FindByAnyAddress(std::uint8_t address);
+    // That module (none when there is none), or every module.
+    std::vector<Module*> Select(std::optional<std::uint8_t> address);
+    std::vector<const Module*> Select(std::optional<std::uint8_t> address) const {
+        const std::vector<Module*> selected = const_cast<ModuleBus*>(this)->Select(address);
+        return {selected.begin(), selected.end()};
+    }
 
 private:
     Module* FindMutable(std::uint8_t address);

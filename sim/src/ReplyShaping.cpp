@@ -106,6 +106,10 @@ WireReply ShapeReply(Protocol protocol, const ExchangeOutcome& outcome, std::uin
             wire.packets.push_back(previousReply.empty() ? reply : previousReply);
             wire.packets.push_back(std::move(reply));
             break;
+        case Fault::SecondReply:
+            wire.packets.push_back(reply);
+            wire.packets.push_back(std::move(reply));
+            break;
         case Fault::ModbusException:
             if (protocol == Protocol::Modbus) {
                 const Bytes pdu{outcome.reply[0],

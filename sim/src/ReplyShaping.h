@@ -37,6 +37,8 @@ struct WireReply {
 //   LateDuplicate      the previous reply on this endpoint, then the reply (serial: back to
 //                      back in one stream; datagram: the old datagram with its old sequence
 //                      first); without a previous reply the reply twice
+//   SecondReply        the reply, then the same frame again (serial: back to back in one
+//                      stream; datagram: a second datagram), as two modules at one address
 //   ModbusException    Modbus: exception reply 69|0x80 with code 4; others: nothing
 //   RefuseConfigWrite  the reply unchanged (the module did not store the cell)
 WireReply ShapeReply(Protocol protocol, const ExchangeOutcome& outcome, std::uint16_t sequence,

@@ -61,10 +61,33 @@ std::optional<std::uint8_t> SharedBus::ConfigByte(std::uint8_t module,
     return found->Config().Read(address);
 }
 
-bool SharedBus::SetAnalogSignal(std::uint8_t module, unsigned input, const AnalogSignal& signal) {
+bool SharedBus::SetAnalogSignal(std::optional<std::uint8_t> module, unsigned input,
+                                const AnalogSignal& signal) {
+    const auto now = SimClock::now();
     std::lock_guard lock(mutex_);
-    Module* found = bus_.FindByAnyAddress(module);
-    return found != nullptr && found->SetAnalogSignal(input, signal);
+    bool set = false;
+    for (Module* found : bus_.Select(module)) set = found->SetAnalogSignal(input, signal, now);
+    return set;
+}
+
+bool SharedBus::SetInputSkew(std::optional<std::uint8_t> module, unsigned input,
+                             const InputSkew& skew) {
+    std::lock_guard lock(mutex_);
+    bool set = false;
+    for (Module* found : bus_.Select(module)) set = found->SetInputSkew(input, skew);
+    return set;
+}
+
+std::vector<SharedBus::AnalogSetting> SharedBus::AnalogSettings(
+    std::optional<std::uint8_t> module, std::optional<unsigned> input) const {
+    std::lock_guard lock(mutex_);
+    std::vector<AnalogSetting> settings;
+    for (const Module* found : bus_.Select(module))
+        for (unsigned i = 0; i < kSimulatedAnalogInputs; ++i)
+            if (!input || *input == i)
+                settings.push_back(
+                    {found->BusAddress(), i, found->Analog().Signal(i), found->Analog().Skew(i)});
+    return settings;
 }
 
 std::optional<std::uint32_t> SharedBus::DigitalOutputs(std::uint8_t module) const {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ModuleBus.h"
 
@@ -33,7 +34,21 @@ public:
     std::uint64_t ExchangeCount() const;
     // `module` is the address the module answers at, else its declared one.
     std::optional<std::uint8_t> ConfigByte(std::uint8_t module, std::uint16_t address) const;
-    bool SetAnalogSignal(std::uint8_t module, unsigned input, const AnalogSignal& signal);
+    // The analog inputs of module `module` (as ConfigByte), or of every
+    // module: another signal, its period starting now, or another skew.
+    // False when there is no such module or input.
+    bool SetAnalogSignal(std::optional<std::uint8_t> module, unsigned input,
+                         const AnalogSignal& signal);
+    bool SetInputSkew(std::optional<std::uint8_t> module, unsigned input, const InputSkew& skew);
+    struct AnalogSetting {
+        std::uint8_t module;  // the address it answers at
+        unsigned input;
+        AnalogSignal signal;
+        InputSkew skew;
+    };
+    // Input `input` (every input: nothing) of the module or every module.
+    std::vector<AnalogSetting> AnalogSettings(std::optional<std::uint8_t> module,
+                                              std::optional<unsigned> input) const;
     std::optional<std::uint32_t> DigitalOutputs(std::uint8_t module) const;
     std::string LastSaveError() const;
 

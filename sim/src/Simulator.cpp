@@ -6,6 +6,8 @@
 #include <set>
 #include <thread>
 
+#include "ControlCommand.h"
+#include "ControlEndpoint.h"
 #include "DatagramEndpoint.h"
 #include "EndpointLoop.h"
 #include "PtyEndpoint.h"
@@ -58,6 +60,9 @@ public:
     }
     bool SetAnalogSignal(std::uint8_t module, unsigned input, const AnalogSignal& signal) override {
         return bus_->SetAnalogSignal(module, input, signal);
+    }
+    bool SetInputSkew(std::uint8_t module, unsigned input, const InputSkew& skew) override {
+        return bus_->SetInputSkew(module, input, skew);
     }
     std::optional<std::uint32_t> DigitalOutputs(std::uint8_t module) const override {
         return bus_->DigitalOutputs(module);
@@ -136,7 +141,7 @@ bool SimulatorImpl::OpenEndpoints(const SimulatorOptions& options, unsigned firs
         return false;
     }
     const std::string folder = zkwire::RuntimeFolderPath();
-    if (!options.comPorts.empty() || options.cards) {
+    if (!options.comPorts.empty() || options.cards || options.control) {
         std::string reason;
         if (!zkwire::EnsureRuntimeFolder(reason)) {
             error = "runtime folder unusable: " + reason;
@@ -165,6 +170,15 @@ bool SimulatorImpl::OpenEndpoints(const SimulatorOptions& options, unsigned firs
                          "ZK-9050U EUART" + std::to_string(controller), error))
                 return false;
     }
+    if (options.control) {
+        // The modules serve without it; the reason is told at the start.
+        std::string reason;
+        auto control = ControlEndpoint::Open(folder + "/" + kControlSocketName, *bus_, reason);
+        if (control)
+            endpoints_.push_back(std::move(control));
+        else
+            warnings_.push_back("no control socket: " + reason);
+    }
     loop_ = EndpointLoop::Open(endpoints_, stop_, error);
     if (!loop_) return false;
     for (const auto& endpoint : endpoints_) descriptions_.push_back(endpoint->Description());
@@ -192,8 +206,10 @@ bool ValidateOptions(const SimulatorOptions& options, std::string& error) {
                     std::to_string(spec.baudCode) + " is not 0-8";
             return false;
         }
-        if (spec.analog.size() > 12) {
-            error = "module " + std::to_string(spec.address) + ": more than 12 analog signals";
+        if (spec.analog.size() > kSimulatedAnalogInputs ||
+            spec.skew.size() > kSimulatedAnalogInputs) {
+            error =
+                "module " + std::to_string(spec.address) + ": more than 12 analog signals or skews";
             return false;
         }
     }

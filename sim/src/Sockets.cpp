@@ -29,8 +29,8 @@ bool FillUnixAddress(const std::string& path, sockaddr_un& address) {
 }
 
 // True when a process still receives on the socket at `address`.
-bool SocketAlive(const sockaddr_un& address) {
-    const int probe = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+bool SocketAlive(const sockaddr_un& address, int type) {
+    const int probe = socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
     if (probe < 0) return false;
     const bool alive =
         connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
@@ -75,7 +75,10 @@ int OpenUdpSocket(const std::string& host, bool ipv6, std::uint16_t port, std::u
     return fd;
 }
 
-int OpenUnixDatagramSocket(const std::string& path, std::string& reason) {
+namespace {
+
+// A Unix socket of `type` bound to `path`, mode 0600 (see OpenUnixDatagramSocket).
+int OpenBoundUnixSocket(const std::string& path, int type, std::string& reason) {
     sockaddr_un address{};
     if (!FillUnixAddress(path, address)) {
         reason = path + ": path too long";
@@ -87,19 +90,34 @@ int OpenUnixDatagramSocket(const std::string& path, std::string& reason) {
             reason = path + ": exists and is not a socket";
             return -1;
         }
-        if (SocketAlive(address)) {
+        if (SocketAlive(address, type)) {
             reason = path + ": another simulator serves it";
             return -1;
         }
         unlink(path.c_str());
     }
-    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int fd = socket(AF_UNIX, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return Fail(-1, reason, "unix socket");
     if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return Fail(fd, reason, "bind " + path);
     if (chmod(path.c_str(), 0600) != 0) {
         unlink(path.c_str());
         return Fail(fd, reason, "chmod " + path);
+    }
+    return fd;
+}
+
+}  // namespace
+
+int OpenUnixDatagramSocket(const std::string& path, std::string& reason) {
+    return OpenBoundUnixSocket(path, SOCK_DGRAM, reason);
+}
+
+int OpenUnixStreamListener(const std::string& path, std::string& reason) {
+    const int fd = OpenBoundUnixSocket(path, SOCK_STREAM, reason);
+    if (fd >= 0 && listen(fd, 8) != 0) {
+        unlink(path.c_str());
+        return Fail(fd, reason, "listen " + path);
     }
     return fd;
 }

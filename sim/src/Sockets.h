@@ -13,5 +13,7 @@ int OpenUdpSocket(const std::string& host, bool ipv6, std::uint16_t port, std::u
 // A Unix datagram socket bound to `path`, mode 0600. A stale socket file left
 // by an ended simulator is replaced; a live one or any other file is an error.
 int OpenUnixDatagramSocket(const std::string& path, std::string& reason);
+// The same for a listening Unix stream socket.
+int OpenUnixStreamListener(const std::string& path, std::string& reason);
 
 }  // namespace zksim

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "AtomicFileReplace.h"
@@ -37,12 +39,21 @@ int HexDigit(char c) {
     return -1;
 }
 
+// A number written as the saver writes it: decimal digits only. A stream's
+// unsigned extraction would take "-1" as the largest value.
+std::optional<unsigned> ParseCount(const std::string& word, unsigned largest) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (word.empty() || error != std::errc() || end != word.data() + word.size() || value > largest)
+        return std::nullopt;
+    return value;
+}
+
 bool ParsePage(const std::string& line, unsigned expectedPage, std::vector<std::uint8_t>& out) {
     std::istringstream in(line);
-    std::string word, hex;
-    unsigned page = 0;
-    if (!(in >> word >> page >> hex) || word != "page" || page != expectedPage ||
-        hex.size() != 2 * kPageBytes)
+    std::string word, pageText, hex;
+    if (!(in >> word >> pageText >> hex) || word != "page" ||
+        ParseCount(pageText, ConfigMemory::kPages) != expectedPage || hex.size() != 2 * kPageBytes)
         return false;
     std::string rest;
     if (in >> rest) return false;
@@ -92,11 +103,12 @@ StateLoad LoadStateFile(const std::string& path, std::vector<StoredModule>& modu
             return StateLoad::Loaded;
         }
         std::istringstream header(line);
-        std::string word, modelText, rest;
-        unsigned address = 0;
+        std::string word, addressText, modelText, rest;
         Model model{};
-        if (!(header >> word >> address >> modelText) || word != "module" || address > 255 ||
-            !ParseModel(modelText, model) || (header >> rest))
+        const auto address = header >> word >> addressText >> modelText
+                                 ? ParseCount(addressText, 255)
+                                 : std::nullopt;
+        if (!address || word != "module" || !ParseModel(modelText, model) || (header >> rest))
             return Corrupt(reason, path, "bad module line", modules);
         std::vector<std::uint8_t> bytes;
         bytes.reserve(ConfigMemory::kSize);
@@ -105,7 +117,7 @@ StateLoad LoadStateFile(const std::string& path, std::vector<StoredModule>& modu
                 return Corrupt(reason, path, "bad page " + std::to_string(page), modules);
         auto config = ConfigMemory::FromBytes(bytes);
         if (!config) return Corrupt(reason, path, "bad configuration size", modules);
-        modules.push_back({static_cast<std::uint8_t>(address), model, *config});
+        modules.push_back({static_cast<std::uint8_t>(*address), model, *config});
     }
     return Corrupt(reason, path, "truncated", modules);
 }

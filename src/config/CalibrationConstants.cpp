@@ -1,5 +1,6 @@
 #include "config/CalibrationConstants.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -30,15 +31,20 @@ std::optional<GainConstants> ComputeCalibration(unsigned rangeCode, double zeroR
         return std::nullopt;
     if (!ComputeOffset(zeroReading)) return std::nullopt;
 
-    const double gain = (spanReading - zeroReading) / (referenceValue * range->referenceScale);
+    // Multiplied before dividing: a whole reading difference over a plain
+    // reference gives gain x 10000 exactly, and its halves round as they should.
+    const double scaledGain = (spanReading - zeroReading) * kCalibrationGainDivisor /
+                              (referenceValue * range->referenceScale);
+    const double gain = scaledGain / kCalibrationGainDivisor;
     if (!(gain > 0.0 && gain < range->gainLimit)) return std::nullopt;
 
-    // The firmware divides by GainCode / GainDivisor, so the code nearest to
-    // gain x 10000 is the one that reads truest. Under the higher limits a
-    // gain from 6.55355 up has no 16-bit code; a tiny gain rounds to a code
-    // of 0, by which nothing can be divided.
-    const double code = RoundHalfEven(gain * kCalibrationGainDivisor);
-    if (!(code >= 1.0 && code <= std::numeric_limits<std::uint16_t>::max())) return std::nullopt;
+    // The code the modules' firmware and the blocks already stored in the
+    // field are made for: half a code added before rounding, so it lies
+    // between gain x 10000 and one above. Under the higher limits a gain from
+    // about 6.5535 up has no 16-bit code. Any gain above 0 codes to at least 1,
+    // also one too small for the sum to show it in a double.
+    const double code = std::max(1.0, RoundHalfEven(scaledGain + 0.5));
+    if (code > std::numeric_limits<std::uint16_t>::max()) return std::nullopt;
 
     return GainConstants{static_cast<std::uint16_t>(code), kCalibrationGainDivisor,
                          range->exponentCode};

@@ -32,8 +32,9 @@ struct GainConstants {
 // shorted and with `referenceValue` (V or mA, as typed) applied. Empty for a
 // measurement error: no range of that code, a span reading of 0, no
 // difference between the readings, a reference of 0, a gain outside
-// 0 < gain < the range's limit, a gain whose code does not fit 1-65535, or a
-// zero reading whose offset does not fit the block.
+// 0 < gain < the range's limit, a gain whose code does not fit 16 bits, or a
+// zero reading whose offset does not fit the block. GainCode is
+// RoundHalfEven(gain x 10000 + 0.5).
 std::optional<GainConstants> ComputeCalibration(unsigned rangeCode, double zeroReading,
                                                 double spanReading, double referenceValue);
 

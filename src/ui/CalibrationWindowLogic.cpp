@@ -133,15 +133,31 @@ bool CalibrationWindowLogic::ConnectionOrMessage() {
     return false;
 }
 
+// The live-value tick is held while a step runs: the settle pause lets the
+// platform's events through, and a read between the step's own exchanges
+// would put its status and value into the step's.
+class CalibrationWindowLogic::TickHold {
+public:
+    explicit TickHold(WindowHost& host) : host_(host) { host_.StopTimer(); }
+    ~TickHold() { host_.StartTimer(kLiveValueIntervalMs); }
+    TickHold(const TickHold&) = delete;
+    TickHold& operator=(const TickHold&) = delete;
+
+private:
+    WindowHost& host_;
+};
+
 void CalibrationWindowLogic::Button1Click() {
     HandlerGuard guard(*this);
     if (data_ == nullptr || !ConnectionOrMessage()) return;
+    TickHold hold(host_);
     StartCalibration();
 }
 
 void CalibrationWindowLogic::Button2Click() {
     HandlerGuard guard(*this);
     if (data_ == nullptr || !ConnectionOrMessage()) return;
+    TickHold hold(host_);
     ConfirmStep();
 }
 
@@ -157,6 +173,8 @@ void CalibrationWindowLogic::Button3Click() {
 }
 
 void CalibrationWindowLogic::Timer1Timer() {
+    // A tick the platform still delivers during a step waits for the next one.
+    if (HandlerRunning()) return;
     HandlerGuard guard(*this);
     if (data_ == nullptr || !ConnectionOrMessage()) return;
     ShowLiveValue();
@@ -294,7 +312,7 @@ void CalibrationWindowLogic::MeasureSpan() {
             ShowStatusLine(" " + stored.Text);
             return;
         case CalibrationStoreOutcome::ReadBackMismatch:
-            ShowStatusLine(" ");
+            // The log tells; the status panel keeps the store's text.
             Append(kConfigWriteErrorText);
             VypisKalibraceUkoncena();
             return;

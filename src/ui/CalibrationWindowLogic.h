@@ -79,6 +79,8 @@ public:
     const CalibrationBlock& Block() const { return block_; }
 
 private:
+    class TickHold;
+
     void FormCreate();
     bool ConnectionOrMessage();
     void StartCalibration();

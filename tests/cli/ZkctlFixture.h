@@ -36,9 +36,9 @@ protected:
     }
     virtual std::vector<zksim::ModuleSpec> Modules() const {
         using zksim::Model;
-        return {{1, Model::ZK4411, "1.03", 4, {}, {}},
-                {2, Model::ZK4411, "1.03", 5, {}, {}},
-                {3, Model::ZK4412, "1.03", 4, {}, {}}};
+        return {{1, Model::ZK4411, "1.03", 4, {}, {}, {}},
+                {2, Model::ZK4411, "1.03", 5, {}, {}, {}},
+                {3, Model::ZK4412, "1.03", 4, {}, {}, {}}};
     }
     zksim::Simulator& Sim() { return simulator_->Sim(); }
     std::string Path(const std::string& name) const { return folder.Path() + "/" + name; }

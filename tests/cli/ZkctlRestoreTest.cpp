@@ -188,8 +188,8 @@ TEST_F(Zkctl, AnInterruptedRestoreSaysHowFarItGotAndHowToGoBack) {
 class ZkctlOnAFastLine : public Zkctl {
 protected:
     std::vector<zksim::ModuleSpec> Modules() const override {
-        return {{1, zksim::Model::ZK4411, "1.03", 8, {}, {}},
-                {2, zksim::Model::ZK4411, "1.03", 8, {}, {}}};
+        return {{1, zksim::Model::ZK4411, "1.03", 8, {}, {}, {}},
+                {2, zksim::Model::ZK4411, "1.03", 8, {}, {}, {}}};
     }
     // Every fifth reply lost: a fifth of the replies, never two in a row.
     // Modbus RTU with a short reply time-out: a lost reply costs some 50 ms.

@@ -96,8 +96,8 @@ TEST_F(Zkctl, JsonWinsOverCsv) {
 class ZkctlWithAStrangeModule : public Zkctl {
 protected:
     std::vector<zksim::ModuleSpec> Modules() const override {
-        return {{1, zksim::Model::ZK4411, "\x1B[2J", 4, {}, {}},
-                {2, zksim::Model::ZK4411, "1.03", 4, {}, {}}};
+        return {{1, zksim::Model::ZK4411, "\x1B[2J", 4, {}, {}, {}},
+                {2, zksim::Model::ZK4411, "1.03", 4, {}, {}, {}}};
     }
 };
 

@@ -66,16 +66,22 @@ TEST(ComputeCalibration, WorkedBlocks) {
         {"AIN0 +/-10V, gain 1",     0, 0,  12,    9012,    9,     7680, {0xF4, 0xFF, 0x10, 0x27, 0x10, 0x27, 0x83}},
         {"AIN3 +/-1V, scale 10000", 3, 3,  -3.4,  8746.6,  0.875, 8088, {0x03, 0x00, 0x10, 0x27, 0x10, 0x27, 0x84}},
         {"AIN11 20mA",              11, 13, 0,    19000,   19,    9192, {0x00, 0x00, 0x10, 0x27, 0x10, 0x27, 0x86}},
-        // Gain 1.00003: 10000.3 codes, of which 10000 is the nearest.
-        {"gain 1.00003",            0, 0,  0,     8000.24, 8,     7680, {0x00, 0x00, 0x10, 0x27, 0x10, 0x27, 0x83}},
+        // Half a code is added before rounding: 10000.3 + 0.5 gives 10001 (0x2711).
+        {"gain 1.00003",            0, 0,  0,     8000.24, 8,     7680, {0x00, 0x00, 0x11, 0x27, 0x10, 0x27, 0x83}},
         {"gain 1.00007",            1, 0,  0,     8000.56, 8,     7808, {0x00, 0x00, 0x11, 0x27, 0x10, 0x27, 0x83}},
+        // 10001 + 0.5 is a half, which goes to the even 10002 (0x2712).
+        {"gain 1.0001",             0, 0,  0,     8000.8,  8,     7680, {0x00, 0x00, 0x12, 0x27, 0x10, 0x27, 0x83}},
+        // 0.4 + 0.5 gives code 1: every gain above 0 has a code to divide by.
+        {"gain 0.00004",            0, 0,  0,     0.4,     10,    7680, {0x00, 0x00, 0x01, 0x00, 0x10, 0x27, 0x83}},
         {"zero 2.5",                0, 7,  2.5,   9002.5,  9,     7736, {0xFE, 0xFF, 0x10, 0x27, 0x10, 0x27, 0x83}},
         {"zero 3.5",                0, 7,  3.5,   9003.5,  9,     7736, {0xFC, 0xFF, 0x10, 0x27, 0x10, 0x27, 0x83}},
         {"zero -0.5",               0, 7,  -0.5,  8999.5,  9,     7736, {0x00, 0x00, 0x10, 0x27, 0x10, 0x27, 0x83}},
         {"negative reference",      2, 1,  0,     -4000,   -4,    7944, {0x00, 0x00, 0x10, 0x27, 0x10, 0x27, 0x83}},
         {"+/-25mA, gain 0.95",      5, 6,  -40,   18960,   20,    8368, {0x28, 0x00, 0x1C, 0x25, 0x10, 0x27, 0x86}},
-        {"just under 6.5534",       0, 0,  0,     6553.3,  1,     7680, {0x00, 0x00, 0xFD, 0xFF, 0x10, 0x27, 0x83}},
-        {"largest 16-bit code",     0, 12, 0,     1310.7,  0.02,  7776, {0x00, 0x00, 0xFF, 0xFF, 0x10, 0x27, 0x84}},
+        // 65533 + 0.5 to the even 65534.
+        {"just under 6.5534",       0, 0,  0,     6553.3,  1,     7680, {0x00, 0x00, 0xFE, 0xFF, 0x10, 0x27, 0x83}},
+        // 65534.7 + 0.5 gives 65535.
+        {"largest 16-bit code",     0, 12, 0,     1310.694, 0.02, 7776, {0x00, 0x00, 0xFF, 0xFF, 0x10, 0x27, 0x84}},
     };
     // clang-format on
     for (const BlockCase& c : cases) {
@@ -130,11 +136,10 @@ TEST(ComputeCalibration, MeasurementErrors) {
         {"opposite signs, negative reference",        1, 0,        4000,     -4},
         {"negative difference",                       8, 100,      50,       4},
         // Under the limit 65.534, but no 16-bit code.
+        {"200mV st: gain 6.5535, 65535 + 0.5 to 65536", 12, 0,     1310.7,   0.02},
         {"+/-1V: gain 6.5536",                        3, 0,        6553.6,   0.1},
         {"200mV st: gain 10",                         12, 0,       20000,    0.2},
         {"20mA st: gain 7",                           13, 0,       140000,   20},
-        // A code of 0 would divide by nothing.
-        {"gain 0.00004",                              0, 0,        0.4,      10},
         {"zero reading beyond 16 bits",               0, 40000,    49000,    9},
         {"zero reading beyond 16 bits, negative",     0, -32767.5, -23767.5, 9},
         {"no range 14",                               14, 0,       9000,     9},

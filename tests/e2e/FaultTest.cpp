@@ -34,6 +34,7 @@ const std::vector<NamedFault> kFaults = {
     {Fault::Garbage, "Garbage"},
     {Fault::WrongAddress, "WrongAddress"},
     {Fault::LateDuplicate, "LateDuplicate"},
+    {Fault::SecondReply, "SecondReply"},
     {Fault::ModbusException, "ModbusException"},
 };
 
@@ -71,6 +72,12 @@ std::set<std::uint32_t> ExpectedCodes(Transport transport, Fault fault) {
             return {kForeignReply};
         case Fault::LateDuplicate:
             return {};
+        // Serial: two answers, and which module gave the first is not known.
+        // Datagram: the second is a duplicate of the reply, dropped by its
+        // sequence number at the next exchange.
+        case Fault::SecondReply:
+            if (datagram) return {};
+            return {kGarbledReply};
         case Fault::ModbusException:
             return {modbus ? kExceptionReply : kReplyTimeout};
         case Fault::RefuseConfigWrite:
@@ -164,6 +171,59 @@ TEST_P(RefusedWrite, IsAcknowledgedButShowsInTheReadBack) {
     EXPECT_EQ(write(0x3C), 0);
     EXPECT_EQ(read(), 0x3C);
 }
+
+// On a line with a real line's timing the second answer comes character by
+// character right behind the reply, not with it: the library must still hear
+// it, as when two modules share an address.
+struct PacedCase {
+    zke2e::Interface via;
+    std::uint32_t baud;
+    friend void PrintTo(const PacedCase& c, std::ostream* out) {
+        *out << c.via.name << "_" << c.baud;
+    }
+};
+
+zke2e::Interface SerialVia(const char* library, unsigned kind) {
+    zke2e::Interface via;
+    via.name = library;
+    via.kind = kind;
+    return via;
+}
+
+class SecondReplyOnAPacedLine : public testing::TestWithParam<PacedCase> {
+protected:
+    SecondReplyOnAPacedLine() : session(zke2e::PacedLineOptions(GetParam().baud)) {}
+
+    zke2e::SimulatorSession session;
+};
+
+TEST_P(SecondReplyOnAPacedLine, IsGarbledAndTheNextExchangeWorks) {
+    ASSERT_TRUE(session.Running()) << session.StartError();
+    ASSERT_EQ(session.Connect(GetParam().via, 1000, GetParam().baud), 0u);
+    zksim::FaultPlan plan;
+    zksim::FaultRule rule;
+    rule.fault = Fault::SecondReply;
+    rule.atExchange = 2;
+    plan.rules = {rule};
+    session.Sim().SetFaults(plan);
+
+    EXPECT_EQ(session.Command(zk::cmdIdentify, 0).status, 0);
+    const zke2e::Reply twice = session.Command(zk::cmdIdentify, 1);
+    EXPECT_EQ(twice.status, zkdrv::kGarbledReply) << session.Text(twice.status);
+    EXPECT_EQ(session.Text(twice.status), "Nesrozumitelná odpověď");
+    const zke2e::Reply after = session.Command(zk::cmdIdentify, 2);
+    ASSERT_EQ(after.status, 0) << session.Text(after.status);
+    EXPECT_EQ(Characters(after.data), "1.03");
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialLibraries, SecondReplyOnAPacedLine,
+                         testing::Values(PacedCase{SerialVia("ZKCOM", zk::ikCom), 1200},
+                                         PacedCase{SerialVia("ZKCOM", zk::ikCom), 9600},
+                                         PacedCase{SerialVia("ZKMCOM", zk::ikModbusCom), 1200},
+                                         PacedCase{SerialVia("ZKMCOM", zk::ikModbusCom), 9600}),
+                         [](const auto& p) {
+                             return p.param.via.name + "_" + std::to_string(p.param.baud);
+                         });
 
 // The LAN converter's IPv6 path differs from IPv4 only in the address.
 std::vector<Interface> FaultInterfaces() {

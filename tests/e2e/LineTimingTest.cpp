@@ -46,17 +46,6 @@ std::vector<LineCase> AllSpeeds() {
     return cases;
 }
 
-zksim::SimulatorOptions PacedOptions(std::uint32_t baud) {
-    zksim::SimulatorOptions options = zke2e::DefaultOptions();
-    options.udp = false;
-    options.cards = false;
-    options.modules[0].baudCode = *zk::BaudCodeOf(baud);
-    zksim::PacedLine line;
-    line.comPort = zke2e::kComPort;
-    options.pacedLines = {line};
-    return options;
-}
-
 zke2e::Interface Via(const LineCase& c) {
     zke2e::Interface via;
     via.name = c.library;
@@ -69,7 +58,7 @@ nanoseconds Character(std::uint32_t baud) { return zkwire::CharacterTime(baud, t
 
 class PacedLineTimeOut : public testing::TestWithParam<LineCase> {
 protected:
-    PacedLineTimeOut() : session(PacedOptions(GetParam().baud)) {}
+    PacedLineTimeOut() : session(zke2e::PacedLineOptions(GetParam().baud)) {}
 
     void SetUp() override {
         ASSERT_TRUE(session.Running()) << session.StartError();
@@ -130,7 +119,7 @@ TEST(PacedLineModbusTimeOut, CountsFromTheEndOfTheRequest) {
     constexpr auto kTimeout = milliseconds(1000);
     const nanoseconds c = Character(kBaud);
     const nanoseconds replyEnd = milliseconds(850);  // after the end of the request
-    zksim::SimulatorOptions options = PacedOptions(kBaud);
+    zksim::SimulatorOptions options = zke2e::PacedLineOptions(kBaud);
     options.pacedLines[0].turnaround =
         replyEnd - zkwire::FrameSilence(c) - c * zkwire::kModbusFrameSize;
     ASSERT_GT(c * zkwire::kModbusFrameSize + replyEnd, kTimeout) << "no case";
@@ -148,7 +137,7 @@ TEST(PacedLineModbusTimeOut, CountsFromTheEndOfTheRequest) {
 // last reply of the one before.
 TEST(PacedLineReconnection, TheFirstRequestOfANewConnectionKeepsTheSilence) {
     constexpr std::uint32_t kBaud = 9600;
-    zke2e::SimulatorSession session(PacedOptions(kBaud));
+    zke2e::SimulatorSession session(zke2e::PacedLineOptions(kBaud));
     ASSERT_TRUE(session.Running()) << session.StartError();
     for (const LineCase& c :
          {LineCase{"ZKCOM", zk::ikCom, kBaud}, {"ZKMCOM", zk::ikModbusCom, kBaud}})

@@ -2,6 +2,7 @@
 
 #include "comm/DriverLayer.h"
 #include "comm/ModuleCommand.h"
+#include "protocol/BaudCode.h"
 #include "protocol/InterfaceKind.h"
 
 namespace zke2e {
@@ -41,6 +42,17 @@ zksim::SimulatorOptions DefaultOptions() {
     options.comPorts = {kComPort};
     options.udpPort = 0;
     options.isaBases = {kIsaBase};
+    return options;
+}
+
+zksim::SimulatorOptions PacedLineOptions(std::uint32_t baud) {
+    zksim::SimulatorOptions options = DefaultOptions();
+    options.udp = false;
+    options.cards = false;
+    options.modules[0].baudCode = *zk::BaudCodeOf(baud);
+    zksim::PacedLine line;
+    line.comPort = kComPort;
+    options.pacedLines = {line};
     return options;
 }
 

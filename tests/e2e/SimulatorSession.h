@@ -35,6 +35,9 @@ struct Interface {
 const std::vector<Interface>& AllInterfaces();
 
 zksim::SimulatorOptions DefaultOptions();
+// Only the pseudo-terminal, keeping a real line's timing, and the module at
+// `baud`.
+zksim::SimulatorOptions PacedLineOptions(std::uint32_t baud);
 
 // The Init block that reaches the simulator through `via`; `udpPort` is the
 // simulator's UDP port, `timeoutMs` the LAN converter's reply time-out.

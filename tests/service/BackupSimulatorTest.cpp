@@ -25,9 +25,9 @@ class BackupSimulator : public ::testing::TestWithParam<unsigned> {
 protected:
     void SetUp() override {
         zksim::SimulatorOptions options;
-        options.modules = {{kSource, Model::ZK4411, "1.03", 4, {}, {}},
-                           {kTarget, Model::ZK4411, "1.03", 4, {}, {}},
-                           {kOther, Model::ZK4412, "1.03", 4, {}, {}}};
+        options.modules = {{kSource, Model::ZK4411, "1.03", 4, {}, {}, {}},
+                           {kTarget, Model::ZK4411, "1.03", 4, {}, {}, {}},
+                           {kOther, Model::ZK4412, "1.03", 4, {}, {}, {}}};
         options.cards = false;
         options.udpHost6.clear();
         simulator_.emplace(options);

@@ -28,9 +28,9 @@ class ScanSimulator : public ::testing::Test {
 protected:
     void SetUp() override {
         zksim::SimulatorOptions options;
-        options.modules = {{1, Model::ZK4411, "1.03", 4, {}, {}},   // 9600 Bd
-                           {2, Model::ZK4410, "2.01", 5, {}, {}},   // 19200 Bd
-                           {4, Model::ZK4412, "1.03", 7, {}, {}}};  // 57600 Bd
+        options.modules = {{1, Model::ZK4411, "1.03", 4, {}, {}, {}},   // 9600 Bd
+                           {2, Model::ZK4410, "2.01", 5, {}, {}, {}},   // 19200 Bd
+                           {4, Model::ZK4412, "1.03", 7, {}, {}, {}}};  // 57600 Bd
         options.cards = false;
         options.udpHost6.clear();
         simulator_.emplace(options);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "AnalogInputs.h"
 #include "CommandLine.h"
 
 namespace zksim {
@@ -104,6 +105,46 @@ TEST(CommandLine, PacedLines) {
     for (const char* bad : {"0", "x", "2:turnaround=", "2:parity=mark", "2:speed=9600"}) {
         CommandLine rejected;
         EXPECT_FALSE(ParseCommandLine({"--paced", bad}, rejected, error)) << bad;
+    }
+}
+
+// --signal and --skew name an input of every module, or of one; inputs
+// before it keep their defaults.
+TEST(CommandLine, SignalsAndSkews) {
+    CommandLine parsed;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({"--signal", "3:const:4.5", "--module", "1:4411", "--module",
+                                  "2:4412", "--signal", "0@2:sine:amp=5,period=20,noise=0.01",
+                                  "--skew", "3@1:gain=1.002,offset=-3", "--no-control"},
+                                 parsed, error))
+        << error;
+    const SimulatorOptions& o = parsed.options;
+    ASSERT_EQ(o.modules.size(), 2u);
+    EXPECT_FALSE(o.control);
+    const ModuleSpec& first = o.modules[0];
+    const ModuleSpec& second = o.modules[1];
+    ASSERT_EQ(first.analog.size(), 4u);
+    EXPECT_EQ(first.analog[3], (AnalogSignal{SignalShape::Constant, 4.5}));
+    EXPECT_EQ(first.analog[0].level, 1.0) << "the default of AIN0";
+    ASSERT_EQ(first.skew.size(), 4u);
+    EXPECT_EQ(first.skew[3], (InputSkew{1.002, -3}));
+    ASSERT_EQ(second.analog.size(), 4u);
+    EXPECT_EQ(second.analog[0], (AnalogSignal{SignalShape::Sine, 0, 5, 20, 0.01}));
+    EXPECT_EQ(second.analog[3], (AnalogSignal{SignalShape::Constant, 4.5}));
+    ASSERT_EQ(second.skew.size(), 4u);
+    EXPECT_EQ(second.skew[3], DefaultInputSkew(3)) << "module 2 keeps its own";
+
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--signal", "12:const:1"},
+                                               {"--signal", "3"},
+                                               {"--signal", "3:triangle"},
+                                               {"--signal", "3@9:const:1"},
+                                               {"--skew", "3:gain=0"},
+                                               {"--skew", "3:1.5"},
+                                               {"--no-control=1"}}) {
+        CommandLine rejected;
+        EXPECT_FALSE(ParseCommandLine(bad, rejected, error)) << bad.back();
+        EXPECT_FALSE(error.empty());
     }
 }
 

@@ -134,6 +134,8 @@ TEST(ReplyShaping, SerialFaults) {
         EXPECT_EQ(duplicate.packets, (std::vector<Bytes>{previous, clean}));
         EXPECT_EQ(Shape(protocol, Fault::LateDuplicate).packets,
                   (std::vector<Bytes>{clean, clean}));
+        EXPECT_EQ(Shape(protocol, Fault::SecondReply, previous).packets,
+                  (std::vector<Bytes>{clean, clean}));
 
         EXPECT_EQ(Shape(protocol, Fault::RefuseConfigWrite).packets.at(0), clean);
     }
@@ -160,6 +162,8 @@ TEST(ReplyShaping, DatagramFaults) {
     const Bytes old(encoded.begin(), encoded.end());
     EXPECT_EQ(Shape(Protocol::Datagram, Fault::LateDuplicate, old).packets,
               (std::vector<Bytes>{old, clean}));
+    EXPECT_EQ(Shape(Protocol::Datagram, Fault::SecondReply, old).packets,
+              (std::vector<Bytes>{clean, clean}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CalibratedReading.h"
 #include "CalibrationBlock.h"
 #include "Module.h"
 #include "ModuleBus.h"
@@ -162,7 +163,9 @@ protected:
         ModuleSpec spec;
         spec.model = c.model;
         spec.analog.assign(12, AnalogSignal{});
-        spec.analog[c.input] = {SignalShape::Constant, level, 0, 10, c.gainError, c.offsetError};
+        spec.analog[c.input] = {SignalShape::Constant, level};
+        spec.skew.assign(12, InputSkew{});
+        spec.skew[c.input] = {c.gainError, c.offsetError};
         Exchanger ex{MakeModule(spec)};
         ex.WriteConfig(static_cast<std::uint16_t>(c.input), c.range);
         return ex;
@@ -205,7 +208,10 @@ TEST_P(AnalogCalibration, ToolFormulasMakeTheReadingTrue) {
 
     const double truth = c.probe * unitScale;
     EXPECT_GT(std::fabs(before - truth), 3 * countSize) << "errors too small to show anything";
-    EXPECT_LE(std::fabs(after - truth), 1.0001 * countSize) << after << " for " << truth;
+    const double tolerance =
+        zktest::CalibratedReadingTolerance(truth / countSize, span - zero, gain->GainCode) *
+        countSize;
+    EXPECT_LE(std::fabs(after - truth), tolerance) << after << " for " << truth;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -224,8 +230,10 @@ INSTANTIATE_TEST_SUITE_P(
 ModuleSpec ExactSignals(Model model, const std::vector<double>& levels) {
     ModuleSpec spec;
     spec.model = model;
-    for (double level : levels)
-        spec.analog.push_back({SignalShape::Constant, level, 0, 10, 1.0, 0.0});
+    for (double level : levels) {
+        spec.analog.push_back({SignalShape::Constant, level});
+        spec.skew.push_back({});
+    }
     return spec;
 }
 
@@ -252,7 +260,8 @@ TEST(AnalogInputs, ConverterSaturatesBeyondTheRange) {
 TEST(AnalogInputs, SineFollowsTime) {
     ModuleSpec spec;
     spec.model = Model::ZK4410;
-    spec.analog = {{SignalShape::Sine, 1.0, 2.0, 4.0, 1.0, 0.0}};
+    spec.analog = {{SignalShape::Sine, 1.0, 2.0, 4.0}};
+    spec.skew = {{}};
     Exchanger ex{MakeModule(spec)};
     ex.now = kPowerOn + std::chrono::seconds(1);  // a quarter period: the peak
     EXPECT_DOUBLE_EQ(ex.ReadValue(0), 3.0);
@@ -263,7 +272,8 @@ TEST(AnalogInputs, SineFollowsTime) {
 TEST(AnalogInputs, NoiseStaysWithinItsPeak) {
     ModuleSpec spec;
     spec.model = Model::ZK4410;
-    spec.analog = {{SignalShape::Noise, 1.0, 0.1, 10, 1.0, 0.0}};
+    spec.analog = {{SignalShape::Constant, 1.0, 0, 10, 0.1}};
+    spec.skew = {{}};
     Exchanger ex{MakeModule(spec)};
     double low = 10, high = -10;
     for (int i = 0; i < 200; ++i) {

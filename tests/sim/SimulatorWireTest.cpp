@@ -85,10 +85,14 @@ TEST_F(SimulatorWire, EveryDatagramEndpointAnswersWithTheRequestsSequence) {
 
 TEST_F(SimulatorWire, EndpointsAreListedAndPrivate) {
     const auto endpoints = simulator_->Endpoints();
-    EXPECT_EQ(endpoints.size(), 1u + 2u + 7u);  // com1, UDP v4+v6, ISA, PCI, USB, four EUARTs
-    const auto mode = std::filesystem::status(Path(zkwire::PciCardEndpointName())).permissions();
-    EXPECT_EQ(mode & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // com1, UDP v4+v6, ISA, PCI, USB, four EUARTs, the control socket
+    EXPECT_EQ(endpoints.size(), 1u + 2u + 7u + 1u);
+    for (const std::string& name : {zkwire::PciCardEndpointName(), std::string("control.sock")}) {
+        const auto mode = std::filesystem::status(Path(name)).permissions();
+        EXPECT_EQ(mode & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << name;
+    }
     EXPECT_TRUE(std::filesystem::is_symlink(Path("com1")));
 }
 
@@ -274,15 +278,18 @@ TEST_F(SimulatorWire, AnalogSignalChangesWhileRunning) {
                      : 0.0;
     };
     // AIN2 of the ZK-4411 measures +/- 10 V: counts of 1 mV.
-    EXPECT_TRUE(simulator_->SetAnalogSignal(1, 2, {SignalShape::Constant, 4.5, 0, 10, 1.01, -3}));
+    EXPECT_TRUE(simulator_->SetInputSkew(1, 2, {1.01, -3}));
+    EXPECT_TRUE(simulator_->SetAnalogSignal(1, 2, {SignalShape::Constant, 4.5}));
     EXPECT_DOUBLE_EQ(uncalibrated(1), 4542.0);
-    EXPECT_TRUE(simulator_->SetAnalogSignal(1, 2, {SignalShape::Constant, 0.0, 0, 10, 1.01, -3}));
-    EXPECT_DOUBLE_EQ(uncalibrated(1), -3.0);
+    EXPECT_TRUE(simulator_->SetAnalogSignal(1, 2, {SignalShape::Constant, 0.0}));
+    EXPECT_DOUBLE_EQ(uncalibrated(1), -3.0) << "the skew stays with the input";
     // The module at 7 is untouched.
     EXPECT_NE(uncalibrated(7), -3.0);
 
     EXPECT_FALSE(simulator_->SetAnalogSignal(1, 12, {}));
     EXPECT_FALSE(simulator_->SetAnalogSignal(2, 0, {}));
+    EXPECT_FALSE(simulator_->SetInputSkew(1, 12, {}));
+    EXPECT_FALSE(simulator_->SetInputSkew(2, 0, {}));
 }
 
 TEST_F(SimulatorWire, ModbusExceptionReply) {

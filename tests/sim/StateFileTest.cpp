@@ -67,6 +67,13 @@ TEST(StateFile, DamagedFilesAreCorruptNeverPartlyLoaded) {
     badHex[pageAt + 10] = 'x';
     std::string badModel = good;
     badModel.replace(good.find("4411"), 4, "4413");
+    // A negative number is no address or page, however a stream would wrap it
+    // (-4294967295 to 1).
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
     const Case cases[] = {
         {"empty", ""},
         {"binary", std::string("\x00\xff\x13", 3)},
@@ -76,6 +83,11 @@ TEST(StateFile, DamagedFilesAreCorruptNeverPartlyLoaded) {
         {"bad model", badModel},
         {"short page", good.substr(0, pageAt + 20) + "\n" + good.substr(pageAt + 20)},
         {"trailing data", good + "module 3 4410\n"},
+        {"address -1", replaced("module 1 ", "module -1 ")},
+        {"address -4294967295", replaced("module 1 ", "module -4294967295 ")},
+        {"address +1", replaced("module 1 ", "module +1 ")},
+        {"address 256", replaced("module 1 ", "module 256 ")},
+        {"page -4294967293", replaced("page 3 ", "page -4294967293 ")},
     };
     for (const Case& c : cases) {
         WriteAll(path, c.text);

@@ -58,6 +58,46 @@ TEST(ZkmodsimProgram, ASecondSimulatorIsRefusedTheComLink) {
     EXPECT_TRUE(std::filesystem::is_empty(runtime.Path() + "/zk"));
 }
 
+// The start values of --signal and --skew, changed while it runs with
+// "zkmodsim ctl"; ctl reports a refused command and a missing simulator.
+TEST(ZkmodsimProgram, SignalsFromTheCommandLineAndFromCtl) {
+    zktest::TempFolder runtime;
+    const auto ctl = [&](const std::vector<std::string>& words) {
+        std::vector<std::string> arguments{"ctl"};
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        return Child(arguments, runtime.Path());
+    };
+    zktest::ProgramChild sim = Child({"--no-com", "--no-cards", "--udp-port", "0", "--signal",
+                                      "2:sine:4.5,amp=1", "--skew", "2:gain=1.01,offset=-3"},
+                                     runtime.Path());
+    ASSERT_TRUE(sim.WaitForLine("ready", 20000)) << sim.ErrorText();
+
+    zktest::ProgramChild shown = ctl({"show", "2"});
+    EXPECT_TRUE(shown.WaitForLine("2@1 sine:4.5,amp=1,period=10 skew gain=1.01,offset=-3", 20000))
+        << shown.Output() << shown.ErrorText();
+    EXPECT_EQ(shown.Wait(20000), 0);
+
+    zktest::ProgramChild set = ctl({"signal", "2", "const:0"});
+    EXPECT_EQ(set.Wait(20000), 0) << set.ErrorText();
+    zktest::ProgramChild again = ctl({"show", "2@1"});
+    EXPECT_TRUE(again.WaitForLine("2@1 const:0 skew gain=1.01,offset=-3", 20000))
+        << again.Output() << again.ErrorText();
+
+    zktest::ProgramChild refused = ctl({"signal", "2", "triangle"});
+    EXPECT_EQ(refused.Wait(20000), 1);
+    EXPECT_NE(refused.ErrorText().find("zkmodsim: signal \"triangle\""), std::string::npos)
+        << refused.ErrorText();
+    zktest::ProgramChild empty = ctl({});
+    EXPECT_EQ(empty.Wait(20000), 2);
+
+    kill(sim.Pid(), SIGTERM);
+    EXPECT_EQ(sim.Wait(20000), 0);
+    zktest::ProgramChild gone = ctl({"show"});
+    EXPECT_EQ(gone.Wait(20000), 1);
+    EXPECT_NE(gone.ErrorText().find("is zkmodsim running?"), std::string::npos) << gone.ErrorText();
+    EXPECT_TRUE(std::filesystem::is_empty(runtime.Path() + "/zk"));
+}
+
 TEST(ZkmodsimProgram, BadOptionsExitWithTwo) {
     zktest::TempFolder runtime;
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--bogus"},

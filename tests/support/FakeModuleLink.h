@@ -34,6 +34,8 @@ public:
     std::vector<Exchange> exchanges;
     // Exchange k (counted from 1) fails with this status.
     std::map<std::size_t, std::uint8_t> failAt;
+    // Every cmdRead of the register fails with this status.
+    std::map<std::uint8_t, std::uint8_t> failRegister;
     // A config read of the cell answers this instead of the stored value.
     std::map<std::uint16_t, std::uint8_t> readOverride;
     // Called before each exchange is answered (a test acting meanwhile).
@@ -49,8 +51,13 @@ public:
         exchanges.push_back({command, parameter, request});
         if (onExchange) onExchange(exchanges.back());
         zk::ModuleReply reply;
-        if (const auto failure = failAt.find(exchanges.size()); failure != failAt.end()) {
-            reply.Status = failure->second;
+        std::optional<std::uint8_t> failure;
+        if (const auto at = failAt.find(exchanges.size()); at != failAt.end()) failure = at->second;
+        if (const auto read = failRegister.find(parameter);
+            command == zk::cmdRead && read != failRegister.end())
+            failure = read->second;
+        if (failure) {
+            reply.Status = *failure;
             reply.Text = TextOf(reply.Status);
             return reply;
         }

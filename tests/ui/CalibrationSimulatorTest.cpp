@@ -7,12 +7,16 @@
 #include <cstdio>
 #include <memory>
 
+#include "CalibratedReading.h"
+#include "ProgramChild.h"
+#include "RuntimeFolderScope.h"
 #include "SimulatorFixture.h"
 #include "TestHost.h"
 #include "comm/DriverLayer.h"
 #include "comm/ModuleLink.h"
 #include "config/CalibrationConstants.h"
 #include "protocol/CommandSet.h"
+#include "protocol/InterfaceKind.h"
 #include "protocol/RangeCode.h"
 #include "ui/CalibrationWindowLogic.h"
 #include "ui/ConnectionWindowLogic.h"
@@ -89,8 +93,8 @@ protected:
     }
 
     void Apply(unsigned input, double level, double gainError, double offsetError) {
-        ASSERT_TRUE(Sim().SetAnalogSignal(
-            1, input, {zksim::SignalShape::Constant, level, 0, 10, gainError, offsetError}));
+        ASSERT_TRUE(Sim().SetInputSkew(1, input, {gainError, offsetError}));
+        ASSERT_TRUE(Sim().SetAnalogSignal(1, input, {zksim::SignalShape::Constant, level}));
     }
     zk::ModuleReply Read(std::uint8_t reg) {
         const zk::ModuleReply reply = link->ReadRegister(reg);
@@ -143,8 +147,9 @@ TEST_P(CalibrationThroughTheSimulator, EveryRangeReadsTrueAfterwards) {
         const auto byte7 = Sim().ConfigByte(1, static_cast<std::uint16_t>(start + 7));
         window.Input().Edit2Text = Typed(c.level);
         window.Button2Click();
-        ASSERT_EQ(window.State().Memo1Lines.end()[-5], kCalibratedLine)
-            << window.State().Memo1Lines.back();
+        const std::vector<std::string>& log = window.State().Memo1Lines;
+        ASSERT_GE(log.size(), 5u);
+        ASSERT_EQ(log.end()[-5], kCalibratedLine) << log.back();
         EXPECT_EQ(window.CalState(), CalibrationWindowLogic::kIdle);
 
         // The module's block holds what the computation gives, byte 7 untouched.
@@ -158,13 +163,65 @@ TEST_P(CalibrationThroughTheSimulator, EveryRangeReadsTrueAfterwards) {
                 << "byte " << k;
         EXPECT_EQ(Sim().ConfigByte(1, static_cast<std::uint16_t>(start + 7)), byte7);
 
-        // And it reads true: within one count of its last decimal.
+        // And it reads true, as far as the block's precision goes.
         const zk::ModuleReply after = Read(value);
         EXPECT_EQ(after.Data.D5 & 0x7F, range.exponentCode & 0x7F);
         const double afterCount = std::pow(10.0, -static_cast<int>(after.Data.D5 & 0x7F));
-        EXPECT_LE(std::fabs(zk::ScaledValueOf(after.Data) - truth), afterCount * 1.0001)
+        const double tolerance =
+            zktest::CalibratedReadingTolerance(truth / afterCount, span - zero, gain->GainCode) *
+            afterCount;
+        EXPECT_LE(std::fabs(zk::ScaledValueOf(after.Data) - truth), tolerance)
             << zk::ScaledValueOf(after.Data) << " for " << truth;
     }
+}
+
+// What a technician does with the simulator program: calibrate AIN0 in
+// "+/- 10V ss" over the USB converter, shorting the input and then applying
+// 9 V with "zkmodsim ctl", and typing 9,0. The module's own error (its
+// default skew) is gone afterwards.
+TEST(CalibrationAgainstTheSimulatorProgram, SucceedsAndReadsTrue) {
+    zktest::RuntimeFolderScope runtime;
+    zktest::ProgramChild simulator(ZKMODSIM_PATH, {"--no-com", "--no-udp"});
+    ASSERT_TRUE(simulator.WaitForLine("ready", 20000)) << simulator.ErrorText();
+    const auto ctl = [](const std::string& signal) {
+        zktest::ProgramChild child(ZKMODSIM_PATH, {"ctl", "signal", "0", signal});
+        const int code = child.Wait(20000);
+        EXPECT_EQ(code, 0) << signal << ": " << child.ErrorText();
+        return code == 0;
+    };
+
+    zk::TData data;
+    zktest::TestHost host;
+    zk::ConnectionWindowLogic connection(host, &data);
+    connection.FormShow();
+    connection.Input().ComboBox2Index = zk::ikUsbConverter;
+    connection.ComboBox2Change();
+    connection.Button1Click();
+    ASSERT_TRUE(zk::ConnectionUsable(data)) << connection.State().Panel1Text;
+
+    CalibrationWindowLogic window(host, &data);
+    window.Button1Click();  // AIN0, "+/- 10V ss"
+    ASSERT_EQ(window.CalState(), CalibrationWindowLogic::kVoltageZero);
+    ASSERT_TRUE(ctl("const:0"));
+    window.Button2Click();
+    ASSERT_EQ(window.CalState(), CalibrationWindowLogic::kVoltageSpan)
+        << window.State().Memo1Lines.back();
+    ASSERT_TRUE(ctl("const:9"));
+    window.Input().Edit2Text = "9,0";
+    window.Button2Click();
+    const std::vector<std::string>& log = window.State().Memo1Lines;
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(log.end()[-5], kCalibratedLine) << log.end()[-4];
+
+    window.Timer1Timer();
+    const auto shown = zk::ParseEnteredValue(window.State().Edit3Text, ",");
+    ASSERT_TRUE(shown) << window.State().Edit3Text;
+    const double tolerance =
+        zktest::CalibratedReadingTolerance(9000, 9000, window.Block().GainCode) / 1000;
+    EXPECT_NEAR(*shown, 9.0, tolerance);
+
+    std::uint32_t handle = data.DriverHandle;
+    zk::DriverClose(data.InterfaceType, handle);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -43,6 +43,14 @@ Lines Join(Lines first, const Lines& second) {
     return first;
 }
 
+// The last `n` of `all`; all of them when there are fewer, so that a short
+// list fails the comparison rather than the test program.
+template <typename T>
+std::vector<T> Last(const std::vector<T>& all, std::size_t n) {
+    return std::vector<T>(all.end() - static_cast<std::ptrdiff_t>(std::min(n, all.size())),
+                          all.end());
+}
+
 // A window over a connected record, talking to a fake module.
 struct Bench {
     zk::TData data;
@@ -82,7 +90,15 @@ struct Bench {
     // Log lines appended since `count` lines.
     Lines LinesSince(std::size_t count) const {
         const Lines& all = State().Memo1Lines;
+        if (count > all.size())
+            return {"(the log has only " + std::to_string(all.size()) + " lines)"};
         return Lines(all.begin() + static_cast<std::ptrdiff_t>(count), all.end());
+    }
+    // The exchanges made since `count` exchanges.
+    std::vector<Recorded> ExchangesSince(std::size_t count) const {
+        const auto& all = link.exchanges;
+        return std::vector<Recorded>(
+            all.begin() + static_cast<std::ptrdiff_t>(std::min(count, all.size())), all.end());
     }
     std::uint8_t Cell(std::uint16_t address) { return link.cells[address]; }
 };
@@ -298,17 +314,17 @@ TEST(CalibrationWindow, AStoreExchangeFailureKeepsTheSpanPoint) {
         b.link.failAt[before + failing] = 6;
         b.ConfirmSpan("0,9", 9, 9000 * 1.002 - 5);
         EXPECT_EQ(b.window->CalState(), Window::kVoltageSpan);
-        EXPECT_EQ(b.host.TextsOf(0).back(), " chyba 6");
-        EXPECT_EQ(b.host.TextsOf(0).end()[-2], kStoring);
+        EXPECT_EQ(Last(b.host.TextsOf(0), 2), (Lines{kStoring, " chyba 6"}));
         EXPECT_EQ(b.LinesSince(5), Lines{kApplyVoltage});
         EXPECT_EQ(b.link.exchanges.size(), before + failing);
 
         const std::size_t again = b.link.exchanges.size();
         b.window->Button2Click();
         EXPECT_EQ(b.host.sleeps.size(), 3u);
-        ASSERT_EQ(b.link.exchanges.size(), again + 1 + 14);
-        EXPECT_EQ(b.link.exchanges[again].parameter, zk::regAinUncalibratedValue + 9);
-        EXPECT_EQ(b.link.exchanges[again + 1],
+        const std::vector<Recorded> repeated = b.ExchangesSince(again);
+        ASSERT_EQ(repeated.size(), 1u + 14u);
+        EXPECT_EQ(repeated[0], (Recorded{zk::cmdRead, zk::regAinUncalibratedValue + 9, {}}));
+        EXPECT_EQ(repeated[1],
                   (Recorded{zk::cmdWriteConfig, 34, {0, 208, 208, block[0], block[0]}}));
         for (std::uint16_t k = 0; k < 7; ++k) EXPECT_EQ(b.Cell(kStart + k), block[k]) << k;
         EXPECT_EQ(b.LinesSince(5), Join({kApplyVoltage}, kCalibrated));
@@ -316,6 +332,7 @@ TEST(CalibrationWindow, AStoreExchangeFailureKeepsTheSpanPoint) {
     }
 }
 
+// The log tells of a differing byte; the status panel keeps the store's text.
 TEST(CalibrationWindow, AStoreReadBackMismatchAbandons) {
     Bench b;
     b.link.readOverride[7680 + 2] = 0x00;
@@ -325,7 +342,8 @@ TEST(CalibrationWindow, AStoreReadBackMismatchAbandons) {
     EXPECT_EQ(b.window->CalState(), Window::kIdle);
     // Stopped at byte 2: bytes 0 and 1 written, nothing after the read-back.
     EXPECT_EQ(b.link.exchanges.size(), 2u + 2u + 6u);
-    EXPECT_EQ(b.host.TextsOf(0).back(), " ");
+    EXPECT_EQ(b.host.TextsOf(0), (Lines{" ", " ", kStoring}));
+    EXPECT_EQ(b.State().StatusText, kStoring);
 }
 
 TEST(CalibrationWindow, TheSpanCurrentMustLieWithin1To25mA) {
@@ -477,7 +495,7 @@ TEST(CalibrationWindow, TheLiveValueIsTheChosenInputsNumber) {
     b.window->Input().ComboBox2Index = 4;
     b.link.registers[4] = zk::ScaledValueData(0.019994, 6);
     b.window->Timer1Timer();
-    EXPECT_EQ(b.link.exchanges.back(), (Recorded{zk::cmdRead, 4, {}}));
+    EXPECT_EQ(b.link.exchanges, (std::vector<Recorded>{{zk::cmdRead, 4, {}}}));
     EXPECT_EQ(b.State().Edit3Text, "0,019994") << "no unit, no mA";
     EXPECT_TRUE(b.host.statuses.empty());
 
@@ -499,12 +517,51 @@ TEST(CalibrationWindow, ChoosingAnotherInputMidwayChangesOnlyTheLiveValue) {
     b.ReachSpan(2, 0, 0);
     b.window->Input().ComboBox2Index = 7;
     b.window->Input().ComboBox1Index = 5;
+    const std::size_t before = b.link.exchanges.size();
     b.window->Timer1Timer();
-    EXPECT_EQ(b.link.exchanges.back().parameter, 7);
+    EXPECT_EQ(b.ExchangesSince(before), (std::vector<Recorded>{{zk::cmdRead, 7, {}}}));
     b.ConfirmSpan("9", 2, 9000);
-    EXPECT_EQ(b.link.exchanges[4].parameter, zk::regAinUncalibratedValue + 2);
+    const std::vector<Recorded> span = b.ExchangesSince(before + 1);
+    ASSERT_FALSE(span.empty());
+    EXPECT_EQ(span[0], (Recorded{zk::cmdRead, zk::regAinUncalibratedValue + 2, {}}));
     EXPECT_EQ(b.Cell(7680 + 256 + 6), 0x83) << "the block of AIN2 in range 0";
     EXPECT_EQ(b.LinesSince(5), Join({kApplyVoltage}, kCalibrated));
+}
+
+// A platform whose pause lets events through delivers the 500 ms tick
+// during the settle pause. No live-value read may go out within a step: it
+// would come between the step's exchanges and put its value and status in.
+TEST(CalibrationWindow, NoLiveValueTickWithinAStep) {
+    Bench b;
+    b.host.onSleep = [&](unsigned) {
+        if (b.host.timerRunning) b.window->Timer1Timer();
+    };
+    b.link.registers[0] = zk::ScaledValueData(1.5, 3);
+    b.window->Timer1Timer();
+    ASSERT_EQ(b.State().Edit3Text, "1,500");
+    // Any live-value read from here on fails, so that its text would show.
+    b.link.failRegister[0] = 4;
+
+    const auto onlyTheStepsExchanges = [&](std::size_t since, std::size_t count) {
+        const std::vector<Recorded> made = b.ExchangesSince(since);
+        EXPECT_EQ(made.size(), count);
+        for (const Recorded& e : made)
+            EXPECT_FALSE(e.command == zk::cmdRead && e.parameter == 0) << "a live-value read";
+    };
+    std::size_t since = b.link.exchanges.size();
+    b.ReachSpan(0, 0, 12);
+    onlyTheStepsExchanges(since, 2 + 1);
+    EXPECT_TRUE(b.host.timerRunning) << "ticks again after the step";
+    since = b.link.exchanges.size();
+    b.ConfirmSpan("9", 0, 9012);
+    onlyTheStepsExchanges(since, 1 + 14);
+
+    EXPECT_EQ(b.host.sleeps.size(), 2u);
+    EXPECT_EQ(b.LinesSince(5), Join({kApplyVoltage}, kCalibrated));
+    EXPECT_EQ(b.host.TextsOf(0), (Lines{" ", " ", kStoring, " "}));
+    EXPECT_EQ(b.State().Edit3Text, "1,500");
+    EXPECT_TRUE(b.host.timerRunning);
+    EXPECT_EQ(b.host.timerInterval, 500u);
 }
 
 TEST(ParseEnteredValue, TheSystemSeparatorBlanksSignAndExponent) {

@@ -27,9 +27,9 @@ class ConfigBackupWindow : public zktest::SimulatorFixture {
 protected:
     void SetUp() override {
         zksim::SimulatorOptions options;
-        options.modules = {{1, Model::ZK4411, "1.03", 4, {}, {}},
-                           {2, Model::ZK4411, "1.03", 4, {}, {}},
-                           {3, Model::ZK4412, "1.03", 4, {}, {}}};
+        options.modules = {{1, Model::ZK4411, "1.03", 4, {}, {}, {}},
+                           {2, Model::ZK4411, "1.03", 4, {}, {}, {}},
+                           {3, Model::ZK4412, "1.03", 4, {}, {}, {}}};
         options.cards = false;
         options.udpHost6.clear();
         StartSimulator(options);

@@ -56,6 +56,7 @@ zksim::SimulatorOptions ModuleOptions(ModuleModel model) {
         signal.level = LevelOf(model, n);
         options.modules[0].analog.push_back(signal);
     }
+    options.modules[0].skew.assign(zk::kAnalogInputCount, zksim::InputSkew{});
     return options;
 }
 

@@ -21,9 +21,9 @@ class ModuleScanWindow : public zktest::SimulatorFixture {
 protected:
     void SetUp() override {
         zksim::SimulatorOptions options;
-        options.modules = {{1, Model::ZK4411, "1.03", 4, {}, {}},
-                           {2, Model::ZK4410, "2.01", 5, {}, {}},
-                           {4, Model::ZK4412, "1.03", 4, {}, {}}};
+        options.modules = {{1, Model::ZK4411, "1.03", 4, {}, {}, {}},
+                           {2, Model::ZK4410, "2.01", 5, {}, {}, {}},
+                           {4, Model::ZK4412, "1.03", 4, {}, {}, {}}};
         options.cards = false;
         options.udpHost6.clear();
         StartSimulator(options);

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 
+#include "CalibratedReading.h"
 #include "QtMainWindowFixture.h"
 #include "QtTestSupport.h"
 #include "TempFolder.h"
@@ -57,9 +58,9 @@ TEST_F(QtCalibration, OneCalibrationThroughTheWindow) {
     });
     ASSERT_TRUE(window->Logic().Data()->Connected);
 
-    // AIN2 of the ZK-4411, a voltage input, reads 1.23 % high and 7.3 mV low.
-    const zksim::AnalogSignal shorted{zksim::SignalShape::Constant, 0.0, 0, 10, 1.0123, -7.3};
-    ASSERT_TRUE(Sim().SetAnalogSignal(1, 2, shorted));
+    // AIN2 of the ZK-4411, a voltage input, reads 1.234 % high and 7.3 mV low.
+    ASSERT_TRUE(Sim().SetInputSkew(1, 2, {1.01234, -7.3}));
+    ASSERT_TRUE(Sim().SetAnalogSignal(1, 2, {zksim::SignalShape::Constant, 0.0}));
 
     zktest::WithMenuDialog<
         zk::CalibrationDialog>(*window, "Kalibracevstup1", [&](zk::CalibrationDialog& dialog) {
@@ -85,9 +86,7 @@ TEST_F(QtCalibration, OneCalibrationThroughTheWindow) {
         Click(dialog, "Button2");
         EXPECT_TRUE(memo->toPlainText().endsWith(U("napětí a stiskni tlačítko Potvrzení.")));
 
-        zksim::AnalogSignal applied = shorted;
-        applied.level = 9.0;
-        ASSERT_TRUE(Sim().SetAnalogSignal(1, 2, applied));
+        ASSERT_TRUE(Sim().SetAnalogSignal(1, 2, {zksim::SignalShape::Constant, 9.0}));
         auto* entered = QtChild<QLineEdit>(&dialog, "Edit2");
         entered->selectAll();
         QTest::keyClicks(entered, QString::fromStdString("9" + zk::SystemDecimalSeparator() + "0"));
@@ -97,15 +96,18 @@ TEST_F(QtCalibration, OneCalibrationThroughTheWindow) {
         EXPECT_EQ(lines.end()[-5], U("Vstup zkalibrován."));
         EXPECT_EQ(dialog.StatusPanel()->text(), " ");
 
-        // The block of AIN2 in range 0 is in the module, and the live value
-        // shows the applied 9 V.
+        // The block of AIN2 in range 0 is in the module: the readings -7.3 and
+        // 9103.8 mV give gain 1.0123444 and code 10123.444 + 0.5 to 10124
+        // (0x278C). The live value shows the applied 9 V.
         const std::uint16_t start = zk::CalBlockAddress(2, 0);
-        EXPECT_EQ(Sim().ConfigByte(1, start + 2), 0x8B);  // gain code 10123 = 0x278B
+        EXPECT_EQ(Sim().ConfigByte(1, start + 2), 0x8C);
         EXPECT_EQ(Sim().ConfigByte(1, start + 3), 0x27);
         auto* live = QtChild<QLineEdit>(&dialog, "Edit3");
+        const double tolerance = zktest::CalibratedReadingTolerance(9000, 9111.1, 10124) / 1000;
         EXPECT_TRUE(zktest::WaitUntil(
-            [&] { return std::fabs(QLocale::system().toDouble(live->text()) - 9.0) <= 0.0011; },
-            3000));
+            [&] { return std::fabs(QLocale::system().toDouble(live->text()) - 9.0) <= tolerance; },
+            3000))
+            << live->text().toStdString();
 
         Click(dialog, "Button3");
         EXPECT_TRUE(zktest::WaitUntil([&] { return !dialog.isVisible(); }, 3000));

@@ -11,8 +11,8 @@ namespace zktest {
 
 // A window host without a toolkit: records every status text in order and
 // lets a test act as the user at the moments the platform would let it
-// (while a status text is painted, during a pass over pending events, while a
-// modal window is shown).
+// (while a status text is painted, during a pass over pending events or a
+// pause, while a modal window is shown).
 class TestHost : public zk::MainWindowHost {
 public:
     struct Status {
@@ -31,6 +31,8 @@ public:
 
     std::function<void(const Status&)> onStatus;
     std::function<void()> onPendingEvents;
+    // During a pause, for a platform whose pause lets events through.
+    std::function<void(unsigned milliseconds)> onSleep;
     std::function<void()> onClose;
 
     std::set<zk::MenuWindow> availableWindows{zk::MenuWindow::Connection};
@@ -54,7 +56,10 @@ public:
         ++eventPasses;
         if (onPendingEvents) onPendingEvents();
     }
-    void Sleep(unsigned milliseconds) override { sleeps.push_back(milliseconds); }
+    void Sleep(unsigned milliseconds) override {
+        sleeps.push_back(milliseconds);
+        if (onSleep) onSleep(milliseconds);
+    }
     void StartTimer(unsigned intervalMs) override {
         timerRunning = true;
         timerInterval = intervalMs;

@@ -18,25 +18,46 @@ namespace zksim {
 
 using Model = zk::ModuleModel;
 
-enum class SignalShape { Constant, Sine, Noise };
+enum class SignalShape { Constant, Ramp, Sine, Square };
 
-// One analog input's signal in its range's unit (V or mA), and the input's
-// own gain and offset error that the calibration corrects.
+// What is applied to an analog input, in its range's unit (V or mA). Ramp,
+// sine and square swing `amplitude` either side of `level` once every
+// `periodSeconds`, counted from when the signal was put on: the ramp rises
+// from level - amplitude to level + amplitude and starts again, the square
+// holds level + amplitude for the first half. Every reading adds noise drawn
+// evenly within +/- `noise`.
 struct AnalogSignal {
     SignalShape shape = SignalShape::Constant;
-    double level = 0.0;      // constant value, or sine/noise centre
-    double amplitude = 0.0;  // sine amplitude or noise peak
+    double level = 0.0;
+    double amplitude = 0.0;
     double periodSeconds = 10.0;
-    double gainError = 1.0;  // raw = true * gainError + offsetError (in counts)
-    double offsetError = 0.0;
+    double noise = 0.0;
+
+    friend bool operator==(const AnalogSignal&, const AnalogSignal&) = default;
 };
+
+// An analog input's own error, which its calibration corrects: without the
+// correction it reads applied x ReferenceScale x gain + offset counts (the
+// counts of the uncalibrated register: mV, 0.1 mV in the 1 V-200 mV ranges,
+// uA).
+struct InputSkew {
+    double gain = 1.0;
+    double offset = 0.0;
+
+    friend bool operator==(const InputSkew&, const InputSkew&) = default;
+};
+
+inline constexpr unsigned kSimulatedAnalogInputs = 12;
 
 struct ModuleSpec {
     std::uint8_t address = 1;
     Model model = Model::ZK4411;
-    std::string version = "1.03";                // four characters of identification part 2
-    std::uint8_t baudCode = 4;                   // 9600 Bd
-    std::vector<AnalogSignal> analog;            // up to 12; missing inputs get a default signal
+    std::string version = "1.03";  // four characters of identification part 2
+    std::uint8_t baudCode = 4;     // 9600 Bd
+    // Up to 12 each; missing inputs get a default signal (a constant inside
+    // the factory range) and a default skew (a small gain and offset error).
+    std::vector<AnalogSignal> analog;
+    std::vector<InputSkew> skew;
     std::optional<std::uint32_t> digitalInputs;  // fixed pattern; unset = loop back the outputs
 };
 
@@ -50,6 +71,7 @@ enum class Fault {
     Garbage,
     WrongAddress,       // reply claims another module address
     LateDuplicate,      // the previous reply again, before the real one
+    SecondReply,        // the reply, then the same frame again at once (two modules, one address)
     RefuseConfigWrite,  // a config write is acknowledged but not stored
     ModbusException,    // Modbus only; other buses treat it as NoReply
 };
@@ -99,6 +121,9 @@ struct SimulatorOptions {
     bool cards = true;             // the virtual card endpoints
     std::vector<unsigned> isaBases{0x300};
     std::string stateFile;  // empty = nothing kept
+    // The control socket (control.sock in the runtime folder): the inputs'
+    // signals and skews set while running, one text command a line.
+    bool control = true;
     // Told at once, on the serving thread, when a save of the state file
     // fails (not again for the same reason until a save succeeds).
     std::function<void(const std::string& reason)> saveFailed;
@@ -125,11 +150,14 @@ public:
     // A module's configuration cell, for test assertions.
     virtual std::optional<std::uint8_t> ConfigByte(std::uint8_t module,
                                                    std::uint16_t address) const = 0;
-    // Puts another signal on a module's analog input while running (tests: a
-    // calibrator connected, the input shorted). False when there is no such
-    // module or input.
+    // Puts another signal on a module's analog input while running (a
+    // calibrator connected, the input shorted); its period starts now. False
+    // when there is no such module or input. `module` is the address the
+    // module answers at, else the one it was declared with.
     virtual bool SetAnalogSignal(std::uint8_t module, unsigned input,
                                  const AnalogSignal& signal) = 0;
+    // Gives a module's analog input another error of its own.
+    virtual bool SetInputSkew(std::uint8_t module, unsigned input, const InputSkew& skew) = 0;
     // A module's output register (the logical states last written, bit n =
     // DOUTn), for test assertions.
     virtual std::optional<std::uint32_t> DigitalOutputs(std::uint8_t module) const = 0;

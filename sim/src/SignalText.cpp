@@ -1,0 +1,164 @@
+#include "SignalText.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace zksim {
+
+namespace {
+
+struct ShapeName {
+    std::string_view name;
+    SignalShape shape;
+};
+constexpr ShapeName kShapeNames[] = {
+    {"const", SignalShape::Constant},
+    {"ramp", SignalShape::Ramp},
+    {"sine", SignalShape::Sine},
+    {"square", SignalShape::Square},
+};
+
+std::optional<double> ParseReal(std::string_view text) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
+        !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<unsigned> ParseWhole(std::string_view text) {
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// Shortest text that reads back to the same double.
+std::string RealText(double value) {
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    return ec == std::errc() ? std::string(text, end) : std::string("0");
+}
+
+// Calls `take(key, value)` for each KEY=VALUE of a comma-separated list; a
+// bare value first comes with the key "". False, with `error` naming `what`,
+// on an empty setting, a later one without '=', or the first that `take`
+// refuses (it says why).
+template <typename Take>
+bool ForEachSetting(std::string_view list, const std::string& what, std::string& error, Take take) {
+    for (bool first = true;; first = false) {
+        const auto comma = list.find(',');
+        const std::string_view setting = list.substr(0, comma);
+        const auto equals = setting.find('=');
+        if (setting.empty() || (equals == std::string_view::npos && !first)) {
+            error = what + ": expected KEY=VALUE, not \"" + std::string(setting) + "\"";
+            return false;
+        }
+        const std::string_view key =
+            equals == std::string_view::npos ? std::string_view() : setting.substr(0, equals);
+        const std::string_view value =
+            equals == std::string_view::npos ? setting : setting.substr(equals + 1);
+        if (!take(key, value)) return false;
+        if (comma == std::string_view::npos) return true;
+        list.remove_prefix(comma + 1);
+    }
+}
+
+}  // namespace
+
+std::optional<AnalogSignal> ParseSignal(std::string_view text, std::string& error) {
+    const auto colon = text.find(':');
+    const std::string_view name = text.substr(0, colon);
+    AnalogSignal signal;
+    bool known = false;
+    for (const ShapeName& entry : kShapeNames)
+        if (entry.name == name) {
+            signal.shape = entry.shape;
+            known = true;
+        }
+    if (!known) {
+        error = "signal \"" + std::string(text) + "\": the shape is const, ramp, sine or square";
+        return std::nullopt;
+    }
+    const std::string what = "signal \"" + std::string(text) + "\"";
+    const auto take = [&](std::string_view key, std::string_view value) {
+        const auto number = ParseReal(value);
+        const auto bad = [&](const std::string& why) {
+            error = what + ": " + why;
+            return false;
+        };
+        if (!number) return bad("\"" + std::string(value) + "\" is no number");
+        if (key.empty() || key == "offset") {
+            signal.level = *number;
+        } else if (key == "amp") {
+            signal.amplitude = *number;
+        } else if (key == "period") {
+            if (!(*number > 0)) return bad("the period is above 0 s");
+            signal.periodSeconds = *number;
+        } else if (key == "noise") {
+            if (*number < 0) return bad("the noise is 0 or more");
+            signal.noise = *number;
+        } else {
+            return bad("unknown setting \"" + std::string(key) + "\" (offset, amp, period, noise)");
+        }
+        return true;
+    };
+    const bool parsed = colon == std::string_view::npos ||
+                        ForEachSetting(text.substr(colon + 1), what, error, take);
+    if (!parsed) return std::nullopt;
+    return signal;
+}
+
+std::string SignalText(const AnalogSignal& signal) {
+    std::string text;
+    for (const ShapeName& entry : kShapeNames)
+        if (entry.shape == signal.shape) text = entry.name;
+    text += ":" + RealText(signal.level);
+    if (signal.shape != SignalShape::Constant)
+        text += ",amp=" + RealText(signal.amplitude) + ",period=" + RealText(signal.periodSeconds);
+    if (signal.noise != 0) text += ",noise=" + RealText(signal.noise);
+    return text;
+}
+
+std::optional<InputSkew> ParseSkew(std::string_view text, std::string& error) {
+    InputSkew skew;
+    const std::string what = "skew \"" + std::string(text) + "\"";
+    const bool parsed =
+        ForEachSetting(text, what, error, [&](std::string_view key, std::string_view value) {
+            const auto number = ParseReal(value);
+            const auto bad = [&](const std::string& why) {
+                error = what + ": " + why;
+                return false;
+            };
+            if (key != "gain" && key != "offset") return bad("expected gain=G,offset=C");
+            if (!number) return bad("\"" + std::string(value) + "\" is no number");
+            if (key == "gain" && !(*number > 0)) return bad("the gain is above 0");
+            (key == "gain" ? skew.gain : skew.offset) = *number;
+            return true;
+        });
+    if (!parsed) return std::nullopt;
+    return skew;
+}
+
+std::string SkewText(const InputSkew& skew) {
+    return "gain=" + RealText(skew.gain) + ",offset=" + RealText(skew.offset);
+}
+
+std::optional<InputTarget> ParseInputTarget(std::string_view text, std::string& error) {
+    const auto at = text.find('@');
+    const auto input = ParseWhole(text.substr(0, at));
+    const auto module =
+        at == std::string_view::npos ? std::optional<unsigned>() : ParseWhole(text.substr(at + 1));
+    if (!input || *input >= kSimulatedAnalogInputs ||
+        (at != std::string_view::npos && (!module || *module > 255))) {
+        error = "input \"" + std::string(text) + "\": N (0-11) or N@ADDR (ADDR 0-255)";
+        return std::nullopt;
+    }
+    InputTarget target{*input, std::nullopt};
+    if (module) target.module = static_cast<std::uint8_t>(*module);
+    return target;
+}
+
+}  // namespace zksim
