@@ -350,12 +350,11 @@ TEST_F(QtScreenReader, TextsPutInByAnAssistiveToolAreUsed) {
     });
 
     // A calibration of AIN0 with the applied voltage put in.
-    ASSERT_TRUE(Sim().SetAnalogSignal(1, 0, {zksim::SignalShape::Constant, 0.0, 0, 10, 1.0, 0.0}));
+    ASSERT_TRUE(Sim().SetAnalogSignal(1, 0, {zksim::SignalShape::Constant, 0.0}));
     InWindow("Kalibracevstup1", [&](QDialog& dialog) {
         Click(dialog, "Button1");  // "Kalibrace"
         Click(dialog, "Button2");  // "Potvrzení": the zero point
-        ASSERT_TRUE(
-            Sim().SetAnalogSignal(1, 0, {zksim::SignalShape::Constant, 9.0, 0, 10, 1.0, 0.0}));
+        ASSERT_TRUE(Sim().SetAnalogSignal(1, 0, {zksim::SignalShape::Constant, 9.0}));
         PutText(dialog, U("Zadaná hodnota [V, mA]"),
                 QString::fromStdString("9" + zk::SystemDecimalSeparator() + "0"));
         Click(dialog, "Button2");  // the span point
