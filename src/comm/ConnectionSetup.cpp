@@ -5,6 +5,7 @@
 #include "comm/ModuleIdentity.h"
 #include "comm/ModuleLink.h"
 #include "core/NumberText.h"
+#include "core/PrintableText.h"
 
 namespace zk {
 namespace {
@@ -91,7 +92,7 @@ SetUpResult SetUpConnection(TData& d, std::uint32_t& handle, const ConnectionTar
 
     result = {SetUpStage::Connected, 0, {}};
     d.ModuleName = IdentificationText(identified.Identity);
-    Show(show, kTextSuccessPrefix + d.ModuleName);
+    Show(show, kTextSuccessPrefix + PrintableText(d.ModuleName));
     d.ModuleAddress = target.Address;
     d.BaudRate = BaudFromIndex(target.SpeedIndex);
     d.Parity = static_cast<std::uint8_t>(target.ParityIndex);

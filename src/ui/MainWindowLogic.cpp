@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "comm/DriverLayer.h"
+#include "core/PrintableText.h"
 #include "core/SettingsFile.h"
 
 namespace zk {
@@ -121,7 +122,7 @@ void MainWindowLogic::OpenWindow(MenuWindow window) {
 
 // Panels 0-2 from the record.
 void MainWindowLogic::ShowConnection() {
-    ShowPanel(0, kPanelModule + std::string(kPanelGap) + data_->ModuleName);
+    ShowPanel(0, kPanelModule + std::string(kPanelGap) + PrintableText(data_->ModuleName));
     ShowPanel(1, kPanelAddress + std::string(kPanelGap) + std::to_string(data_->ModuleAddress));
     ShowPanel(2, kPanelBaud + std::string(kPanelGap) + std::to_string(data_->BaudRate) + kBaudUnit);
 }

@@ -90,6 +90,31 @@ TEST_F(MainWindowLogicTest, PanelsShowTheRecordAfterTheConnectionWindowWhateverH
     window.FormClose();
 }
 
+// A module's identification is text from outside: one that reads ESC [ 2 J
+// is shown escaped, never sent to the screen as it is.
+TEST_F(MainWindowLogicTest, AModulesIdentificationIsShownEscaped) {
+    zktest::RecordingDriver com("ZKCOM.DLL");
+    com.SetSend(0, 0, {'\x1B', '[', '2', 'J'});
+    std::string connectionPanel;
+    host.onShowModal = [&](MenuWindow, zk::TData& data) {
+        zktest::TestHost dialogHost;
+        zk::ConnectionWindowLogic dialog(dialogHost, &data);
+        dialog.FormShow();
+        dialog.Button1Click();
+        connectionPanel = dialog.State().Panel1Text;
+        dialog.Button2Click();
+    };
+    window.FormCreate();
+    window.Pipojen1Click();
+    ASSERT_TRUE(window.Data()->Connected);
+    EXPECT_EQ(window.Data()->ModuleName, "\x1B[2J\x1B[2J v.\x1B[2J");
+    EXPECT_EQ(window.State().StatusPanels[0], " Modul  \\x1B[2J\\x1B[2J v.\\x1B[2J");
+    EXPECT_NE(connectionPanel.find("Připojen modul   \\x1B[2J\\x1B[2J v.\\x1B[2J"),
+              std::string::npos)
+        << connectionPanel;
+    window.FormClose();
+}
+
 TEST_F(MainWindowLogicTest, ClosingWritesTheSettingsThenEndsTheConnectionOnce) {
     zktest::RecordingDriver com("ZKCOM.DLL");
     window.FormCreate();
