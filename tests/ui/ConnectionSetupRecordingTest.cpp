@@ -90,7 +90,10 @@ TEST_F(ConnectionSetupRecording, SuccessStoresTheConnectionAndTheIdentification)
     const std::string name = piece + piece + " v." + piece;
     EXPECT_EQ(data.ModuleName, name);
     EXPECT_EQ(data.ModuleName.size(), 3 * 5 + 3u);
-    EXPECT_EQ(host.TextsOf(0), (Sequence{kInitialising, kSuccessPrefix + name}));
+    // Shown escaped: a code 0 is no character a window can show.
+    const std::string shownPiece = zk::Win1250ToUtf8("Z\x8A") + "\\x00k";
+    EXPECT_EQ(host.TextsOf(0), (Sequence{kInitialising, kSuccessPrefix + shownPiece + shownPiece +
+                                                            " v." + shownPiece}));
     EXPECT_TRUE(data.Connected);
     EXPECT_EQ(data.DriverHandle, kInitHandle);
     EXPECT_EQ(data.ModuleAddress, 5);

@@ -153,9 +153,10 @@ TEST(QtWindowsRecording, ACharacterCodeZeroDoesNotCutTheModuleName) {
         zktest::WithMenuDialog<zk::ConnectionDialog>(window, "Pipojen1", [](QDialog& dialog) {
             Click(dialog, "Button1");
             EXPECT_EQ(Panel1(dialog),
-                      "Připojení úspěšně inicializováno. Připojen modul   ABCABC v.ABC");
+                      "Připojení úspěšně inicializováno. Připojen modul   "
+                      "A\\x00BCA\\x00BC v.A\\x00BC");
         });
-        EXPECT_EQ(window.StatusPanel(0)->text(), " Modul  ABCABC v.ABC");
+        EXPECT_EQ(window.StatusPanel(0)->text(), " Modul  A\\x00BCA\\x00BC v.A\\x00BC");
         EXPECT_EQ(window.Logic().Data()->ModuleName, std::string("A\0BCA\0BC v.A\0BC", 15));
     }
     // Destroying the main window unclosed still ends the connection.
