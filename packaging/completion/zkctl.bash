@@ -24,10 +24,11 @@ _zkctl() {
 
     local connection="--settings${nl}-i${nl}--interface${nl}-p${nl}--port${nl}--ip${nl}--udp-port"
     connection+="${nl}-a${nl}--address${nl}-s${nl}--speed${nl}--parity${nl}-t${nl}--timeout"
+    connection+="${nl}--retries"
     local global="-h${nl}--help${nl}${connection}${nl}--json"
     # Options that take a value (the next word is not a sub-command).
     local valued=" --settings -i --interface -p --port --ip --udp-port -a --address -s --speed"
-    valued+=" --parity -t --timeout --from --to --undo --interval --count "
+    valued+=" --parity -t --timeout --retries --from --to --undo --interval --count "
     local speeds="600${nl}1200${nl}2400${nl}4800${nl}9600${nl}19200${nl}38400${nl}57600${nl}115200"
 
     case $prev in
@@ -48,8 +49,8 @@ _zkctl() {
         --undo)
             _zkctl_files "$cur"
             return ;;
-        -p | --port | --ip | --udp-port | -a | --address | -t | --timeout | --from | --to | \
-            --interval | --count)
+        -p | --port | --ip | --udp-port | -a | --address | -t | --timeout | --retries | --from | \
+            --to | --interval | --count)
             COMPREPLY=()
             return ;;
     esac
@@ -77,7 +78,7 @@ _zkctl() {
             return ;;
         scan) options="--from${nl}--to${nl}--all-speeds${nl}--csv" ;;
         backup) options="--force" ;;
-        restore) options="--address-speed${nl}--undo${nl}--dry-run${nl}--confirm" ;;
+        restore) options="--address-speed${nl}--undo${nl}--force${nl}--dry-run${nl}--confirm" ;;
         diff) options="--address-speed" ;;
         watch) options="--interval${nl}--count${nl}--csv" ;;
     esac

@@ -903,7 +903,8 @@ int RunZkctl(int argc, const char* const* argv, std::ostream& out, std::ostream&
     Options o;
     CLI::App app(
         "zkctl – vyhledání, nastavení, sledování a záloha modulů ZK-4410/4411/4412.\n"
-        "Připojení se bere ze souboru zksetup.ini vedle programu; volby ho přepíší.",
+        "Připojení se bere ze souboru nastavení zksetup.ini, jak ho najde zksetup; volby ho "
+        "přepíší.",
         "zkctl");
     TranslateHelp(app);
     app.set_help_flag("-h,--help", "vypíše nápovědu")->group("Volby");
@@ -916,7 +917,7 @@ int RunZkctl(int argc, const char* const* argv, std::ostream& out, std::ostream&
         "7 soubor, 130 zastaveno (Ctrl-C).");
 
     app.add_option("--settings", o.settingsFolder,
-                   "složka se souborem zksetup.ini (jinak složka programu)")
+                   "složka se souborem zksetup.ini (jinak ten, který najde zksetup)")
         ->type_name("SLOŽKA");
     app.add_option("-i,--interface", o.interfaceName,
                    "rozhraní: com, isa, pci, usb, lan, modbus, euart")

@@ -58,7 +58,11 @@ expect "diff $files/zaloha.json $files/z" "$files/zaloha.json"
 expect "--settings $files/" "$files/podslozka"
 
 load_completion zkmodsim "$folder/zkmodsim.bash" || exit 1
-expect "--no-c" --no-cards --no-com
+expect "--no-c" --no-cards --no-com --no-control
+expect "''" ctl
+expect "ctl ''" signal skew show help
+expect "--signal 3:s" 3:sine: 3:square:
+expect "--fault sec" second-reply:
 expect "--fault b" bad-crc:
 expect "--module 1 --fault dup" duplicate:
 expect "--state $files/z" "$files/zaloha.json"
