@@ -22,8 +22,9 @@ using std::chrono::nanoseconds;
 // allowance, its line at 9600 Bd and a reserve for the network.
 constexpr std::uint32_t kLanScanTimeoutMs = 150;
 // What the library and the tool spend around a silent address beyond its
-// time-out (measured: below 1 ms; twice that for a loaded machine).
-constexpr microseconds kProbeOverhead{2000};
+// time-out: the wake-up after it, the next request's start (measured: 0.5-1.6
+// ms; 4 ms with eight searches side by side on a busy two-core machine).
+constexpr microseconds kProbeOverhead{5000};
 // The stop bits the tool sets on a COM port (the fourth SetConfig value).
 constexpr unsigned kStopBits = 2;
 

@@ -56,7 +56,7 @@ ScanPlan MakeScanPlan(unsigned kind, std::uint32_t parityCode, std::uint8_t firs
 
 // How long the search takes at most (every address silent): per address the
 // request's characters and the reply time-out, or the silence the next
-// request keeps where that is longer; the silence before each pass; and 2 ms
+// request keeps where that is longer; the silence before each pass; and 5 ms
 // an address for the library and the tool.
 std::chrono::milliseconds ScanDuration(const ScanPlan& plan);
 

@@ -150,7 +150,7 @@ TEST(ScanPlan, PassesAndReplyTimeOutsPerInterface) {
 // characters and waits its time-out, and a request keeps 3.5 characters of
 // silence after the line's last traffic, which a time-out longer than that
 // has kept already. Each pass keeps the silence once at its start (a line
-// just opened or set), and each address gets 2 ms for the library and the tool.
+// just opened or set), and each address gets 5 ms for the library and the tool.
 TEST(ScanPlan, DurationIsEverySilentAddressAtItsPass) {
     struct Case {
         const char* what;
@@ -163,19 +163,19 @@ TEST(ScanPlan, DurationIsEverySilentAddressAtItsPass) {
         std::chrono::milliseconds duration;
     };
     const Case cases[] = {
-        // 11 bits at 9600 Bd: 1145.83 us; 256 x (134.375 + 2) ms + 4.011 ms.
-        {"ZKCOM 9600 Bd, no parity", zk::ikCom, 0, 0, 255, 4, std::nullopt, 34'917ms},
-        // 12 bits: per address 702 + 402 + 252 + 177 + 139.5 + 120.75 + 111.375
-        // + 108.25 + 105.125 = 2118 ms; the silences 70 + 35 + 17.5 + 8.75 +
+        // 11 bits at 9600 Bd: 1145.83 us; 256 x (134.375 + 5) ms + 4.011 ms.
+        {"ZKCOM 9600 Bd, no parity", zk::ikCom, 0, 0, 255, 4, std::nullopt, 35'685ms},
+        // 12 bits: per address 705 + 405 + 255 + 180 + 142.5 + 123.75 + 114.375
+        // + 111.25 + 108.125 = 2145 ms; the silences 70 + 35 + 17.5 + 8.75 +
         // 4.375 + 2.188 + 1.094 + 0.730 + 0.365 = 140.002 ms.
-        {"ZKCOM every speed, 0-7", zk::ikCom, 1, 0, 7, std::nullopt, std::nullopt, 17'085ms},
-        // 14 x 1145.83 us + 100 ms + 2 ms = 118.042 ms; 10 of them and 4.011 ms.
-        {"ZKMCOM 9600 Bd", zk::ikModbusCom, 0, 10, 19, 4, 100u, 1'185ms},
+        {"ZKCOM every speed, 0-7", zk::ikCom, 1, 0, 7, std::nullopt, std::nullopt, 17'301ms},
+        // 14 x 1145.83 us + 100 ms + 5 ms = 121.042 ms; 10 of them and 4.011 ms.
+        {"ZKMCOM 9600 Bd", zk::ikModbusCom, 0, 10, 19, 4, 100u, 1'215ms},
         // 20 ms a character: 280 ms of request, then the 70 ms silence, longer
-        // than the 20 ms time-out; 4 x 352 ms + 70 ms.
-        {"ZKMCOM 600 Bd, time-out below the silence", zk::ikModbusCom, 2, 1, 4, 0, 20u, 1'478ms},
-        {"LAN converter", zk::ikLanConverter, 1, 0, 255, std::nullopt, std::nullopt, 256 * 152ms},
-        {"PCI card", zk::ikPciCard, 1, 0, 255, std::nullopt, std::nullopt, 256 * 1002ms},
+        // than the 20 ms time-out; 4 x 355 ms + 70 ms.
+        {"ZKMCOM 600 Bd, time-out below the silence", zk::ikModbusCom, 2, 1, 4, 0, 20u, 1'490ms},
+        {"LAN converter", zk::ikLanConverter, 1, 0, 255, std::nullopt, std::nullopt, 256 * 155ms},
+        {"PCI card", zk::ikPciCard, 1, 0, 255, std::nullopt, std::nullopt, 256 * 1005ms},
         {"no address", zk::ikCom, 1, 5, 4, 4, std::nullopt, 0ms},
     };
     for (const Case& c : cases) {
@@ -183,7 +183,7 @@ TEST(ScanPlan, DurationIsEverySilentAddressAtItsPass) {
             zk::MakeScanPlan(c.kind, c.parityCode, c.first, c.last, c.baudCode, c.timeout);
         EXPECT_EQ(zk::ScanDuration(plan), c.duration) << c.what;
     }
-    EXPECT_EQ(zk::DurationText(17'085ms), "18 s");
+    EXPECT_EQ(zk::DurationText(17'301ms), "18 s");
     EXPECT_EQ(zk::MakeScanPlan(zk::ikCom, 0, 5, 4, 4).ProbeCount(), 0u);
 }
 
