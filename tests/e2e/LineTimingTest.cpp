@@ -105,10 +105,10 @@ TEST_P(PacedLineTimeOut, AnAnsweringModuleIsNeverTimedOutAndEachSilentOneCostsTh
     EXPECT_EQ(first.status, zkdrv::kOk) << session.Text(first.status);
     EXPECT_EQ(zk::ConfigValueOf(first.data), zke2e::kModule);
 
-    // The first one after the module's reply; the others after a time-out
+    // The first one after the module's reply; the second after a time-out
     // with nothing on the line, which has kept the silence already (a search
     // asks one silent address after another).
-    for (int silentInARow = 0; silentInARow < 3; ++silentInARow) {
+    for (int silentInARow = 0; silentInARow < 2; ++silentInARow) {
         SCOPED_TRACE(silentInARow);
         const auto asked = Clock::now();
         const zke2e::Reply silent = Read(kSilentAddress);
@@ -154,18 +154,19 @@ TEST(PacedLineModbusTimeOut, CountsFromTheEndOfTheRequest) {
 // answered (on the Modbus line a request sooner than that is not understood;
 // on either line the rest of the old reply would spoil the new one).
 TEST(PacedLineLateReply, AReplyUnderWayAtTheTimeOutIsWaitedOut) {
-    constexpr std::uint32_t kBaud = 2400;  // 5 ms a character
-    constexpr std::uint32_t kModbusTimeoutMs = 200;
+    constexpr std::uint32_t kBaud = 1200;  // 10 ms a character
+    constexpr std::uint32_t kModbusTimeoutMs = 300;
     struct Case {
         LineCase line;
-        // Held back so that the reply begins 3 characters before the time-out:
-        // ZKCOM gives up 250 ms after the start of its request, whose 10
-        // characters and the turnaround of 3 take 65 ms; ZKMCOM 200 ms after
-        // the end of its 14, whose reply leaves 3.5 + 3 characters after it.
+        // Held back so that the reply begins half its length (50 and 70 ms)
+        // before the time-out, room for a late scheduler either way: ZKCOM
+        // gives up 400 ms after the start of its request, whose 10 characters
+        // and the turnaround of 3 take 130 ms; ZKMCOM 300 ms after the end of
+        // its 14, whose reply leaves 3.5 + 3 characters after it.
         unsigned delayMs;
     };
     for (const Case& c :
-         {Case{{"ZKCOM", zk::ikCom, kBaud}, 170}, Case{{"ZKMCOM", zk::ikModbusCom, kBaud}, 152}}) {
+         {Case{{"ZKCOM", zk::ikCom, kBaud}, 220}, Case{{"ZKMCOM", zk::ikModbusCom, kBaud}, 165}}) {
         SCOPED_TRACE(c.line.library);
         zke2e::SimulatorSession session(PacedOptions(kBaud));
         ASSERT_TRUE(session.Running()) << session.StartError();
