@@ -157,7 +157,7 @@ TEST(PacedLineLateReply, AReplyUnderWayAtTheTimeOutIsWaitedOut) {
     for (const Case& c :
          {Case{{"ZKCOM", zk::ikCom, kBaud}, 220}, Case{{"ZKMCOM", zk::ikModbusCom, kBaud}, 165}}) {
         SCOPED_TRACE(c.line.library);
-        zke2e::SimulatorSession session(PacedOptions(kBaud));
+        zke2e::SimulatorSession session(zke2e::PacedLineOptions(kBaud));
         ASSERT_TRUE(session.Running()) << session.StartError();
         ASSERT_EQ(session.Connect(Via(c.line), kModbusTimeoutMs, kBaud), 0u);
         zksim::FaultPlan plan;
