@@ -843,19 +843,15 @@ int Run::Counters() {
         return std::nullopt;
     };
     std::uint8_t counters = 0x03;
-    std::int64_t preset = 0;
+    std::uint32_t preset = 0;
     if (action == "preset") {
         if (v.size() != 2 || !counterOf(v[0]))
             return Fail(kExitUsage, "cnt preset čeká čítač (0 nebo 1) a hodnotu");
-        try {
-            std::size_t used = 0;
-            preset = std::stoll(v[1], &used, 0);
-            if (used != v[1].size() || preset < INT32_MIN || preset > UINT32_MAX)
-                throw std::out_of_range(v[1]);
-        } catch (const std::exception&) {
+        const auto value = ParsePresetArgument(v[1]);
+        if (!value)
             return Fail(kExitUsage,
                         "hodnota čítače musí být celé číslo od -2147483648 do 4294967295");
-        }
+        preset = *value;
         counters = static_cast<std::uint8_t>(1u << *counterOf(v[0]));
     } else if (!v.empty()) {
         if (v.size() != 1 || !counterOf(v[0]))
@@ -869,18 +865,16 @@ int Run::Counters() {
     } else if (action == "clear") {
         result = ClearCounters(Link(), counters);
     } else {
-        result = PresetCounter(Link(), counters == 1 ? 0 : 1, static_cast<std::uint32_t>(preset));
+        result = PresetCounter(Link(), counters == 1 ? 0 : 1, preset);
     }
     if (const int code = FailService(result, "čítače"); code != kExitOk) return code;
     const std::string which = counters == 3 ? "CNT0 CNT1" : counters == 1 ? "CNT0" : "CNT1";
     if (o_.json) {
         Json json = {{"action", action}, {"counters", which}};
-        if (action == "preset") json["value"] = static_cast<std::uint32_t>(preset);
+        if (action == "preset") json["value"] = preset;
         PrintJson(json);
     } else {
-        out_ << action << " " << which
-             << (action == "preset" ? " = " + std::to_string(static_cast<std::uint32_t>(preset))
-                                    : "")
+        out_ << action << " " << which << (action == "preset" ? " = " + std::to_string(preset) : "")
              << "\n";
         PrintRetries();
     }
