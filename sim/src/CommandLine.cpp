@@ -1,11 +1,11 @@
 #include "CommandLine.h"
 
-#include <charconv>
 #include <optional>
 #include <string_view>
 
 #include "AnalogInputs.h"
 #include "SignalText.h"
+#include "protocol/NumberSyntax.h"
 
 namespace zksim {
 
@@ -13,22 +13,15 @@ namespace {
 
 constexpr unsigned kLongestDelayMs = 600000;
 
-template <typename T>
-std::optional<T> ParseNumber(std::string_view text, int base = 10) {
-    T value{};
-    if (base == 16 && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        text.remove_prefix(2);
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+template <std::integral T>
+std::optional<T> ParseNumber(std::string_view text,
+                             const zk::WholeNumberRule& rule = zk::kDecimalDigits) {
+    return zk::ParseWholeNumber<T>(text, rule);
 }
 
 std::optional<double> ParseProbability(std::string_view text) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
-        !(value >= 0.0 && value <= 1.0))
-        return std::nullopt;
+    const auto value = zk::ParseDecimalNumber(text, zk::kPlainDecimal);
+    if (!value || *value < 0.0 || *value > 1.0) return std::nullopt;
     return value;
 }
 
@@ -337,7 +330,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& re
             options.cards = false;
         } else if (option == "--isa-base") {
             if (!value(text)) return false;
-            const auto base = ParseNumber<unsigned>(text, 16);
+            const auto base = ParseNumber<unsigned>(text, zk::kHexDigits);
             if (!base || *base > 0xFFF) {
                 error = "--isa-base " + text + ": a hexadecimal address up to FFF";
                 return false;
