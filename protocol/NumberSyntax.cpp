@@ -33,6 +33,7 @@ void TakeSign(std::string_view& text, bool& negative) {
 // Takes the rule's hexadecimal prefix off the text; whether the digits are hexadecimal.
 bool TakeHexPrefix(std::string_view& text, HexRule rule) {
     if (rule == HexRule::None) return false;
+    if (rule == HexRule::DigitsOnly) return true;
     if (rule == HexRule::DollarOrZeroX && text.starts_with('$')) {
         text.remove_prefix(1);
         return true;

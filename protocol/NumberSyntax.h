@@ -24,6 +24,7 @@ enum class HexRule : std::uint8_t {
     ZeroX,          // "0x" or "0X" before hexadecimal digits
     DollarOrZeroX,  // "$", "0x" or "0X" before hexadecimal digits
     Always,         // hexadecimal digits, "0x" or "0X" before them allowed
+    DigitsOnly,     // hexadecimal digits, no prefix
 };
 
 struct WholeNumberRule {

@@ -8,13 +8,6 @@
 namespace zk {
 namespace {
 
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Characters of UTF-8 text: every byte but the continuation bytes of a sequence.
 std::size_t CharacterCount(std::string_view utf8) {
     std::size_t count = 0;
@@ -31,6 +24,8 @@ constexpr WholeNumberRule kPresetField{.blanks = " \t",
                                        .hex = HexRule::DollarOrZeroX,
                                        .hexPattern32 = true};
 constexpr WholeNumberRule kMaskArgument{.blanks = " ", .blanksAfter = true, .hex = HexRule::ZeroX};
+// The ISA base address field's first three characters.
+constexpr WholeNumberRule kIsaBaseDigits{.blanks = "", .hex = HexRule::DigitsOnly};
 // As C's strtol reads it: any white space first.
 constexpr WholeNumberRule kPresetArgument{
     .blanks = " \t\n\v\f\r", .sign = SignRule::Any, .hex = HexRule::ZeroX};
@@ -71,13 +66,8 @@ std::uint16_t LowWordOf(std::int32_t value) { return static_cast<std::uint16_t>(
 
 std::uint16_t IsaBaseFromText(std::string_view text) {
     if (CharacterCount(text) != 4) return kDefaultIsaBase;
-    unsigned value = 0;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const int digit = DigitValue(text[i]);
-        if (digit < 0) return kDefaultIsaBase;
-        value = value * 16 + static_cast<unsigned>(digit);
-    }
-    return static_cast<std::uint16_t>(value);
+    return ParseWholeNumber<std::uint16_t>(text.substr(0, 3), kIsaBaseDigits)
+        .value_or(kDefaultIsaBase);
 }
 
 std::string IsaBaseText(std::uint16_t base) {

@@ -50,13 +50,14 @@ TEST(NumberTextTest, IsaBaseField) {
         std::uint16_t base;
     };
     const Case cases[] = {
-        {"2a0h", 0x2A0},  {"300", 0x300},  // three characters
-        {"02a0h", 0x300},                  // five characters
-        {"2g0h", 0x300},                   // not hexadecimal
-        {"2A0x", 0x2A0},                   // the fourth character is ignored
-        {"2a0č", 0x2A0},                   // four characters in five bytes
-        {"2ač", 0x300},                    // three characters in four bytes
-        {"2ač0", 0x300},                   // the third character is no digit
+        {"2a0h", 0x2A0},  {"300", 0x300},   // three characters
+        {"02a0h", 0x300},                   // five characters
+        {"2g0h", 0x300},                    // not hexadecimal
+        {"2A0x", 0x2A0},                    // the fourth character is ignored
+        {"0x1h", 0x300},                    // a prefix is no digit
+        {"+2ah", 0x300},  {"2a0č", 0x2A0},  // four characters in five bytes
+        {"2ač", 0x300},                     // three characters in four bytes
+        {"2ač0", 0x300},                    // the third character is no digit
         {"", 0x300},
     };
     for (const Case& c : cases) EXPECT_EQ(IsaBaseFromText(c.text), c.base) << c.text;
