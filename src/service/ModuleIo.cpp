@@ -121,22 +121,6 @@ bool RangeFitsInput(std::string_view moduleName, unsigned input, std::uint8_t ra
     return RangeIndexToCode(kind, RangeCodeToIndex(kind, rangeCode)) == rangeCode;
 }
 
-std::optional<std::uint32_t> ParseMask(std::string_view text) {
-    const std::string trimmed = Trimmed(text);
-    std::string_view digits = trimmed;
-    int base = 10;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        digits.remove_prefix(2);
-        base = 16;
-    }
-    std::uint32_t mask = 0;
-    const auto [end, error] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), mask, base);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-        return std::nullopt;
-    return mask;
-}
-
 std::string MaskText(std::uint32_t mask) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", mask);

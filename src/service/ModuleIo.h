@@ -55,9 +55,6 @@ std::optional<std::uint8_t> RangeCodeOfText(std::string_view text);
 // module of no known model takes every range).
 bool RangeFitsInput(std::string_view moduleName, unsigned input, std::uint8_t rangeCode);
 
-// A 32-bit channel mask: decimal, or hexadecimal after "0x".
-std::optional<std::uint32_t> ParseMask(std::string_view text);
-
 // "0x0000000F"
 std::string MaskText(std::uint32_t mask);
 

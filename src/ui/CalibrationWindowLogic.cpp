@@ -1,8 +1,5 @@
 #include "ui/CalibrationWindowLogic.h"
 
-#include <charconv>
-#include <cmath>
-
 #include "config/CalibrationConstants.h"
 #include "config/ConfigTransfer.h"
 #include "config/RangeLists.h"
@@ -49,46 +46,7 @@ std::string RangeLabel(unsigned rangeCode) {
     return " (" + std::string(range->text) + ") ";
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 }  // namespace
-
-std::optional<double> ParseEnteredValue(std::string_view text, std::string_view separator) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-
-    // The number rewritten for from_chars: '-', digits, '.', digits, 'e', exponent.
-    std::string plain;
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        if (text[i] == '-') plain += '-';
-        ++i;
-    }
-    std::size_t digits = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i, ++digits) plain += text[i];
-    if (!separator.empty() && text.substr(i).starts_with(separator)) {
-        i += separator.size();
-        plain += '.';
-        for (; i < text.size() && IsDigit(text[i]); ++i, ++digits) plain += text[i];
-    }
-    if (digits == 0) return std::nullopt;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        plain += 'e';
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) plain += text[i++];
-        std::size_t exponentDigits = 0;
-        for (; i < text.size() && IsDigit(text[i]); ++i, ++exponentDigits) plain += text[i];
-        if (exponentDigits == 0) return std::nullopt;
-    }
-    if (i != text.size()) return std::nullopt;
-
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-    if (error != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
 CalibrationWindowLogic::CalibrationWindowLogic(WindowHost& host, TData* data)
     : WindowLogic(host, data) {

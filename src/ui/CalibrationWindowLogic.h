@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/NumberText.h"  // ParseEnteredValue
 #include "protocol/CalibrationLayout.h"
 #include "ui/WindowLogic.h"
 
@@ -33,11 +34,6 @@ struct CalibrationWindowState {
     std::string Button3Caption = "Cancel";
     std::string StatusText;  // StatusBar1's one panel
 };
-
-// The number typed into a field, read with the regional decimal separator:
-// blanks around it, a sign, digits with at most one separator, an exponent.
-// Empty for any other text and for a number beyond the double range.
-std::optional<double> ParseEnteredValue(std::string_view text, std::string_view separator);
 
 // The calibration window (TForm6): two-point calibration of one analog input
 // in one range. "Kalibrace" switches the input to the range, "Potvrzení"
