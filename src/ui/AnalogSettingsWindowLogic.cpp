@@ -13,7 +13,7 @@ AnalogSettingsWindowLogic::AnalogSettingsWindowLogic(WindowHost& host, TData* da
     }
 }
 
-void AnalogSettingsWindowLogic::FillRangeList(char kind, unsigned box) {
+void AnalogSettingsWindowLogic::FillRangeList(InputKind kind, unsigned box) {
     const std::vector<std::string>& list = RangeListOf(kind);
     if (list.empty()) return;
     state_.ComboBoxItems[box] = list;
