@@ -103,7 +103,7 @@ void CalibrationWindowLogic::FormCreate() {
     state_.Edit3Text.clear();
     state_.Memo1Lines.clear();
     Append(kChooseText);
-    calState_ = kIdle;
+    calState_ = CalibrationState::Idle;
     host_.StartTimer(kLiveValueIntervalMs);
 }
 
@@ -181,7 +181,7 @@ void CalibrationWindowLogic::Timer1Timer() {
 }
 
 void CalibrationWindowLogic::StartCalibration() {
-    if (calState_ != kIdle) return;
+    if (calState_ != CalibrationState::Idle) return;
     const int input = state_.ComboBox2Index;
     const int range = state_.ComboBox1Index;
     if (input < 0 || input >= static_cast<int>(kAnalogInputCount) || range < 0 ||
@@ -212,17 +212,18 @@ void CalibrationWindowLogic::StartCalibration() {
            RangeLabel(calRange_));
     Append("");
     Append(kShortInputText);
-    calState_ = IsCurrentRange(calRange_) ? kCurrentZero : kVoltageZero;
+    calState_ =
+        IsCurrentRange(calRange_) ? CalibrationState::CurrentZero : CalibrationState::VoltageZero;
     ShowStatusLine(" ");
 }
 
 void CalibrationWindowLogic::ConfirmStep() {
     switch (calState_) {
-        case kVoltageZero:
-        case kCurrentZero:
+        case CalibrationState::VoltageZero:
+        case CalibrationState::CurrentZero:
             MeasureZero();
             return;
-        case kVoltageSpan: {
+        case CalibrationState::VoltageSpan: {
             const std::optional<double> value =
                 ParseEnteredValue(state_.Edit2Text, host_.DecimalSeparator());
             if (!value) {
@@ -234,7 +235,7 @@ void CalibrationWindowLogic::ConfirmStep() {
             MeasureSpan();
             return;
         }
-        case kCurrentSpan: {
+        case CalibrationState::CurrentSpan: {
             const std::optional<double> value =
                 ParseEnteredValue(state_.Edit2Text, host_.DecimalSeparator());
             if (!value) {
@@ -282,10 +283,10 @@ void CalibrationWindowLogic::MeasureZero() {
         return;
     }
     block_.Offset = *offset;
-    const bool current = calState_ == kCurrentZero;
+    const bool current = calState_ == CalibrationState::CurrentZero;
     Append(current ? kApplyCurrentText : kApplyVoltageText);
     ShowStatusLine(" ");
-    calState_ = current ? kCurrentSpan : kVoltageSpan;
+    calState_ = current ? CalibrationState::CurrentSpan : CalibrationState::VoltageSpan;
 }
 
 void CalibrationWindowLogic::MeasureSpan() {
@@ -319,18 +320,18 @@ void CalibrationWindowLogic::MeasureSpan() {
         case CalibrationStoreOutcome::Stored:
             AppendIdleLines(kCalibratedText);
             ShowStatusLine(" ");
-            calState_ = kIdle;
+            calState_ = CalibrationState::Idle;
             return;
     }
 }
 
 void CalibrationWindowLogic::AbandonCalibration() {
-    if (calState_ != kIdle) VypisKalibraceUkoncena();
+    if (calState_ != CalibrationState::Idle) VypisKalibraceUkoncena();
 }
 
 void CalibrationWindowLogic::VypisKalibraceUkoncena() {
     AppendIdleLines(kAbandonedText);
-    calState_ = kIdle;
+    calState_ = CalibrationState::Idle;
 }
 
 void CalibrationWindowLogic::ShowLiveValue() {

@@ -39,6 +39,15 @@ struct CalibrationWindowState {
 // Empty for any other text and for a number beyond the double range.
 std::optional<double> ParseEnteredValue(std::string_view text, std::string_view separator);
 
+// CalState: where a calibration stands, by the step it waits for.
+enum class CalibrationState : std::uint8_t {
+    Idle = 0,
+    VoltageZero = 1,  // the shorted input, voltage ranges
+    VoltageSpan = 2,  // the applied reference, voltage ranges
+    CurrentZero = 11,
+    CurrentSpan = 12,
+};
+
 // The calibration window (TForm6): two-point calibration of one analog input
 // in one range. "Kalibrace" switches the input to the range, "Potvrzení"
 // measures the shorted input, then the applied reference, computes the
@@ -46,13 +55,6 @@ std::optional<double> ParseEnteredValue(std::string_view text, std::string_view 
 // panel 0 is StatusBar1's panel.
 class CalibrationWindowLogic : public WindowLogic {
 public:
-    // CalState values.
-    static constexpr std::uint8_t kIdle = 0;
-    static constexpr std::uint8_t kVoltageZero = 1;
-    static constexpr std::uint8_t kVoltageSpan = 2;
-    static constexpr std::uint8_t kCurrentZero = 11;
-    static constexpr std::uint8_t kCurrentSpan = 12;
-
     static constexpr unsigned kLiveValueIntervalMs = 500;
     // The input settles this long before each uncalibrated reading.
     static constexpr unsigned kSettleMs = 400;
@@ -73,7 +75,7 @@ public:
     // Every 500 ms: ShowLiveValue.
     void Timer1Timer();
 
-    std::uint8_t CalState() const { return calState_; }
+    CalibrationState CalState() const { return calState_; }
     std::uint8_t CalInput() const { return calInput_; }
     std::uint8_t CalRange() const { return calRange_; }
     const CalibrationBlock& Block() const { return block_; }
@@ -99,7 +101,7 @@ private:
     void AppendIdleLines(const char* outcome);
 
     CalibrationWindowState state_;
-    std::uint8_t calState_ = kIdle;
+    CalibrationState calState_ = CalibrationState::Idle;
     std::uint8_t calInput_ = 0;
     std::uint8_t calRange_ = 0;
     double enteredValue_ = 0.0;
