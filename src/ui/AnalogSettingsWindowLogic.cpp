@@ -20,9 +20,9 @@ void AnalogSettingsWindowLogic::FillRangeList(InputKind kind, unsigned box) {
     state_.ComboBoxIndex[box] = 0;
 }
 
-void AnalogSettingsWindowLogic::PrepareShow() {
+void AnalogSettingsWindowLogic::PrepareShow(const TData& data) {
     for (unsigned i = 0; i < kAnalogInputCount; ++i) {
-        kinds_[i] = InputKindOf(data_->ModuleName, i);
+        kinds_[i] = InputKindOf(data.ModuleName, i);
         FillRangeList(kinds_[i], i);
     }
 }

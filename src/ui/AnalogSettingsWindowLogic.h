@@ -33,7 +33,7 @@ public:
     AnalogSettingsWindowState& Input() { return state_; }
 
 private:
-    void PrepareShow() override;
+    void PrepareShow(const TData& data) override;
     void ZapisOkno(const ModuleConfigImage& image) override;
     std::string ControlsToImage(ModuleConfigImage& image) override;
     void FillRangeList(InputKind kind, unsigned box);

@@ -107,11 +107,6 @@ void CalibrationWindowLogic::FormCreate() {
     host_.StartTimer(kLiveValueIntervalMs);
 }
 
-void CalibrationWindowLogic::ShowStatusLine(const std::string& text) {
-    state_.StatusText = text;
-    host_.ShowStatus(0, text);
-}
-
 void CalibrationWindowLogic::Append(std::string line) {
     state_.Memo1Lines.push_back(std::move(line));
 }
@@ -125,12 +120,6 @@ void CalibrationWindowLogic::AppendIdleLines(const char* outcome) {
     Append(kSeparatorLine);
     Append("");
     Append(kChooseText);
-}
-
-bool CalibrationWindowLogic::ConnectionOrMessage() {
-    if (ConnectionUsable(*data_)) return true;
-    ShowStatusLine(kNoConnectionText);
-    return false;
 }
 
 // The live-value tick is held while a step runs: the settle pause lets the
@@ -148,23 +137,21 @@ private:
 };
 
 void CalibrationWindowLogic::Button1Click() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr || !ConnectionOrMessage()) return;
-    TickHold hold(host_);
-    StartCalibration();
+    HandleConnected([&](TData&) {
+        TickHold hold(host_);
+        StartCalibration();
+    });
 }
 
 void CalibrationWindowLogic::Button2Click() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr || !ConnectionOrMessage()) return;
-    TickHold hold(host_);
-    ConfirmStep();
+    HandleConnected([&](TData&) {
+        TickHold hold(host_);
+        ConfirmStep();
+    });
 }
 
 void CalibrationWindowLogic::Button4Click() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr || !ConnectionOrMessage()) return;
-    AbandonCalibration();
+    HandleConnected([&](TData&) { AbandonCalibration(); });
 }
 
 void CalibrationWindowLogic::Button3Click() {
@@ -175,9 +162,7 @@ void CalibrationWindowLogic::Button3Click() {
 void CalibrationWindowLogic::Timer1Timer() {
     // A tick the platform still delivers during a step waits for the next one.
     if (HandlerRunning()) return;
-    HandlerGuard guard(*this);
-    if (data_ == nullptr || !ConnectionOrMessage()) return;
-    ShowLiveValue();
+    HandleConnected([&](TData&) { ShowLiveValue(); });
 }
 
 void CalibrationWindowLogic::StartCalibration() {

@@ -31,7 +31,6 @@ struct CalibrationWindowState {
     std::string Button2Caption = "Potvrzení";
     std::string Button4Caption = "Zrušit";
     std::string Button3Caption = "Cancel";
-    std::string StatusText;  // StatusBar1's one panel
 };
 
 // The number typed into a field, read with the regional decimal separator:
@@ -84,7 +83,6 @@ private:
     class TickHold;
 
     void FormCreate();
-    bool ConnectionOrMessage();
     void StartCalibration();
     void ConfirmStep();
     void AbandonCalibration();
@@ -96,7 +94,6 @@ private:
     // Waits for the input to settle, then its reading without the stored
     // constants. Empty after a failed exchange, which has been reported.
     std::optional<double> ReadUncalibrated();
-    void ShowStatusLine(const std::string& text);
     void Append(std::string line);
     void AppendIdleLines(const char* outcome);
 

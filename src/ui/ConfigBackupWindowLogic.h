@@ -40,11 +40,10 @@ struct ConfigBackupWindowState {
 // the module as it is first, then "Zapsat změny" writes the differing cells.
 class ConfigBackupWindowLogic : public WindowLogic, private TransferObserver {
 public:
-    ConfigBackupWindowLogic(WindowHost& host, TData* data);
+    ConfigBackupWindowLogic(WindowHost& host, TData& data);
 
     const ConfigBackupWindowState& State() const { return state_; }
     ConfigBackupWindowState& Input() { return state_; }
-    const std::string& StatusText() const { return status_; }
 
     void FormShow();
     // The check box changed: a prepared restore is dropped.
@@ -66,8 +65,6 @@ public:
     void Stop() { stopRequested_ = true; }
 
 private:
-    void ShowStatus(const std::string& text);
-    bool ConnectionOrMessage();
     void Begin(std::size_t total);
     void End();
     void ShowDifferences(const std::vector<Difference>& differences, const std::string& caption,
@@ -77,8 +74,8 @@ private:
     void Progress(std::size_t done, std::size_t total) override;
     bool KeepGoing() override;
 
+    TData& data_;
     ConfigBackupWindowState state_;
-    std::string status_;
     bool running_ = false;
     bool stopRequested_ = false;
     RestorePlan plan_;

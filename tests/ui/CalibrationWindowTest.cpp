@@ -163,7 +163,7 @@ TEST(CalibrationWindow, WithoutAConnectionEveryHandlerSaysSo) {
             b.data.DriverHandle = connected ? 0 : 7;
             ((*b.window).*handler)();
             EXPECT_EQ(b.host.TextsOf(0), Lines{kNoConnection});
-            EXPECT_EQ(b.State().StatusText, kNoConnection);
+            EXPECT_EQ(b.window->StatusText(), kNoConnection);
             EXPECT_TRUE(b.link.exchanges.empty());
             EXPECT_EQ(b.State().Memo1Lines, Lines{kChoose});
         }
@@ -257,7 +257,7 @@ TEST(CalibrationWindow, AVoltageCalibrationStoresTheBlockAfterSettledReadings) {
             sleepsBeforeReading.push_back(b.host.sleeps.size());
     };
     b.ReachSpan(0, 0, 12);
-    EXPECT_EQ(b.State().StatusText, " ");
+    EXPECT_EQ(b.window->StatusText(), " ");
     b.ConfirmSpan("9", 0, 9012);
 
     EXPECT_EQ(b.host.sleeps, (std::vector<unsigned>{400, 400}));
@@ -294,7 +294,7 @@ TEST(CalibrationWindow, AFailedReadingAbandonsWithTheLibrarysText) {
         if (atSpan) b.ConfirmSpan("1,8", 4, 1801);
         const Lines failure = Join({"chyba 9"}, kAbandoned);
         EXPECT_EQ(b.LinesSince(5), atSpan ? Join({kApplyVoltage}, failure) : failure);
-        EXPECT_EQ(b.State().StatusText, " chyba 9");
+        EXPECT_EQ(b.window->StatusText(), " chyba 9");
         EXPECT_EQ(b.window->CalState(), Cal::Idle);
         EXPECT_EQ(b.link.exchanges.size(), atSpan ? 4u : 3u);
         EXPECT_EQ(b.Cell(4), 2) << "the range stays switched";
@@ -344,7 +344,7 @@ TEST(CalibrationWindow, AStoreReadBackMismatchAbandons) {
     // Stopped at byte 2: bytes 0 and 1 written, nothing after the read-back.
     EXPECT_EQ(b.link.exchanges.size(), 2u + 2u + 6u);
     EXPECT_EQ(b.host.TextsOf(0), (Lines{" ", " ", kStoring}));
-    EXPECT_EQ(b.State().StatusText, kStoring);
+    EXPECT_EQ(b.window->StatusText(), kStoring);
 }
 
 TEST(CalibrationWindow, TheSpanCurrentMustLieWithin1To25mA) {

@@ -46,7 +46,7 @@ protected:
         Open();
     }
     void Open() {
-        window = std::make_unique<zk::ConfigBackupWindowLogic>(host, &data);
+        window = std::make_unique<zk::ConfigBackupWindowLogic>(host, data);
         window->FormShow();
     }
     std::string Path(const std::string& name) const { return folder.Path() + "/" + name; }

@@ -18,7 +18,7 @@ const QString kFilter = "Záloha konfigurace (*.json)";
 
 }  // namespace
 
-ConfigBackupDialog::ConfigBackupDialog(TData* record, QWidget* parent)
+ConfigBackupDialog::ConfigBackupDialog(TData& record, QWidget* parent)
     : LogicDialog(parent),
       ui_(std::make_unique<Ui::TFormZaloha>()),
       record_(record),
@@ -47,9 +47,8 @@ ConfigBackupDialog::~ConfigBackupDialog() = default;
 
 QString ConfigBackupDialog::DefaultBackupName() const {
     std::string model = "modul";
-    if (record_ != nullptr)
-        if (const auto identity = IdentityOfText(record_->ModuleName)) model = ModelText(*identity);
-    const std::string address = record_ != nullptr ? std::to_string(record_->ModuleAddress) : "1";
+    if (const auto identity = IdentityOfText(record_.ModuleName)) model = ModelText(*identity);
+    const std::string address = std::to_string(record_.ModuleAddress);
     return QDir::homePath() + "/" + DisplayText("zaloha-" + model + "-adresa-" + address + ".json");
 }
 

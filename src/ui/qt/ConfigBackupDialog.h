@@ -23,7 +23,7 @@ public:
     // What the technician is asked to name.
     enum class FileQuestion { SaveBackup, OpenBackup, OpenSecondBackup };
 
-    ConfigBackupDialog(TData* record, QWidget* parent);
+    ConfigBackupDialog(TData& record, QWidget* parent);
     ~ConfigBackupDialog() override;
 
     // A close request also stops a transfer under way.
@@ -42,7 +42,7 @@ private:
     QString DefaultBackupName() const;
 
     std::unique_ptr<Ui::TFormZaloha> ui_;
-    TData* record_;
+    const TData& record_;
     ConfigBackupWindowLogic logic_;
 };
 
