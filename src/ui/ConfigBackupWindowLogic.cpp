@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "comm/ModuleIdentity.h"
+#include "core/HomeFolder.h"
 #include "core/PrintableText.h"
 #include "service/BackupFile.h"
 
@@ -19,11 +20,35 @@ std::string FileNameOf(const std::string& path) {
     return PrintableText(std::filesystem::path(path).filename().string());
 }
 
+constexpr const char* kBackupFilter = "Záloha konfigurace (*.json)";
+
+std::string StartFolder() {
+    const std::string home = HomeFolder();
+    return home.empty() ? "." : home;
+}
+
 }  // namespace
 
 ConfigBackupWindowLogic::ConfigBackupWindowLogic(WindowHost& host, TData& data)
     : WindowLogic(host, data), data_(data) {
     state_.GridTitles = {"Položka", "", ""};
+}
+
+ConfigBackupWindowLogic::FileQuestionText ConfigBackupWindowLogic::QuestionText(
+    FileQuestion question) const {
+    switch (question) {
+        case FileQuestion::SaveBackup: {
+            const auto identity = IdentityOfText(data_.ModuleName);
+            const std::string model = identity ? ModelText(*identity) : std::string();
+            return {true, "Uložit zálohu",
+                    BackupFileName(StartFolder(), model, data_.ModuleAddress), kBackupFilter};
+        }
+        case FileQuestion::OpenBackup:
+            return {false, "Otevřít zálohu", StartFolder(), kBackupFilter};
+        case FileQuestion::OpenSecondBackup:
+            return {false, "Otevřít druhou zálohu", StartFolder(), kBackupFilter};
+    }
+    return {};
 }
 
 CompareOptions ConfigBackupWindowLogic::Options() const {

@@ -40,7 +40,23 @@ struct ConfigBackupWindowState {
 // the module as it is first, then "Zapsat změny" writes the differing cells.
 class ConfigBackupWindowLogic : public WindowLogic, private TransferObserver {
 public:
+    // The files the view asks the technician for before a file button's
+    // handler runs.
+    enum class FileQuestion { SaveBackup, OpenBackup, OpenSecondBackup };
+    // How it asks: a file dialog with this title, opened at this folder or
+    // proposed name, showing the files the filter names.
+    struct FileQuestionText {
+        bool Save = false;  // a name to save under, else a file to open
+        std::string Title;
+        std::string Start;
+        std::string Filter;
+    };
+
     ConfigBackupWindowLogic(WindowHost& host, TData& data);
+
+    // A backup is proposed under the module's name and the time of asking,
+    // in the home folder, where the files to open are looked for first.
+    FileQuestionText QuestionText(FileQuestion question) const;
 
     const ConfigBackupWindowState& State() const { return state_; }
     ConfigBackupWindowState& Input() { return state_; }

@@ -20,8 +20,7 @@ class ConfigBackupDialog : public LogicDialog {
     Q_OBJECT
 
 public:
-    // What the technician is asked to name.
-    enum class FileQuestion { SaveBackup, OpenBackup, OpenSecondBackup };
+    using FileQuestion = ConfigBackupWindowLogic::FileQuestion;
 
     ConfigBackupDialog(TData& record, QWidget* parent);
     ~ConfigBackupDialog() override;
@@ -39,10 +38,8 @@ protected:
 
 private:
     void Bind();
-    QString DefaultBackupName() const;
 
     std::unique_ptr<Ui::TFormZaloha> ui_;
-    const TData& record_;
     ConfigBackupWindowLogic logic_;
 };
 
