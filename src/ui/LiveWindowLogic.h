@@ -21,6 +21,7 @@ public:
 
 protected:
     LiveWindowLogic(WindowHost& host, TData* data) : WindowLogic(host, data) {}
+    LiveWindowLogic(WindowHost& host, TData& data) : WindowLogic(host, data) {}
 
     // A tick of the window's timer. With `restartIntervalMs` the timer is
     // stopped for the tick and started again with that interval however the
