@@ -54,8 +54,9 @@ public:
 
     ConfigBackupWindowLogic(WindowHost& host, TData& data);
 
-    // A backup is proposed under the module's name and the time of asking,
-    // in the home folder, where the files to open are looked for first.
+    // A backup is proposed under the module's model and address and the time
+    // of asking, in the home folder, where the files to open are looked for
+    // first.
     FileQuestionText QuestionText(FileQuestion question) const;
 
     const ConfigBackupWindowState& State() const { return state_; }
