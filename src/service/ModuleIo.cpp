@@ -107,7 +107,7 @@ std::optional<std::uint8_t> RangeCodeOfText(std::string_view text) {
     const auto& full = FullRangeList();
     for (std::size_t i = 0; i < full.size(); ++i)
         if (full[i] == wanted) return static_cast<std::uint8_t>(i);
-    for (const char kind : {kVoltageInput, kCurrentInput}) {
+    for (const InputKind kind : {InputKind::Voltage, InputKind::Current}) {
         const auto& list = RangeListOf(kind);
         for (std::size_t i = 0; i < list.size(); ++i)
             if (list[i] == wanted) return RangeIndexToCode(kind, static_cast<int>(i));
@@ -116,8 +116,8 @@ std::optional<std::uint8_t> RangeCodeOfText(std::string_view text) {
 }
 
 bool RangeFitsInput(std::string_view moduleName, unsigned input, std::uint8_t rangeCode) {
-    const char kind = InputKindOf(moduleName, input);
-    if (kind == kNoInputKind) return rangeCode < kRangeCodeCount;
+    const InputKind kind = InputKindOf(moduleName, input);
+    if (kind == InputKind::Unknown) return rangeCode < kRangeCodeCount;
     return RangeIndexToCode(kind, RangeCodeToIndex(kind, rangeCode)) == rangeCode;
 }
 
