@@ -14,6 +14,7 @@
 
 #include "comm/ConnectionSetup.h"
 #include "comm/DriverLayer.h"
+#include "comm/InterfaceNames.h"
 #include "comm/ModuleLink.h"
 #include "config/ConfigTransfer.h"
 #include "core/NumberText.h"
@@ -34,9 +35,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using Clock = std::chrono::steady_clock;
-
-// Interface names on the command line, position = InterfaceKind.
-constexpr const char* kInterfaceNames[] = {"com", "isa", "pci", "usb", "lan", "modbus", "euart"};
 
 // What the command line asked for.
 struct Options {
@@ -156,32 +154,16 @@ private:
     Clock::time_point last_{};
 };
 
-std::optional<unsigned> InterfaceKindOf(const std::string& name) {
-    for (unsigned kind = 0; kind < kInterfaceKindCount; ++kind)
-        if (name == kInterfaceNames[kind] || name == std::to_string(kind)) return kind;
-    return std::nullopt;
-}
-
-std::optional<int> ParityIndexOf(const std::string& name) {
-    static const std::map<std::string, int> names{{"suda", 0},  {"sudá", 0},  {"even", 0},
-                                                  {"licha", 1}, {"lichá", 1}, {"odd", 1},
-                                                  {"zadna", 2}, {"žádná", 2}, {"none", 2}};
-    const auto found = names.find(name);
-    return found != names.end() ? std::optional<int>(found->second) : std::nullopt;
-}
-
 std::string SpeedText(std::uint32_t baud) { return std::to_string(baud) + " Bd"; }
 
 std::string BaudCodeText(std::uint8_t code) {
     return BaudOfCode(code) != 0 ? SpeedText(BaudOfCode(code)) : "kód " + std::to_string(code);
 }
 
-// A value as the module reported it: V, or mA for the current ranges (the
-// module reports A).
-std::string AnalogText(double value, unsigned decimals, bool current) {
-    const int places = current ? std::max(0, int(decimals) - 3) : int(decimals);
+// A value in its range's unit.
+std::string AnalogText(const AnalogValue& value) {
     char text[48];
-    std::snprintf(text, sizeof text, "%.*f", places, current ? value * 1000 : value);
+    std::snprintf(text, sizeof text, "%.*f", int(value.Decimals), value.Value);
     return text;
 }
 
@@ -210,7 +192,7 @@ int Run::Settings() {
     SetSettingsFolder({});
 
     if (!o_.interfaceName.empty()) {
-        const auto kind = InterfaceKindOf(o_.interfaceName);
+        const auto kind = InterfaceKindOfName(o_.interfaceName);
         if (!kind)
             return Fail(kExitUsage, "neznámé rozhraní \"" + o_.interfaceName +
                                         "\" (com, isa, pci, usb, lan, modbus, euart)");
@@ -254,7 +236,7 @@ int Run::Settings() {
         data_.BaudRate = *o_.speed;
     }
     if (!o_.parity.empty()) {
-        const auto parity = ParityIndexOf(o_.parity);
+        const auto parity = ParityIndexOfName(o_.parity);
         if (!parity) return Fail(kExitUsage, "parita musí být suda, licha nebo zadna");
         data_.Parity = static_cast<std::uint8_t>(*parity);
     }
@@ -362,7 +344,7 @@ int Run::Info() {
         PrintJson({{"identification", data_.ModuleName},
                    {"model", ModelText(identity)},
                    {"version", VersionText(identity)},
-                   {"interface", kInterfaceNames[data_.InterfaceType]},
+                   {"interface", InterfaceName(data_.InterfaceType)},
                    {"address", data_.ModuleAddress},
                    {"baud", data_.BaudRate},
                    {"configuredAddress", address.Value},
@@ -372,7 +354,7 @@ int Run::Info() {
     out_ << "Modul: " << data_.ModuleName << "\n"
          << "Model: " << ModelText(identity) << "\n"
          << "Verze: " << VersionText(identity) << "\n"
-         << "Rozhraní: " << kInterfaceNames[data_.InterfaceType] << "\n"
+         << "Rozhraní: " << InterfaceName(data_.InterfaceType) << "\n"
          << "Adresa: " << int(data_.ModuleAddress) << "\n"
          << "Rychlost: " << SpeedText(data_.BaudRate) << "\n"
          << "Adresa v konfiguraci: " << int(address.Value) << "\n"
@@ -663,14 +645,14 @@ int Run::Watch() {
             result = ReadAnalogInputs(Link(), reading);
             Json inputs = Json::array();
             for (unsigned i = 0; i < kAnalogInputCount && result.Ok(); ++i) {
-                const bool current = IsCurrentRange(ranges[i]);
-                const std::string value =
-                    AnalogText(reading.Values[i], reading.Decimals[i], current);
+                const AnalogValue inUnit =
+                    AnalogValueInUnit(reading.Values[i], reading.Decimals[i], ranges[i]);
+                const std::string value = AnalogText(inUnit);
                 fields.push_back(value);
                 line += (i > 0 ? " " : "") + ("AIN" + std::to_string(i)) + "=" + value + " " +
                         std::string(RangeUnit(ranges[i]));
                 inputs.push_back({{"input", "AIN" + std::to_string(i)},
-                                  {"value", current ? reading.Values[i] * 1000 : reading.Values[i]},
+                                  {"value", inUnit.Value},
                                   {"unit", RangeUnit(ranges[i])}});
             }
             json["inputs"] = inputs;
