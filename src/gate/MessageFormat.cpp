@@ -113,11 +113,39 @@ std::string ModuleReleasedPayload(std::string_view reason, WallClock::time_point
     return Dump(json);
 }
 
-std::string GatewayOnlinePayload(bool online, std::optional<WallClock::time_point> time) {
+std::string GatewayOnlinePayload(const GatewayInstance& instance, WallClock::time_point time) {
     Json json;
-    json["online"] = online;
-    if (time) json["time"] = UtcTimeText(*time);
+    json["online"] = true;
+    json["time"] = UtcTimeText(time);
+    json["started"] = instance.Started;
+    json["instance"] = instance.Token;
     return Dump(json);
+}
+
+std::string GatewayOfflinePayload(WallClock::time_point time) {
+    Json json;
+    json["online"] = false;
+    json["time"] = UtcTimeText(time);
+    return Dump(json);
+}
+
+std::string GatewayWillPayload(const GatewayInstance& instance) {
+    Json json;
+    json["online"] = false;
+    json["started"] = instance.Started;
+    json["instance"] = instance.Token;
+    return Dump(json);
+}
+
+std::optional<GatewayInstance> InstanceOf(std::string_view payload) {
+    const Json json = Json::parse(payload, nullptr, false);
+    if (!json.is_object()) return std::nullopt;
+    const auto started = json.find("started");
+    const auto token = json.find("instance");
+    if (started == json.end() || token == json.end() || !started->is_string() ||
+        !token->is_string())
+        return std::nullopt;
+    return GatewayInstance{token->get<std::string>(), started->get<std::string>()};
 }
 
 std::string DroppedPayload(std::uint64_t dropped, WallClock::time_point time) {

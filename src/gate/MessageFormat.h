@@ -72,8 +72,26 @@ std::string ModuleOfflinePayload(const Outcome& failure);
 // Offline because the gateway no longer polls it (stopped, or the module left
 // the configuration).
 std::string ModuleReleasedPayload(std::string_view reason, WallClock::time_point time);
-// Without a time: the last will, which the broker sends at an unknown time.
-std::string GatewayOnlinePayload(bool online, std::optional<WallClock::time_point> time);
+// Which run of a gateway published its online state: a gateway stops when a
+// newer run with its id is online on the broker (ids are unique).
+struct GatewayInstance {
+    std::string Token;    // "host/pid/random"
+    std::string Started;  // UTC time text of the start
+
+    // Started later (the token breaks a tie).
+    bool NewerThan(const GatewayInstance& other) const {
+        return Started != other.Started ? Started > other.Started : Token > other.Token;
+    }
+};
+std::string GatewayOnlinePayload(const GatewayInstance& instance, WallClock::time_point time);
+// Offline at a stop.
+std::string GatewayOfflinePayload(WallClock::time_point time);
+// Offline as the last will, which the broker sends at an unknown time: it
+// names the run whose connection ended without a goodbye (also when another
+// client took its id).
+std::string GatewayWillPayload(const GatewayInstance& instance);
+// The run an online payload or a last will names; empty for a stop or any other text.
+std::optional<GatewayInstance> InstanceOf(std::string_view payload);
 std::string DroppedPayload(std::uint64_t dropped, WallClock::time_point time);
 
 }  // namespace zk::gate

@@ -11,8 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <nlohmann/json.hpp>
+#include <random>
 
 namespace zk::gate {
 namespace {
@@ -46,6 +49,20 @@ bool BadCredentials(int rc, MqttVersion version) {
     if (version == MqttVersion::V5)
         return rc == MQTT_RC_BAD_USERNAME_OR_PASSWORD || rc == MQTT_RC_NOT_AUTHORIZED;
     return rc == CONNACK_REFUSED_BAD_USERNAME_PASSWORD || rc == CONNACK_REFUSED_NOT_AUTHORIZED;
+}
+
+// This run of the gateway, the same for every connection.
+const GatewayInstance& ThisInstance() {
+    static const GatewayInstance instance = [] {
+        char host[256] = "";
+        gethostname(host, sizeof host - 1);
+        std::random_device random;
+        char token[512];
+        std::snprintf(token, sizeof token, "%s/%d/%08x", host, static_cast<int>(getpid()),
+                      static_cast<unsigned>(random()));
+        return GatewayInstance{token, UtcTimeText(WallClock::now())};
+    }();
+    return instance;
 }
 
 void SetCork(struct mosquitto* mosq, bool on) {
@@ -126,7 +143,7 @@ void MqttPublisher::Configure(struct mosquitto* mosq) {
                          b.Version == MqttVersion::V5 ? MQTT_PROTOCOL_V5 : MQTT_PROTOCOL_V311);
     mosquitto_int_option(mosq, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_max_inflight_messages_set(mosq, 0);
-    const std::string will = GatewayOnlinePayload(false, std::nullopt);
+    const std::string will = GatewayWillPayload(ThisInstance());
     mosquitto_will_set(mosq, topics_.Gateway("online").c_str(), static_cast<int>(will.size()),
                        will.data(), 1, true);
     if (!b.User.empty())
@@ -221,15 +238,18 @@ bool MqttPublisher::Session() {
         if (up_ && !lost_) SendWaiting();
     }
 
-    if (up_ && !lost_ && Stopping()) {
-        PublishState(topics_.Gateway("online"), GatewayOnlinePayload(false, WallClock::now()));
+    if (up_ && (yielded_ || (!lost_ && Stopping()))) {
+        // Giving way, nothing more is said under this id; a clean
+        // disconnect keeps the last will back too.
+        if (!yielded_)
+            PublishState(topics_.Gateway("online"), GatewayOfflinePayload(WallClock::now()));
         mosquitto_disconnect(mosq_);
         // What is written goes out before the socket closes.
         for (int i = 0; i < 20 && mosquitto_want_write(mosq_); ++i) {
             if (mosquitto_loop_write(mosq_, 1) != MOSQ_ERR_SUCCESS) break;
             std::this_thread::sleep_for(5ms);
         }
-    } else if (cameUp && failure.empty() && !Stopping()) {
+    } else if (cameUp && failure.empty() && !Stopping() && !yielded_) {
         failure = "spojení s brokerem " + broker + " ztraceno";
     }
     if (!failure.empty() && failure != lastFailure_) {
@@ -299,20 +319,21 @@ void MqttPublisher::OnConnect(struct mosquitto* mosq, void* self, int rc, int,
     }
     p.up_ = true;
     p.connected_ = true;
-    p.PublishState(p.topics_.Gateway("online"), GatewayOnlinePayload(true, WallClock::now()));
-    p.droppedPublished_ = ~std::uint64_t{0};
-    p.droppedAt_ = {};
+    // Subscribed first: the state retained there comes before this run's own.
+    mosquitto_subscribe(mosq, nullptr, p.topics_.Gateway("online").c_str(), 1);
     if (p.config_.Commands.Enabled)
         mosquitto_subscribe(mosq, nullptr, p.topics_.CommandFilter().c_str(), 1);
+    p.PublishState(p.topics_.Gateway("online"),
+                   GatewayOnlinePayload(ThisInstance(), WallClock::now()));
+    p.droppedPublished_ = ~std::uint64_t{0};
+    p.droppedAt_ = {};
 }
 
 void MqttPublisher::OnDisconnect(struct mosquitto*, void* self, int rc, const mosquitto_property*) {
     auto& p = *static_cast<MqttPublisher*>(self);
+    (void)rc;
     p.lost_ = true;
     p.connected_ = false;
-    if (rc == MQTT_RC_SESSION_TAKEN_OVER && p.fatal_)
-        p.fatal_("k brokeru se připojila jiná brána s id \"" + p.config_.Id +
-                 "\"; id brány musí být jedinečné");
 }
 
 void MqttPublisher::OnPublish(struct mosquitto*, void* self, int mid, int reason,
@@ -335,10 +356,30 @@ void MqttPublisher::OnPublish(struct mosquitto*, void* self, int mid, int reason
 void MqttPublisher::OnMessage(struct mosquitto*, void* self,
                               const struct mosquitto_message* message, const mosquitto_property*) {
     auto& p = *static_cast<MqttPublisher*>(self);
-    if (!p.commands_ || message->topic == nullptr) return;
+    if (message->topic == nullptr || p.yielded_) return;
     const std::string payload(static_cast<const char*>(message->payload),
                               static_cast<std::size_t>(std::max(0, message->payloadlen)));
-    p.commands_(message->topic, payload);
+    if (message->topic == p.topics_.Gateway("online")) {
+        // A newer run with this id online, or cut off (by this one taking
+        // the id back), makes this one give way. Any other offline state
+        // there while this one is connected is an older session's last will.
+        const auto other = InstanceOf(payload);
+        if (other && other->Token != ThisInstance().Token && other->NewerThan(ThisInstance())) {
+            p.yielded_ = true;
+            p.lost_ = true;
+            if (p.fatal_)
+                p.fatal_("k brokeru je připojena jiná brána s id \"" + p.config_.Id + "\" (" +
+                         other->Token + ", spuštěna " + other->Started +
+                         "); id brány musí být jedinečné, tato brána končí");
+            return;
+        }
+        const nlohmann::json json = nlohmann::json::parse(payload, nullptr, false);
+        if (json.is_object() && json.value("online", true) == false && !p.Stopping())
+            p.PublishState(p.topics_.Gateway("online"),
+                           GatewayOnlinePayload(ThisInstance(), WallClock::now()));
+        return;
+    }
+    if (p.commands_) p.commands_(message->topic, payload);
 }
 
 }  // namespace zk::gate

@@ -25,12 +25,15 @@ namespace zk::gate {
 // whatever the broker has not confirmed until it has, and reconnects with a
 // growing pause when the broker goes away, then goes on where it stopped. Its
 // own online state is retained, with the broker's last will for "offline".
-// Command messages go to the handler given to Start, on this thread.
+// Command messages go to the handler given to Start, on this thread. It
+// watches its own online topic: a newer run of a gateway with the same id
+// online there makes it give way (Fatal), and another's last will there
+// gets its own state published again.
 class MqttPublisher {
 public:
     using CommandHandler =
         std::function<void(const std::string& topic, const std::string& payload)>;
-    // The broker ended the session because another client took its id.
+    // Another gateway with the same id is online.
     using Fatal = std::function<void(const std::string& reason)>;
 
     MqttPublisher(const GatewayConfig& config, MessageBuffer& buffer, GatewayLog& log);
@@ -92,6 +95,7 @@ private:
     struct mosquitto* mosq_ = nullptr;
     bool up_ = false;          // CONNACK with success
     bool lost_ = false;        // the session ended
+    bool yielded_ = false;     // a newer run with this id is online
     int refused_ = 0;          // the broker's refusal of the last attempt
     std::string lastFailure_;  // logged once until it changes
     std::deque<InFlight> inFlight_;

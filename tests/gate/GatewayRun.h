@@ -103,10 +103,15 @@ protected:
         EXPECT_TRUE(client->Subscribe(filter));
         return client;
     }
-    // SIGTERM, then its exit code and everything it logged.
+    // SIGTERM, then its exit code and everything it logged (-1 and nothing
+    // when it does not end).
     static int Terminate(ProgramChild& gateway, std::string& log) {
         kill(gateway.Pid(), SIGTERM);
         const int code = gateway.Wait(10000);
+        if (code == -1) {
+            kill(gateway.Pid(), SIGKILL);
+            gateway.Wait(10000);
+        }
         log = gateway.ErrorText();
         return code;
     }

@@ -129,7 +129,10 @@ private:
             << "persistence_location " << folder_ << "/data/\n"
             << "max_queued_messages 100000\n"
             << "log_dest stderr\n"
-            << "log_type error\n";
+            << "log_type error\n"
+            // Started as root it would become "mosquitto", which cannot read
+            // the test's files.
+            << (geteuid() == 0 ? "user root\n" : "");
         written_ = true;
         return true;
     }
