@@ -1,6 +1,7 @@
 #include "gate/BusPoller.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "comm/ModuleIdentity.h"
 #include "config/ConfigTransfer.h"
@@ -172,6 +173,7 @@ void BusPoller::Connect(Module& module) {
     module.lastFailure.clear();
     const auto now = Clock::now();
     module.due.fill(now);
+    module.publishedCode.fill(-1);
     log_.Notice(Name(module) + ": " + module.identity.Identification +
                 (wasOffline ? " opět odpovídá" : " připojen"));
     PublishModule(module, "online", ModuleOnlinePayload(module.identity, WallClock::now()), now,
@@ -203,35 +205,52 @@ void BusPoller::Failed(Module& module, const Outcome& outcome) {
     if (++module.failures >= bus_.OfflineAfter) GoOffline(module, outcome, "neodpovídá");
 }
 
+bool BusPoller::PublishDue(Module& module, ValueGroup group, std::size_t value, std::uint8_t code,
+                           Clock::time_point now) {
+    const auto every = module.config.Group(group).PublishEvery;
+    if (every.count() > 0 && module.publishedCode[value] == code &&
+        now - module.published[value] < every)
+        return false;
+    module.published[value] = now;
+    module.publishedCode[value] = code;
+    return true;
+}
+
 void BusPoller::Poll(Module& module, ValueGroup group) {
     BusModuleLink link(line_, module.config.Address);
     const GroupPoll& poll = module.config.Group(group);
     bool ok = true;
     Outcome failure;
+    // A reading published when its topic is due.
+    const auto publish = [&](std::size_t value, const std::string& leaf, std::uint8_t code,
+                             Clock::time_point sampled,
+                             const std::function<std::string()>& payload) {
+        if (PublishDue(module, group, value, code, sampled))
+            PublishModule(module, leaf, payload(), sampled);
+    };
     switch (group) {
         case ValueGroup::Ain: {
-            for (std::size_t k = 0; k < poll.Inputs.size(); ++k) {
-                const unsigned input = poll.Inputs[k];
+            for (const unsigned input : poll.Inputs) {
                 const std::string leaf = "ain/" + std::to_string(input);
                 const std::uint8_t range = module.ranges[input];
-                double value = 0;
-                unsigned decimals = 0;
                 if (ok) {
+                    double value = 0;
+                    unsigned decimals = 0;
                     const ServiceResult read = ReadAnalogInput(link, input, value, decimals);
-                    const auto sampled = Clock::now();
                     if (read.Ok()) {
-                        PublishModule(
-                            module, leaf,
-                            AnalogPayload(Success(), AnalogValueInUnit(value, decimals, range),
-                                          RangeUnit(range)),
-                            sampled);
+                        publish(input, leaf, 0, Clock::now(), [&] {
+                            return AnalogPayload(Success(),
+                                                 AnalogValueInUnit(value, decimals, range),
+                                                 RangeUnit(range));
+                        });
                         continue;
                     }
                     ok = false;
                     failure = FailureOf(read);
                 }
-                PublishModule(module, leaf, AnalogPayload(failure, {}, RangeUnit(range)),
-                              Clock::now());
+                // This input and those after it were not read this time.
+                publish(input, leaf, failure.Code, Clock::now(),
+                        [&] { return AnalogPayload(failure, {}, RangeUnit(range)); });
             }
             break;
         }
@@ -240,7 +259,8 @@ void BusPoller::Poll(Module& module, ValueGroup group) {
             const ServiceResult read = ReadDigitalInputs(link, bits);
             ok = read.Ok();
             failure = ok ? Success() : FailureOf(read);
-            PublishModule(module, "din", MaskPayload(failure, bits), Clock::now());
+            publish(kAnalogInputCount, "din", failure.Code, Clock::now(),
+                    [&] { return MaskPayload(failure, bits); });
             break;
         }
         case ValueGroup::Status: {
@@ -248,7 +268,8 @@ void BusPoller::Poll(Module& module, ValueGroup group) {
             const ServiceResult read = ReadStatusRegister(link, bits);
             ok = read.Ok();
             failure = ok ? Success() : FailureOf(read);
-            PublishModule(module, "status", StatusPayload(failure, bits), Clock::now());
+            publish(kAnalogInputCount + 1, "status", failure.Code, Clock::now(),
+                    [&] { return StatusPayload(failure, bits); });
             break;
         }
         case ValueGroup::Cnt: {
@@ -257,12 +278,13 @@ void BusPoller::Poll(Module& module, ValueGroup group) {
             ok = read.Ok();
             failure = ok ? Success() : FailureOf(read);
             const auto sampled = Clock::now();
-            PublishModule(module, "cnt/0",
-                          CounterPayload(failure, reading.Counter0, (reading.Running & 1u) != 0),
-                          sampled);
-            PublishModule(module, "cnt/1",
-                          CounterPayload(failure, reading.Counter1, (reading.Running & 2u) != 0),
-                          sampled);
+            for (unsigned counter = 0; counter < kCounterCount; ++counter)
+                publish(kAnalogInputCount + 2 + counter, "cnt/" + std::to_string(counter),
+                        failure.Code, sampled, [&] {
+                            return CounterPayload(
+                                failure, counter == 0 ? reading.Counter0 : reading.Counter1,
+                                (reading.Running & CounterBit(counter)) != 0);
+                        });
             break;
         }
     }

@@ -38,6 +38,8 @@ public:
 // RetryMax. Commands for the bus run between two polls.
 class BusPoller {
 public:
+    static constexpr std::size_t kValueTopicCount = kAnalogInputCount + 4;
+
     using CommandDone = std::function<void(const CommandReply&)>;
 
     BusPoller(const GatewayConfig& gateway, const BusConfig& bus, MessageSink& sink,
@@ -75,6 +77,10 @@ private:
         ModuleIdentityText identity;
         std::uint32_t outputs = 0;  // as known: power-on states, then as written
         std::uint32_t commandable = 0;
+        // Per value topic (AIN0-11, DIN, status, CNT0, CNT1): when a reading
+        // was last published and its code.
+        std::array<Clock::time_point, kValueTopicCount> published{};
+        std::array<int, kValueTopicCount> publishedCode{};
     };
     struct Pending {
         Command command;
@@ -92,6 +98,9 @@ private:
     void RunCommands();
     void PublishModule(const Module& module, const std::string& leaf, std::string payload,
                        Clock::time_point sampled, bool retained = false);
+    // Whether a reading of value topic `value` goes out now (PublishEvery).
+    bool PublishDue(Module& module, ValueGroup group, std::size_t value, std::uint8_t code,
+                    Clock::time_point now);
     Outcome Success() const;
     std::string Name(const Module& module) const;
     bool Sleep(Clock::time_point until);

@@ -272,12 +272,14 @@ GroupPoll ReadGroup(const Section& module, std::string_view key, bool inputs) {
     const auto table = module.Table(key);
     if (!table) return poll;
     if (inputs) {
-        table->OnlyKeys({"period_ms", "inputs"});
+        table->OnlyKeys({"period_ms", "publish_ms", "inputs"});
     } else {
-        table->OnlyKeys({"period_ms"});
+        table->OnlyKeys({"period_ms", "publish_ms"});
     }
     poll.Enabled = true;
     poll.Period = std::chrono::milliseconds(table->RequiredInteger("period_ms", 0, kMaxPeriodMs));
+    poll.PublishEvery =
+        std::chrono::milliseconds(table->Integer("publish_ms", 0, kMaxPeriodMs).value_or(0));
     if (inputs) {
         poll.Inputs =
             table->Numbers("inputs", 0, kAnalogInputCount - 1).value_or(std::vector<unsigned>{});

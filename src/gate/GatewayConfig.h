@@ -20,7 +20,11 @@ inline constexpr std::size_t kValueGroupCount = 4;
 struct GroupPoll {
     bool Enabled = false;
     std::chrono::milliseconds Period{1000};  // 0: back to back
-    std::vector<unsigned> Inputs;            // Ain: the inputs polled, in order
+    // A value's topic gets a reading at most this often (0: every reading);
+    // the readings between are not published, but a reading whose code
+    // differs from the last one published always is.
+    std::chrono::milliseconds PublishEvery{0};
+    std::vector<unsigned> Inputs;  // Ain: the inputs polled, in order
 };
 
 struct ModuleConfig {

@@ -159,6 +159,10 @@ void MqttPublisher::Configure(struct mosquitto* mosq) {
     mosquitto_disconnect_v5_callback_set(mosq, &MqttPublisher::OnDisconnect);
     mosquitto_publish_v5_callback_set(mosq, &MqttPublisher::OnPublish);
     mosquitto_message_v5_callback_set(mosq, &MqttPublisher::OnMessage);
+    mosquitto_unsubscribe_callback_set(mosq, [](struct mosquitto*, void* self, int mid) {
+        auto& p = *static_cast<MqttPublisher*>(self);
+        if (mid == p.goodbyeMid_) p.goodbyeAcked_ = true;
+    });
 }
 
 bool MqttPublisher::Session() {
@@ -239,16 +243,7 @@ bool MqttPublisher::Session() {
     }
 
     if (up_ && (yielded_ || (!lost_ && Stopping()))) {
-        // Giving way, nothing more is said under this id; a clean
-        // disconnect keeps the last will back too.
-        if (!yielded_)
-            PublishState(topics_.Gateway("online"), GatewayOfflinePayload(WallClock::now()));
-        mosquitto_disconnect(mosq_);
-        // What is written goes out before the socket closes.
-        for (int i = 0; i < 20 && mosquitto_want_write(mosq_); ++i) {
-            if (mosquitto_loop_write(mosq_, 1) != MOSQ_ERR_SUCCESS) break;
-            std::this_thread::sleep_for(5ms);
-        }
+        Goodbye();
     } else if (cameUp && failure.empty() && !Stopping() && !yielded_) {
         failure = "spojení s brokerem " + broker + " ztraceno";
     }
@@ -261,6 +256,45 @@ bool MqttPublisher::Session() {
     mosquitto_destroy(mosq_);
     mosq_ = nullptr;
     return cameUp;
+}
+
+void MqttPublisher::Goodbye() {
+    // The library closes the socket as soon as the goodbye is written; with
+    // anything unread in it the close becomes a reset, which may make the
+    // broker drop the goodbye and send the last will. So nothing may be on
+    // its way here: no subscription left, and the last message confirmed.
+    goodbyeMid_ = -1;
+    goodbyeAcked_ = false;
+    int mid = 0;
+    mosquitto_unsubscribe(mosq_, &mid, topics_.Gateway("online").c_str());
+    if (config_.Commands.Enabled)
+        mosquitto_unsubscribe(mosq_, &mid, topics_.CommandFilter().c_str());
+    goodbyeMid_ = mid;
+    // Giving way, nothing more is said under this id; else the stop.
+    if (!yielded_) {
+        const std::string payload = GatewayOfflinePayload(WallClock::now());
+        mosquitto_publish(mosq_, &goodbyeMid_, topics_.Gateway("online").c_str(),
+                          static_cast<int>(payload.size()), payload.data(), 1, true);
+    }
+    const auto until = std::chrono::steady_clock::now() + 1s;
+    while (!goodbyeAcked_ && std::chrono::steady_clock::now() < until) {
+        const int fd = mosquitto_socket(mosq_);
+        if (fd < 0) break;
+        pollfd socket{fd, static_cast<short>(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)),
+                      0};
+        poll(&socket, 1, 50);
+        int rc = MOSQ_ERR_SUCCESS;
+        if ((socket.revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+            rc = mosquitto_loop_read(mosq_, 1);
+        if (rc == MOSQ_ERR_SUCCESS && (socket.revents & POLLOUT) != 0)
+            rc = mosquitto_loop_write(mosq_, 1);
+        if (rc != MOSQ_ERR_SUCCESS) return;
+    }
+    mosquitto_disconnect(mosq_);
+    for (int i = 0; i < 20 && mosquitto_want_write(mosq_); ++i) {
+        if (mosquitto_loop_write(mosq_, 1) != MOSQ_ERR_SUCCESS) break;
+        std::this_thread::sleep_for(5ms);
+    }
 }
 
 void MqttPublisher::PublishState(const std::string& topic, const std::string& payload) {
@@ -339,6 +373,7 @@ void MqttPublisher::OnDisconnect(struct mosquitto*, void* self, int rc, const mo
 void MqttPublisher::OnPublish(struct mosquitto*, void* self, int mid, int reason,
                               const mosquitto_property*) {
     auto& p = *static_cast<MqttPublisher*>(self);
+    if (mid == p.goodbyeMid_) p.goodbyeAcked_ = true;
     for (InFlight& f : p.inFlight_) {
         if (f.mid != mid || f.confirmed) continue;
         f.confirmed = true;

@@ -65,6 +65,8 @@ private:
     void Configure(struct mosquitto* mosq);
     void SendWaiting();
     void PublishState(const std::string& topic, const std::string& payload);
+    // Leaves the session cleanly, so that the last will stays back.
+    void Goodbye();
     void ConnectionLost();
     void WaitBeforeRetry(std::chrono::milliseconds pause);
     bool Stopping() const { return stop_.load(); }
@@ -93,9 +95,11 @@ private:
 
     // The connection's thread only.
     struct mosquitto* mosq_ = nullptr;
-    bool up_ = false;          // CONNACK with success
-    bool lost_ = false;        // the session ended
-    bool yielded_ = false;     // a newer run with this id is online
+    bool up_ = false;       // CONNACK with success
+    bool lost_ = false;     // the session ended
+    bool yielded_ = false;  // a newer run with this id is online
+    int goodbyeMid_ = -1;   // the last message before the goodbye
+    bool goodbyeAcked_ = false;
     int refused_ = 0;          // the broker's refusal of the last attempt
     std::string lastFailure_;  // logged once until it changes
     std::deque<InFlight> inFlight_;

@@ -68,7 +68,7 @@ udp_timeout = 1500
   [[bus.module]]
   address = 1
   ain = { period_ms = 250, inputs = [6, 0] }
-  cnt = { period_ms = 1000 }
+  cnt = { period_ms = 100, publish_ms = 1000 }
 
   [[bus.module]]
   address = 12
@@ -105,6 +105,8 @@ reply_timeout = 200
     EXPECT_EQ(first.Group(ValueGroup::Ain).Period, std::chrono::milliseconds(250));
     EXPECT_EQ(first.Group(ValueGroup::Ain).Inputs, (std::vector<unsigned>{6, 0}));
     EXPECT_TRUE(first.Group(ValueGroup::Cnt).Enabled);
+    EXPECT_EQ(first.Group(ValueGroup::Cnt).PublishEvery, std::chrono::milliseconds(1000));
+    EXPECT_EQ(first.Group(ValueGroup::Ain).PublishEvery, std::chrono::milliseconds(0));
     EXPECT_FALSE(first.Group(ValueGroup::Din).Enabled);
     EXPECT_EQ(lan.Modules[1].Group(ValueGroup::Status).Period, std::chrono::milliseconds(0));
 

@@ -150,8 +150,17 @@ TEST_F(Gateway, EveryPublishedValueIsTheModules) {
     ASSERT_TRUE(released);
     EXPECT_EQ(released->Json()["text"], "brána ukončena");
     EXPECT_EQ(log.find(kGatewayPassword), std::string::npos) << log;
+    // It said goodbye: what stays on its online topic is its stop, not its last will.
+    std::this_thread::sleep_for(200ms);
+    auto later = Subscriber("zk/gw/online", "later");
+    const auto state = later->WaitFor("zk/gw/online", kOffline, 5s);
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(state->Json().contains("time")) << state->payload;
+    EXPECT_FALSE(state->Json().contains("instance")) << state->payload;
 }
 
+// With a reading published once a minute at most, every change between a
+// value and a failure still goes out at once.
 TEST_F(Gateway, AModuleThatStopsAnsweringIsPublishedFailedAndOfflineAndComesBack) {
     ASSERT_TRUE(StartSimulator());
     auto reader = Subscriber();
@@ -159,10 +168,12 @@ TEST_F(Gateway, AModuleThatStopsAnsweringIsPublishedFailedAndOfflineAndComesBack
         Configuration(LanBus("line1", R"(
   [[bus.module]]
   address = 1
-  din = { period_ms = 50 }
+  din = { period_ms = 20, publish_ms = 60000 }
 )",
                              "offline_after = 2\nretry_min_ms = 100\nretry_max_ms = 200\n")));
     ASSERT_TRUE(reader->WaitFor("zk/gw/line1/1/din", kOk, 10s));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(reader->On("zk/gw/line1/1/din").size(), 1u);
 
     StopSimulator();
     const std::size_t stopped = reader->Count();
