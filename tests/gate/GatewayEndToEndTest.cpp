@@ -84,7 +84,9 @@ TEST_F(Gateway, EveryPublishedValueIsTheModules) {
     direct.Write(1, zk::regCounter1, zk::Unsigned32Data(0xFFFFFFFFu));
 
     auto reader = Subscriber();
-    auto gateway = StartGateway(Configuration(LanBus("line1", R"(
+    auto discovery = Subscriber("homeassistant/#", "home-assistant");
+    auto gateway =
+        StartGateway(Configuration(LanBus("line1", R"(
   [[bus.module]]
   address = 1
   ain = { period_ms = 100, inputs = [0, 5, 6, 11] }
@@ -95,7 +97,8 @@ TEST_F(Gateway, EveryPublishedValueIsTheModules) {
   [[bus.module]]
   address = 2
   ain = { period_ms = 100, inputs = [0] }
-)")));
+)"),
+                                   "gw", "gw", kGatewayPassword, "home_assistant = true\n"));
 
     struct Expected {
         std::string topic;
@@ -135,6 +138,21 @@ TEST_F(Gateway, EveryPublishedValueIsTheModules) {
     EXPECT_EQ(cnt0->Json()["value"], 123456u);
     EXPECT_EQ(cnt1->Json()["value"], 4294967295u);
     EXPECT_EQ(cnt1->Json()["running"], false);
+
+    // Home Assistant finds each value with its unit, and the gateway's and
+    // module's online states for its availability.
+    const auto any = [](const json&) { return true; };
+    const auto current =
+        discovery->WaitFor("homeassistant/sensor/zkgate_gw_line1_1_ain6/config", any, 5s);
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->Json()["state_topic"], "zk/gw/line1/1/ain/6");
+    EXPECT_EQ(current->Json()["unit_of_measurement"], "mA");
+    EXPECT_EQ(current->Json()["availability"][1]["topic"], "zk/gw/line1/1/online");
+    const auto voltage =
+        discovery->WaitFor("homeassistant/sensor/zkgate_gw_line1_2_ain0/config", any, 5s);
+    ASSERT_TRUE(voltage);
+    EXPECT_EQ(voltage->Json()["unit_of_measurement"], "V");
+    EXPECT_TRUE(discovery->WaitFor("homeassistant/sensor/zkgate_gw_line1_1_cnt1/config", any, 5s));
 
     const auto online = reader->WaitFor("zk/gw/line1/2/online", kOnline, 5s);
     ASSERT_TRUE(online);
@@ -401,6 +419,73 @@ TEST_F(Gateway, SighupTakesANewConfigurationAndRefusesABrokenOne) {
     std::string log;
     EXPECT_EQ(Terminate(*gateway, log), 0);
     EXPECT_NE(log.find("zkgate.toml:"), std::string::npos) << log;
+}
+
+// A certificate authority, and certificates it signed, made with openssl.
+class Certificates {
+public:
+    explicit Certificates(std::string folder) : folder_(std::move(folder)) {
+        ok_ =
+            Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
+                "-keyout ca.key -out ca.crt -days 2 -subj /CN=zktest-ca");
+        std::ofstream(folder_ + "/ip.ext") << "subjectAltName=IP:127.0.0.1\n";
+        ok_ =
+            ok_ && Sign("server", "127.0.0.1") && Sign("gw", "gw") && Sign("operator", "operator");
+    }
+    bool Ok() const { return ok_; }
+    std::string File(const std::string& name) const { return folder_ + "/" + name; }
+
+private:
+    bool Run(const std::string& command) const {
+        return std::system(("cd " + folder_ + " && " + command + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    bool Sign(const std::string& name, const std::string& commonName) const {
+        return Run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " +
+                   name + ".key -out " + name + ".csr -subj /CN=" + commonName) &&
+               Run("openssl x509 -req -in " + name +
+                   ".csr -CA ca.crt -CAkey ca.key "
+                   "-CAcreateserial -days 2 -extfile ip.ext -out " +
+                   name + ".crt");
+    }
+
+    std::string folder_;
+    bool ok_ = false;
+};
+
+class GatewayOverTls : public Gateway {
+protected:
+    void ConfigureBroker(MosquittoBroker& broker) override {
+        ASSERT_TRUE(certificates_.Ok()) << "openssl could not make the certificates";
+        broker.SetListenerOptions("cafile " + certificates_.File("ca.crt") + "\ncertfile " +
+                                  certificates_.File("server.crt") + "\nkeyfile " +
+                                  certificates_.File("server.key") +
+                                  "\nrequire_certificate true\nuse_identity_as_username true\n");
+    }
+
+    TempFolder tls_;
+    Certificates certificates_{tls_.Path()};
+};
+
+TEST_F(GatewayOverTls, PublishesOverTlsWithAClientCertificate) {
+    ASSERT_TRUE(StartSimulator());
+    MqttTestClient reader(broker_->Port(), "operator", kOperatorPassword, "reader", false,
+                          certificates_.File("ca.crt"), certificates_.File("operator.crt"),
+                          certificates_.File("operator.key"));
+    ASSERT_TRUE(reader.Subscribe("zk/#"));
+    const std::string tls = "ca_file = \"" + certificates_.File("ca.crt") + "\"\ncert_file = \"" +
+                            certificates_.File("gw.crt") + "\"\nkey_file = \"" +
+                            certificates_.File("gw.key") + "\"\n";
+    std::string text = Configuration(
+        LanBus("line1", "  [[bus.module]]\n  address = 1\n  din = { period_ms = 100 }\n"));
+    text.insert(text.find("retry_min_ms"), tls);
+    auto gateway = StartGateway(text);
+    EXPECT_TRUE(reader.WaitFor("zk/gw/line1/1/din", kOk, 10s));
+    std::string log;
+    EXPECT_EQ(Terminate(*gateway, log), 0);
+    EXPECT_NE(
+        log.find("spojení s brokerem 127.0.0.1:" + std::to_string(broker_->Port()) + " navázáno"),
+        std::string::npos)
+        << log;
 }
 
 }  // namespace

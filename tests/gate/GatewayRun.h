@@ -40,8 +40,11 @@ protected:
             "user gw2\ntopic readwrite zk/#\n"
             "user operator\ntopic read zk/#\ntopic read homeassistant/#\n"
             "topic write zk/+/+/+/cmd/#\n");
+        ConfigureBroker(*broker_);
         ASSERT_TRUE(broker_->Start()) << broker_->ErrorText();
     }
+    // Before the broker starts.
+    virtual void ConfigureBroker(MosquittoBroker&) {}
 
     // The simulator on UDP only; a second start serves the same port.
     bool StartSimulator(zksim::SimulatorOptions options = {}) {

@@ -41,6 +41,8 @@ public:
     }
     // ACL lines ("user x", "topic read y/#").
     void SetAcl(std::string acl) { acl_ = std::move(acl); }
+    // Lines for the listener ("cafile ...", "require_certificate true").
+    void SetListenerOptions(std::string options) { listenerOptions_ = std::move(options); }
     std::uint16_t Port() const { return port_; }
 
     // Starts it (again, on the same port and data) and waits until it takes
@@ -122,7 +124,7 @@ private:
         std::filesystem::create_directories(folder_ + "/data");
         std::ofstream(folder_ + "/mosquitto.conf")
             << "listener " << port_ << " 127.0.0.1\n"
-            << "allow_anonymous false\n"
+            << listenerOptions_ << "allow_anonymous false\n"
             << "password_file " << passwords << "\n"
             << "acl_file " << folder_ << "/acl\n"
             << "persistence true\n"
@@ -141,6 +143,7 @@ private:
     std::uint16_t port_;
     std::vector<std::pair<std::string, std::string>> users_;
     std::string acl_;
+    std::string listenerOptions_;
     bool written_ = false;
     std::unique_ptr<ProgramChild> broker_;
 };

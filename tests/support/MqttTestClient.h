@@ -29,12 +29,19 @@ struct Received {
 
 class MqttTestClient {
 public:
+    // With `caFile`, over TLS, with the client certificate when given.
     MqttTestClient(std::uint16_t port, const std::string& user, const std::string& password,
-                   const std::string& clientId, bool persistent = false) {
+                   const std::string& clientId, bool persistent = false,
+                   const std::string& caFile = {}, const std::string& certFile = {},
+                   const std::string& keyFile = {}) {
         mosquitto_lib_init();
         mosq_ = mosquitto_new(clientId.c_str(), !persistent, this);
         mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
         mosquitto_username_pw_set(mosq_, user.c_str(), password.c_str());
+        if (!caFile.empty())
+            mosquitto_tls_set(mosq_, caFile.c_str(), nullptr,
+                              certFile.empty() ? nullptr : certFile.c_str(),
+                              keyFile.empty() ? nullptr : keyFile.c_str(), nullptr);
         mosquitto_reconnect_delay_set(mosq_, 1, 1, false);
         mosquitto_connect_callback_set(mosq_, &OnConnect);
         mosquitto_message_callback_set(mosq_, &OnMessage);
