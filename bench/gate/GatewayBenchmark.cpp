@@ -80,6 +80,12 @@ Options Parse(int argc, char** argv) {
     return o;
 }
 
+// The gateway's log, not wanted among the figures.
+std::ostream& Quiet() {
+    static std::ostream sink(nullptr);
+    return sink;
+}
+
 double ThreadCpu(clockid_t clock) {
     timespec t{};
     clock_gettime(clock, &t);
@@ -292,12 +298,12 @@ struct GatewayRun {
 };
 
 // Waits until every module on every bus is polled.
-bool Warm(zk::gate::Gateway& gateway, std::size_t buses) {
+bool Warm(zk::gate::Gateway& gateway, std::size_t buses, std::uint64_t enough) {
     const auto deadline = Clock::now() + seconds(20);
     while (Clock::now() < deadline) {
         const auto counts = gateway.ExchangeCounts();
         if (counts.size() == buses && gateway.BrokerConnected() &&
-            std::all_of(counts.begin(), counts.end(), [](std::uint64_t c) { return c > 2000; }))
+            std::all_of(counts.begin(), counts.end(), [&](std::uint64_t c) { return c > enough; }))
             return true;
         std::this_thread::sleep_for(milliseconds(50));
     }
@@ -307,13 +313,14 @@ bool Warm(zk::gate::Gateway& gateway, std::size_t buses) {
 GatewayRun GatewayRates(const zk::gate::GatewayConfig& config, Subscriber& subscriber,
                         SampledTimes& sampled, double measured) {
     GatewayRun run;
-    zk::gate::GatewayLog log(std::cerr);
+    zk::gate::GatewayLog log(Quiet());
     zk::gate::Gateway gateway(log);
     gateway.SetQueuedObserver(
         [&sampled](std::uint64_t seq, Clock::time_point at) { sampled.Note(seq, at); });
     gateway.Start(config);
     const std::size_t buses = config.Buses.size();
-    if (!Warm(gateway, buses)) {
+    // Past each module's identification and ranges.
+    if (!Warm(gateway, buses, 20 * config.Buses.front().Modules.size())) {
         gateway.Stop(milliseconds(0));
         return run;
     }
@@ -450,7 +457,7 @@ int main(int argc, char** argv) {
     if (o.soakMinutes > 0) {
         UdpBuses buses(o.buses, o.modules, {});
         if (!buses.Ready(o.buses)) return 1;
-        zk::gate::GatewayLog log(std::cerr);
+        zk::gate::GatewayLog log(Quiet());
         zk::gate::Gateway gateway(log);
         gateway.Start(LanConfig(broker.Port(), buses.ports, o.modules, o.publishMs));
         std::printf(
@@ -528,7 +535,7 @@ int main(int argc, char** argv) {
         for (int m = 1; m <= o.modules; ++m)
             bus.Modules.push_back(Module(static_cast<std::uint8_t>(m), false));
         serial.Buses.push_back(bus);
-        zk::gate::GatewayLog log(std::cerr);
+        zk::gate::GatewayLog log(Quiet());
         zk::gate::Gateway gateway(log);
         gateway.Start(serial);
         std::this_thread::sleep_for(seconds(2));  // identification of every module
