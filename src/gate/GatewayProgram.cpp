@@ -11,15 +11,24 @@
 namespace zk::gate {
 
 int RunZkgate(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-    CLI::App app{"zkgate: hodnoty modulů ZK-4410/4411/4412 na brokeru MQTT"};
+    CLI::App app(
+        "zkgate – hodnoty modulů ZK-4410/4411/4412 na brokeru MQTT, jako služba.\n"
+        "SIGHUP načte konfiguraci znovu, SIGTERM bránu ukončí.",
+        "zkgate");
     app.get_formatter()->label("Usage", "Použití");
     app.get_formatter()->label("OPTIONS", "VOLBY");
     app.get_formatter()->label("TEXT", "TEXT");
-    app.set_help_flag("-h,--help", "tato nápověda");
+    app.set_help_flag("-h,--help", "vypíše nápovědu")->group("Volby");
+    app.footer(
+        "Návratové kódy: 0 ukončena signálem, 2 chybné volby nebo konfigurace,\n"
+        "3 sériovou linku používá jiná brána, 4 k brokeru je připojena jiná brána se stejným id.");
     std::string file = "/etc/zkgate/zkgate.toml";
     bool check = false;
-    app.add_option("-c,--config", file, "konfigurační soubor (TOML)")->capture_default_str();
-    app.add_flag("--check", check, "jen zkontroluje konfiguraci");
+    app.add_option("-c,--config", file, "konfigurační soubor (TOML)")
+        ->type_name("SOUBOR")
+        ->capture_default_str()
+        ->group("Volby");
+    app.add_flag("--check", check, "jen zkontroluje konfiguraci")->group("Volby");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -50,6 +50,14 @@ private:
     bool opened_ = false;
 };
 
+TEST(GatewayProgram, HelpWithoutADisplayOrABroker) {
+    ProgramChild zkgate(ZKGATE_PROGRAM, {"--help"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    zkgate.WaitForLine("(konec)", 5000);  // reads up to the end of the output
+    EXPECT_EQ(zkgate.Wait(5000), 0);
+    EXPECT_NE(zkgate.Output().find("Použití: zkgate [VOLBY]"), std::string::npos)
+        << zkgate.Output();
+}
+
 class Gateway : public GatewayRun {
 protected:
     static zksim::SimulatorOptions TwoModules() {
