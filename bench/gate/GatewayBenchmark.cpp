@@ -12,7 +12,7 @@
 //    resident memory every ten seconds.
 //
 //     gate_bench [--rounds=5] [--seconds=3] [--publish-ms=1000] [--serial-seconds=20]
-//                [--soak-minutes=0]
+//                [--parts=123] [--soak-minutes=0]
 
 #include <mosquitto.h>
 #include <pthread.h>
@@ -61,6 +61,7 @@ struct Options {
     double serialSeconds = 20;
     double soakMinutes = 0;
     int publishMs = 1000;
+    std::string parts = "123";
 };
 
 Options Parse(int argc, char** argv) {
@@ -76,6 +77,7 @@ Options Parse(int argc, char** argv) {
         if (const char* v = value("--soak-minutes=")) o.soakMinutes = std::atof(v);
         if (const char* v = value("--modules=")) o.modules = std::clamp(std::atoi(v), 1, 255);
         if (const char* v = value("--publish-ms=")) o.publishMs = std::max(0, std::atoi(v));
+        if (const char* v = value("--parts=")) o.parts = v;
     }
     return o;
 }
@@ -487,24 +489,27 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    {
+    if (o.parts.find('1') != std::string::npos) {
         UdpBuses buses(o.buses, o.modules, {});
         if (!buses.Ready(o.buses)) {
             std::printf("zkmodsim did not start\n");
             return 1;
         }
+        const std::string published = o.publishMs > 0 ? "each value's topic published every " +
+                                                            std::to_string(o.publishMs) + " ms"
+                                                      : "every reading published";
         std::printf(
             "1. %d LAN buses x %d ZK-4411 answering at once (zkmodsim, a process per bus), "
-            "every group back to back (AIN0-11, DIN, status), each value's topic "
-            "published every %d ms; %d rounds of %.1f s, the bare exchanges and the "
-            "gateway alternating; exchanges/s through the gateway / bare:\n",
-            o.buses, o.modules, o.publishMs, o.rounds, o.seconds);
+            "every group back to back (AIN0-11, DIN, status), %s; %d rounds of %.1f s, the "
+            "bare exchanges and the gateway alternating; exchanges/s through the gateway / bare "
+            "(messages/s received):\n",
+            o.buses, o.modules, published.c_str(), o.rounds, o.seconds);
         const LoadResult fastest =
             MeasureLoad(o, buses.ports, broker.Port(), o.publishMs, subscriber, sampled);
         failed += fastest.failed;
         Report(fastest, true, false);
     }
-    {
+    if (o.parts.find('2') != std::string::npos) {
         UdpBuses buses(o.buses, o.modules, {"--fault", "delay:prob=1", "--delay-ms", "2"});
         if (!buses.Ready(o.buses)) {
             std::printf("zkmodsim did not start\n");
@@ -518,7 +523,7 @@ int main(int argc, char** argv) {
         Report(line, true, true);
     }
 
-    if (o.serialSeconds > 0) {
+    if (o.serialSeconds > 0 && o.parts.find('3') != std::string::npos) {
         std::vector<std::string> options{"--paced", "1"};
         const auto modules = ModuleOptions(o.modules);
         options.insert(options.end(), modules.begin(), modules.end());
