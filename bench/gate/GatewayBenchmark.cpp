@@ -12,7 +12,7 @@
 //    resident memory every ten seconds.
 //
 //     gate_bench [--rounds=5] [--seconds=3] [--publish-ms=1000] [--serial-seconds=20]
-//                [--parts=123] [--soak-minutes=0]
+//                [--parts=123] [--soak-minutes=0] [--soak-delay-ms=0]
 
 #include <mosquitto.h>
 #include <pthread.h>
@@ -62,6 +62,7 @@ struct Options {
     double soakMinutes = 0;
     int publishMs = 1000;
     std::string parts = "123";
+    int soakDelayMs = 0;  // in the memory run each reply this late, every reading published
 };
 
 Options Parse(int argc, char** argv) {
@@ -78,6 +79,7 @@ Options Parse(int argc, char** argv) {
         if (const char* v = value("--modules=")) o.modules = std::clamp(std::atoi(v), 1, 255);
         if (const char* v = value("--publish-ms=")) o.publishMs = std::max(0, std::atoi(v));
         if (const char* v = value("--parts=")) o.parts = v;
+        if (const char* v = value("--soak-delay-ms=")) o.soakDelayMs = std::max(0, std::atoi(v));
     }
     return o;
 }
@@ -457,16 +459,25 @@ int main(int argc, char** argv) {
     Subscriber subscriber(broker.Port(), sampled, o.buses);
 
     if (o.soakMinutes > 0) {
-        UdpBuses buses(o.buses, o.modules, {});
+        // Replies at once, each topic every publishMs; or late as on a real
+        // line, every reading published.
+        const std::vector<std::string> delay =
+            o.soakDelayMs > 0 ? std::vector<std::string>{"--fault", "delay:prob=1", "--delay-ms",
+                                                         std::to_string(o.soakDelayMs)}
+                              : std::vector<std::string>{};
+        const int publishMs = o.soakDelayMs > 0 ? 0 : o.publishMs;
+        UdpBuses buses(o.buses, o.modules, delay);
         if (!buses.Ready(o.buses)) return 1;
         zk::gate::GatewayLog log(Quiet());
         zk::gate::Gateway gateway(log);
-        gateway.Start(LanConfig(broker.Port(), buses.ports, o.modules, o.publishMs));
+        gateway.Start(LanConfig(broker.Port(), buses.ports, o.modules, publishMs));
+        const std::string published = publishMs > 0
+                                          ? "each topic every " + std::to_string(publishMs) + " ms"
+                                          : "every reading published";
         std::printf(
-            "%d buses x %d modules back to back, each topic published every %d ms, "
-            "for %.0f min: resident memory of this process, exchanges, messages "
-            "received\n",
-            o.buses, o.modules, o.publishMs, o.soakMinutes);
+            "%d buses x %d modules back to back, replies %d ms late, %s, for %.0f min: "
+            "resident memory of this process, exchanges, messages received\n",
+            o.buses, o.modules, o.soakDelayMs, published.c_str(), o.soakMinutes);
         const auto start = Clock::now();
         double first = 0, last = 0, highest = 0;
         while (Clock::now() - start < duration<double>(o.soakMinutes * 60)) {
