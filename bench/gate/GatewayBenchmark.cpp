@@ -360,6 +360,7 @@ double Percentile(std::vector<double> values, double p) {
 // Rounds of bare exchanges and of the gateway on the same buses, alternating.
 struct LoadResult {
     std::vector<std::vector<double>> ratios;  // per bus, per round
+    std::vector<double> totals;               // all buses together, per round
     std::vector<double> latencies;
     std::vector<double> cores;
     int failed = 0;
@@ -387,12 +388,18 @@ LoadResult MeasureLoad(const Options& o, const std::vector<std::uint16_t>& ports
             continue;
         }
         std::printf("round %d:", round);
+        double bareTotal = 0, throughTotal = 0;
+        for (std::size_t b = 0; b < ports.size(); ++b) {
+            bareTotal += bare[b];
+            throughTotal += through.rates[b];
+        }
+        result.totals.push_back(throughTotal / bareTotal);
         for (std::size_t b = 0; b < ports.size(); ++b) {
             result.ratios[b].push_back(through.rates[b] / bare[b]);
             std::printf("  line%zu %.0f/%.0f = %.3f (%.0f msg/s)", b + 1, through.rates[b], bare[b],
                         result.ratios[b].back(), through.delivered[b]);
         }
-        std::printf("  CPU %.0f %%\n", 100 * through.cpuCores);
+        std::printf("  all %.3f  CPU %.0f %%\n", result.totals.back(), 100 * through.cpuCores);
         result.latencies.insert(result.latencies.end(), through.latencies.begin(),
                                 through.latencies.end());
         result.cores.push_back(through.cpuCores);
@@ -409,6 +416,7 @@ void Report(const LoadResult& r, bool rateTarget, bool latencyTarget) {
         met = met && !r.ratios[b].empty() && zkbench::Median(r.ratios[b]) >= kRateTarget;
     }
     if (rateTarget) std::printf("  (target >= %.2f): %s", kRateTarget, met ? "met" : "MISSED");
+    std::printf("\n  all buses together: %s", zkbench::RatioText(r.totals, 3).c_str());
     const double p50 = Percentile(r.latencies, 0.5), p99 = Percentile(r.latencies, 0.99);
     std::printf("\n  reply -> subscriber through Mosquitto: p50 %.2f ms, p99 %.2f ms, %zu readings",
                 p50, p99, r.latencies.size());
