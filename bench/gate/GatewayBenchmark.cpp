@@ -248,8 +248,8 @@ std::vector<std::string> ModuleOptions(int modules) {
 
 // The gateway's groups without the gateway: per bus a thread with a line of
 // its own, module after module, AIN0-11, DIN and the status.
-std::vector<double> BareRates(const std::vector<std::uint16_t>& ports, int modules,
-                              double measured) {
+std::vector<double> BareRates(const std::vector<std::uint16_t>& ports, int modules, double measured,
+                              const Subscriber& subscriber, double& cpuPerExchangeUs) {
     std::vector<std::atomic<std::uint64_t>> counts(ports.size());
     std::atomic<bool> stop{false};
     std::atomic<int> ready{0};
@@ -283,12 +283,18 @@ std::vector<double> BareRates(const std::vector<std::uint16_t>& ports, int modul
     std::this_thread::sleep_for(milliseconds(300));
     std::vector<std::uint64_t> before(ports.size());
     for (std::size_t b = 0; b < ports.size(); ++b) before[b] = counts[b].load();
+    const double cpu = ThreadCpu(CLOCK_PROCESS_CPUTIME_ID) - subscriber.Cpu();
     const auto start = Clock::now();
     std::this_thread::sleep_for(duration<double>(measured));
     std::vector<double> rates;
     const double elapsed = duration<double>(Clock::now() - start).count();
-    for (std::size_t b = 0; b < ports.size(); ++b)
+    double exchanges = 0;
+    for (std::size_t b = 0; b < ports.size(); ++b) {
         rates.push_back(static_cast<double>(counts[b].load() - before[b]) / elapsed);
+        exchanges += static_cast<double>(counts[b].load() - before[b]);
+    }
+    cpuPerExchangeUs =
+        (ThreadCpu(CLOCK_PROCESS_CPUTIME_ID) - subscriber.Cpu() - cpu) / exchanges * 1e6;
     stop = true;
     for (auto& t : threads) t.join();
     return ready.load() == static_cast<int>(ports.size()) ? rates : std::vector<double>{};
@@ -361,6 +367,7 @@ double Percentile(std::vector<double> values, double p) {
 struct LoadResult {
     std::vector<std::vector<double>> ratios;  // per bus, per round
     std::vector<double> totals;               // all buses together, per round
+    std::vector<double> cpuPerExchange;       // CPU per exchange, gateway / bare
     std::vector<double> latencies;
     std::vector<double> cores;
     int failed = 0;
@@ -374,13 +381,14 @@ LoadResult MeasureLoad(const Options& o, const std::vector<std::uint16_t>& ports
     const auto config = LanConfig(brokerPort, ports, o.modules, publishMs);
     for (int round = 1; round <= o.rounds; ++round) {
         std::vector<double> bare;
+        double bareCpu = 0;
         GatewayRun through;
         if (round % 2 == 1) {
-            bare = BareRates(ports, o.modules, o.seconds);
+            bare = BareRates(ports, o.modules, o.seconds, subscriber, bareCpu);
             through = GatewayRates(config, subscriber, sampled, o.seconds);
         } else {
             through = GatewayRates(config, subscriber, sampled, o.seconds);
-            bare = BareRates(ports, o.modules, o.seconds);
+            bare = BareRates(ports, o.modules, o.seconds, subscriber, bareCpu);
         }
         if (bare.size() != ports.size() || through.rates.size() != ports.size()) {
             std::printf("round %d: could not measure\n", round);
@@ -399,7 +407,10 @@ LoadResult MeasureLoad(const Options& o, const std::vector<std::uint16_t>& ports
             std::printf("  line%zu %.0f/%.0f = %.3f (%.0f msg/s)", b + 1, through.rates[b], bare[b],
                         result.ratios[b].back(), through.delivered[b]);
         }
-        std::printf("  all %.3f  CPU %.0f %%\n", result.totals.back(), 100 * through.cpuCores);
+        const double throughCpu = through.cpuCores / throughTotal * 1e6;
+        std::printf("  all %.3f  CPU %.0f %%, per exchange %.1f/%.1f us\n", result.totals.back(),
+                    100 * through.cpuCores, throughCpu, bareCpu);
+        result.cpuPerExchange.push_back(throughCpu / bareCpu);
         result.latencies.insert(result.latencies.end(), through.latencies.begin(),
                                 through.latencies.end());
         result.cores.push_back(through.cpuCores);
@@ -416,7 +427,9 @@ void Report(const LoadResult& r, bool rateTarget, bool latencyTarget) {
         met = met && !r.ratios[b].empty() && zkbench::Median(r.ratios[b]) >= kRateTarget;
     }
     if (rateTarget) std::printf("  (target >= %.2f): %s", kRateTarget, met ? "met" : "MISSED");
-    std::printf("\n  all buses together: %s", zkbench::RatioText(r.totals, 3).c_str());
+    std::printf("\n  all buses together: %s; CPU time per exchange, gateway / bare: %s",
+                zkbench::RatioText(r.totals, 3).c_str(),
+                zkbench::RatioText(r.cpuPerExchange, 3).c_str());
     const double p50 = Percentile(r.latencies, 0.5), p99 = Percentile(r.latencies, 0.99);
     std::printf("\n  reply -> subscriber through Mosquitto: p50 %.2f ms, p99 %.2f ms, %zu readings",
                 p50, p99, r.latencies.size());

@@ -221,24 +221,25 @@ void BusPoller::Poll(Module& module, ValueGroup group) {
     const GroupPoll& poll = module.config.Group(group);
     bool ok = true;
     Outcome failure;
-    // A reading published when its topic is due.
-    const auto publish = [&](std::size_t value, const std::string& leaf, std::uint8_t code,
-                             Clock::time_point sampled,
-                             const std::function<std::string()>& payload) {
+    // A reading published when its topic is due; the topic and the payload
+    // are made only then.
+    const auto publish = [&](std::size_t value, std::uint8_t code, Clock::time_point sampled,
+                             auto&& leaf, auto&& payload) {
         if (PublishDue(module, group, value, code, sampled))
-            PublishModule(module, leaf, payload(), sampled);
+            PublishModule(module, leaf(), payload(), sampled);
     };
+    const auto outcome = [&] { return ok ? Success() : failure; };
     switch (group) {
         case ValueGroup::Ain: {
             for (const unsigned input : poll.Inputs) {
-                const std::string leaf = "ain/" + std::to_string(input);
                 const std::uint8_t range = module.ranges[input];
+                const auto leaf = [input] { return "ain/" + std::to_string(input); };
                 if (ok) {
                     double value = 0;
                     unsigned decimals = 0;
                     const ServiceResult read = ReadAnalogInput(link, input, value, decimals);
                     if (read.Ok()) {
-                        publish(input, leaf, 0, Clock::now(), [&] {
+                        publish(input, 0, Clock::now(), leaf, [&] {
                             return AnalogPayload(Success(),
                                                  AnalogValueInUnit(value, decimals, range),
                                                  RangeUnit(range));
@@ -249,7 +250,7 @@ void BusPoller::Poll(Module& module, ValueGroup group) {
                     failure = FailureOf(read);
                 }
                 // This input and those after it were not read this time.
-                publish(input, leaf, failure.Code, Clock::now(),
+                publish(input, failure.Code, Clock::now(), leaf,
                         [&] { return AnalogPayload(failure, {}, RangeUnit(range)); });
             }
             break;
@@ -258,33 +259,38 @@ void BusPoller::Poll(Module& module, ValueGroup group) {
             std::uint32_t bits = 0;
             const ServiceResult read = ReadDigitalInputs(link, bits);
             ok = read.Ok();
-            failure = ok ? Success() : FailureOf(read);
-            publish(kAnalogInputCount, "din", failure.Code, Clock::now(),
-                    [&] { return MaskPayload(failure, bits); });
+            if (!ok) failure = FailureOf(read);
+            publish(
+                kAnalogInputCount, read.Status, Clock::now(), [] { return std::string("din"); },
+                [&] { return MaskPayload(outcome(), bits); });
             break;
         }
         case ValueGroup::Status: {
             std::uint32_t bits = 0;
             const ServiceResult read = ReadStatusRegister(link, bits);
             ok = read.Ok();
-            failure = ok ? Success() : FailureOf(read);
-            publish(kAnalogInputCount + 1, "status", failure.Code, Clock::now(),
-                    [&] { return StatusPayload(failure, bits); });
+            if (!ok) failure = FailureOf(read);
+            publish(
+                kAnalogInputCount + 1, read.Status, Clock::now(),
+                [] { return std::string("status"); },
+                [&] { return StatusPayload(outcome(), bits); });
             break;
         }
         case ValueGroup::Cnt: {
             CounterReading reading;
             const ServiceResult read = ReadCounters(link, reading);
             ok = read.Ok();
-            failure = ok ? Success() : FailureOf(read);
+            if (!ok) failure = FailureOf(read);
             const auto sampled = Clock::now();
             for (unsigned counter = 0; counter < kCounterCount; ++counter)
-                publish(kAnalogInputCount + 2 + counter, "cnt/" + std::to_string(counter),
-                        failure.Code, sampled, [&] {
-                            return CounterPayload(
-                                failure, counter == 0 ? reading.Counter0 : reading.Counter1,
-                                (reading.Running & CounterBit(counter)) != 0);
-                        });
+                publish(
+                    kAnalogInputCount + 2 + counter, read.Status, sampled,
+                    [counter] { return "cnt/" + std::to_string(counter); },
+                    [&] {
+                        return CounterPayload(outcome(),
+                                              counter == 0 ? reading.Counter0 : reading.Counter1,
+                                              (reading.Running & CounterBit(counter)) != 0);
+                    });
             break;
         }
     }
