@@ -12,7 +12,7 @@
 //    resident memory every ten seconds.
 //
 //     gate_bench [--rounds=5] [--seconds=3] [--publish-ms=1000] [--serial-seconds=20]
-//                [--parts=123] [--soak-minutes=0] [--soak-delay-ms=0]
+//                [--parts=123] [--soak-minutes=0] [--soak-delay-ms=0] [--log]
 
 #include <mosquitto.h>
 #include <pthread.h>
@@ -53,6 +53,14 @@ constexpr double kRateTarget = 0.95;
 constexpr double kLatencyTargetMs = 5.0;
 constexpr const char* kPassword = "bench-Secret-1";
 
+// The gateway's log, not wanted among the figures.
+bool showLog = false;  // --log
+std::ostream& Quiet() {
+    if (showLog) return std::cerr;
+    static std::ostream sink(nullptr);
+    return sink;
+}
+
 struct Options {
     int rounds = 5;
     double seconds = 3;
@@ -79,15 +87,10 @@ Options Parse(int argc, char** argv) {
         if (const char* v = value("--modules=")) o.modules = std::clamp(std::atoi(v), 1, 255);
         if (const char* v = value("--publish-ms=")) o.publishMs = std::max(0, std::atoi(v));
         if (const char* v = value("--parts=")) o.parts = v;
+        if (a == "--log") showLog = true;
         if (const char* v = value("--soak-delay-ms=")) o.soakDelayMs = std::max(0, std::atoi(v));
     }
     return o;
-}
-
-// The gateway's log, not wanted among the figures.
-std::ostream& Quiet() {
-    static std::ostream sink(nullptr);
-    return sink;
 }
 
 double ThreadCpu(clockid_t clock) {
@@ -218,7 +221,6 @@ zk::gate::GatewayConfig BaseConfig(std::uint16_t brokerPort) {
     config.Broker.User = "gw";
     config.Broker.Password = kPassword;
     config.Broker.RetryMin = milliseconds(100);
-    if (std::getenv("ZK_BENCH_MQTT311")) config.Broker.Version = zk::gate::MqttVersion::V311;
     return config;
 }
 
