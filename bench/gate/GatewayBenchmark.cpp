@@ -13,6 +13,9 @@
 //
 //     gate_bench [--rounds=5] [--seconds=3] [--publish-ms=1000] [--serial-seconds=20]
 //                [--parts=123] [--soak-minutes=0] [--soak-delay-ms=0] [--log]
+//
+// --parts=4 measures the first load side by side instead: the gateway on
+// three buses and bare exchanges on three others at the same time.
 
 #include <mosquitto.h>
 #include <pthread.h>
@@ -250,56 +253,79 @@ std::vector<std::string> ModuleOptions(int modules) {
 
 // The gateway's groups without the gateway: per bus a thread with a line of
 // its own, module after module, AIN0-11, DIN and the status.
+class BarePollers {
+public:
+    BarePollers(const std::vector<std::uint16_t>& ports, int modules) : counts_(ports.size()) {
+        for (std::size_t b = 0; b < ports.size(); ++b)
+            threads_.emplace_back([this, b, port = ports[b], modules] { Poll(b, port, modules); });
+    }
+    ~BarePollers() {
+        stop_ = true;
+        for (auto& t : threads_) t.join();
+    }
+    BarePollers(const BarePollers&) = delete;
+    BarePollers& operator=(const BarePollers&) = delete;
+
+    bool Ready() const { return ready_.load() == static_cast<int>(counts_.size()); }
+    std::vector<std::uint64_t> Counts() const {
+        std::vector<std::uint64_t> counts;
+        for (const auto& c : counts_) counts.push_back(c.load());
+        return counts;
+    }
+
+private:
+    void Poll(std::size_t b, std::uint16_t port, int modules) {
+        zk::TData lan;
+        lan.InterfaceType = zk::ikLanConverter;
+        lan.IpAddress = "127.0.0.1";
+        lan.UdpPort = port;
+        zk::BusLine line;
+        if (!line.Open(lan, {}).Ok()) return;
+        ++ready_;
+        std::uint64_t n = 0;
+        while (!stop_.load(std::memory_order_relaxed)) {
+            for (int m = 1; m <= modules && !stop_.load(std::memory_order_relaxed); ++m) {
+                zk::BusModuleLink link(line, static_cast<std::uint8_t>(m));
+                for (unsigned i = 0; i < zk::kAnalogInputCount; ++i) {
+                    double value;
+                    unsigned decimals;
+                    zk::ReadAnalogInput(link, i, value, decimals);
+                }
+                std::uint32_t bits;
+                zk::ReadDigitalInputs(link, bits);
+                zk::ReadStatusRegister(link, bits);
+                n += zk::kAnalogInputCount + 2;
+                counts_[b].store(n, std::memory_order_relaxed);
+            }
+        }
+    }
+
+    std::vector<std::atomic<std::uint64_t>> counts_;
+    std::vector<std::thread> threads_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> ready_{0};
+};
+
 std::vector<double> BareRates(const std::vector<std::uint16_t>& ports, int modules, double measured,
                               const Subscriber& subscriber, double& cpuPerExchangeUs) {
-    std::vector<std::atomic<std::uint64_t>> counts(ports.size());
-    std::atomic<bool> stop{false};
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (std::size_t b = 0; b < ports.size(); ++b)
-        threads.emplace_back([&, b] {
-            zk::TData lan;
-            lan.InterfaceType = zk::ikLanConverter;
-            lan.IpAddress = "127.0.0.1";
-            lan.UdpPort = ports[b];
-            zk::BusLine line;
-            if (!line.Open(lan, {}).Ok()) return;
-            ++ready;
-            std::uint64_t n = 0;
-            while (!stop.load(std::memory_order_relaxed)) {
-                for (int m = 1; m <= modules && !stop.load(std::memory_order_relaxed); ++m) {
-                    zk::BusModuleLink link(line, static_cast<std::uint8_t>(m));
-                    for (unsigned i = 0; i < zk::kAnalogInputCount; ++i) {
-                        double value;
-                        unsigned decimals;
-                        zk::ReadAnalogInput(link, i, value, decimals);
-                    }
-                    std::uint32_t bits;
-                    zk::ReadDigitalInputs(link, bits);
-                    zk::ReadStatusRegister(link, bits);
-                    n += zk::kAnalogInputCount + 2;
-                    counts[b].store(n, std::memory_order_relaxed);
-                }
-            }
-        });
+    BarePollers bare(ports, modules);
     std::this_thread::sleep_for(milliseconds(300));
-    std::vector<std::uint64_t> before(ports.size());
-    for (std::size_t b = 0; b < ports.size(); ++b) before[b] = counts[b].load();
+    if (!bare.Ready()) return {};
+    const auto before = bare.Counts();
     const double cpu = ThreadCpu(CLOCK_PROCESS_CPUTIME_ID) - subscriber.Cpu();
     const auto start = Clock::now();
     std::this_thread::sleep_for(duration<double>(measured));
-    std::vector<double> rates;
+    const auto after = bare.Counts();
     const double elapsed = duration<double>(Clock::now() - start).count();
+    cpuPerExchangeUs = ThreadCpu(CLOCK_PROCESS_CPUTIME_ID) - subscriber.Cpu() - cpu;
+    std::vector<double> rates;
     double exchanges = 0;
     for (std::size_t b = 0; b < ports.size(); ++b) {
-        rates.push_back(static_cast<double>(counts[b].load() - before[b]) / elapsed);
-        exchanges += static_cast<double>(counts[b].load() - before[b]);
+        rates.push_back(static_cast<double>(after[b] - before[b]) / elapsed);
+        exchanges += static_cast<double>(after[b] - before[b]);
     }
-    cpuPerExchangeUs =
-        (ThreadCpu(CLOCK_PROCESS_CPUTIME_ID) - subscriber.Cpu() - cpu) / exchanges * 1e6;
-    stop = true;
-    for (auto& t : threads) t.join();
-    return ready.load() == static_cast<int>(ports.size()) ? rates : std::vector<double>{};
+    cpuPerExchangeUs = cpuPerExchangeUs / exchanges * 1e6;
+    return rates;
 }
 
 struct GatewayRun {
@@ -463,6 +489,51 @@ struct UdpBuses {
     std::vector<std::uint16_t> ports;
 };
 
+// The gateway on one set of buses and bare exchanges on another at the same
+// time, so that whatever else the machine does strikes both alike; the sets
+// swap every round.
+std::vector<std::vector<double>> SideBySide(const Options& o, const std::vector<std::uint16_t>& a,
+                                            const std::vector<std::uint16_t>& b,
+                                            std::uint16_t brokerPort, int publishMs,
+                                            std::vector<double>& totals) {
+    std::vector<std::vector<double>> ratios(a.size());
+    for (int round = 1; round <= o.rounds; ++round) {
+        const auto& gatewayPorts = round % 2 == 1 ? a : b;
+        const auto& barePorts = round % 2 == 1 ? b : a;
+        zk::gate::GatewayLog log(Quiet());
+        zk::gate::Gateway gateway(log);
+        gateway.Start(LanConfig(brokerPort, gatewayPorts, o.modules, publishMs));
+        BarePollers bare(barePorts, o.modules);
+        if (!Warm(gateway, gatewayPorts.size(), 20 * static_cast<std::uint64_t>(o.modules)) ||
+            !bare.Ready()) {
+            std::printf("round %d: could not measure\n", round);
+            continue;
+        }
+        std::this_thread::sleep_for(milliseconds(300));
+        const auto gatewayBefore = gateway.ExchangeCounts();
+        const auto bareBefore = bare.Counts();
+        std::this_thread::sleep_for(duration<double>(o.seconds));
+        const auto gatewayAfter = gateway.ExchangeCounts();
+        const auto bareAfter = bare.Counts();
+        std::printf("round %d:", round);
+        double gatewayTotal = 0, bareTotal = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const auto through = static_cast<double>(gatewayAfter[i] - gatewayBefore[i]);
+            const auto plain = static_cast<double>(bareAfter[i] - bareBefore[i]);
+            gatewayTotal += through;
+            bareTotal += plain;
+            ratios[i].push_back(through / plain);
+            std::printf("  line%zu %.0f/%.0f = %.3f", i + 1, through / o.seconds, plain / o.seconds,
+                        ratios[i].back());
+        }
+        totals.push_back(gatewayTotal / bareTotal);
+        std::printf("  all %.3f\n", totals.back());
+        std::fflush(stdout);
+        gateway.Stop(seconds(1));
+    }
+    return ratios;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -542,6 +613,29 @@ int main(int argc, char** argv) {
             MeasureLoad(o, buses.ports, broker.Port(), o.publishMs, subscriber, sampled);
         failed += fastest.failed;
         Report(fastest, true, false);
+    }
+    if (o.parts.find('4') != std::string::npos) {
+        UdpBuses first(o.buses, o.modules, {}), second(o.buses, o.modules, {});
+        if (!first.Ready(o.buses) || !second.Ready(o.buses)) {
+            std::printf("zkmodsim did not start\n");
+            return 1;
+        }
+        std::printf(
+            "4. The same as 1, side by side: %d buses through the gateway and %d bare at the "
+            "same time, each with its own zkmodsim, the sets swapped every round:\n",
+            o.buses, o.buses);
+        std::vector<double> totals;
+        const auto ratios =
+            SideBySide(o, first.ports, second.ports, broker.Port(), o.publishMs, totals);
+        bool met = true;
+        std::printf("  per bus, gateway over bare, median (lowest-highest):");
+        for (std::size_t b = 0; b < ratios.size(); ++b) {
+            std::printf("  line%zu %s", b + 1, zkbench::RatioText(ratios[b], 3).c_str());
+            met = met && !ratios[b].empty() && zkbench::Median(ratios[b]) >= kRateTarget;
+        }
+        std::printf("  (target >= %.2f): %s\n  all buses together: %s\n\n", kRateTarget,
+                    met ? "met" : "MISSED", zkbench::RatioText(totals, 3).c_str());
+        std::fflush(stdout);
     }
     if (o.parts.find('2') != std::string::npos) {
         UdpBuses buses(o.buses, o.modules, {"--fault", "delay:prob=1", "--delay-ms", "2"});
