@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <map>
 #include <optional>
 
 #include "cli/Zkctl.h"
 #include "comm/ConnectionSetup.h"
 #include "comm/DriverLayer.h"
+#include "comm/InterfaceNames.h"
 #include "comm/LineSettings.h"
 #include "core/NumberText.h"
 #include "core/PrintableText.h"
@@ -17,23 +17,6 @@
 
 namespace zk::cli {
 namespace {
-
-// Position = InterfaceKind.
-constexpr const char* kInterfaceNames[] = {"com", "isa", "pci", "usb", "lan", "modbus", "euart"};
-
-std::optional<unsigned> InterfaceKindOf(const std::string& name) {
-    for (unsigned kind = 0; kind < kInterfaceKindCount; ++kind)
-        if (name == kInterfaceNames[kind] || name == std::to_string(kind)) return kind;
-    return std::nullopt;
-}
-
-std::optional<int> ParityIndexOf(const std::string& name) {
-    static const std::map<std::string, int> names{{"suda", 0},  {"sudá", 0},  {"even", 0},
-                                                  {"licha", 1}, {"lichá", 1}, {"odd", 1},
-                                                  {"zadna", 2}, {"žádná", 2}, {"none", 2}};
-    const auto found = names.find(name);
-    return found != names.end() ? std::optional<int>(found->second) : std::nullopt;
-}
 
 bool IsFolder(const std::string& path) {
     struct stat st {};
@@ -77,8 +60,6 @@ int ApplyPort(const Options& o, TData& data, std::string& problem) {
 
 }  // namespace
 
-std::string_view InterfaceName(unsigned kind) { return kInterfaceNames[kind]; }
-
 int ResolveConnection(const Options& o, TData& data, std::string& problem) {
     if (!o.settingsFolder.empty() && !IsFolder(o.settingsFolder))
         return Refuse(kExitFile, problem,
@@ -89,7 +70,7 @@ int ResolveConnection(const Options& o, TData& data, std::string& problem) {
     SetSettingsFolder({});
 
     if (!o.interfaceName.empty()) {
-        const auto kind = InterfaceKindOf(o.interfaceName);
+        const auto kind = InterfaceKindOfName(o.interfaceName);
         if (!kind)
             return Refuse(kExitUsage, problem,
                           "neznámé rozhraní \"" + o.interfaceName +
@@ -115,7 +96,7 @@ int ResolveConnection(const Options& o, TData& data, std::string& problem) {
         data.BaudRate = *o.speed;
     }
     if (!o.parity.empty()) {
-        const auto parity = ParityIndexOf(o.parity);
+        const auto parity = ParityIndexOfName(o.parity);
         if (!parity) return Refuse(kExitUsage, problem, "parita musí být suda, licha nebo zadna");
         data.Parity = static_cast<std::uint8_t>(*parity);
     }

@@ -5,14 +5,12 @@
 #include <string_view>
 
 #include "cli/Options.h"
+#include "comm/InterfaceNames.h"
 #include "comm/ModuleLink.h"
 #include "core/TData.h"
 #include "service/RetryingModuleLink.h"
 
 namespace zk::cli {
-
-// The interface's name on the command line ("com", "lan", ...).
-std::string_view InterfaceName(unsigned kind);
 
 // The connection to use: the settings file zksetup would read (or the one in
 // --settings), changed by the options. kExitOk, or an exit code and what is

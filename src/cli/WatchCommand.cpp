@@ -36,17 +36,16 @@ struct Watcher {
 
 std::string InputName(unsigned input) { return "AIN" + std::to_string(input); }
 
-// A value as the module reported it: V, or mA for the current ranges (the
-// module reports A).
-std::string AnalogText(double value, unsigned decimals, bool current) {
-    const int places = current ? std::max(0, int(decimals) - 3) : int(decimals);
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", places, current ? value * 1000 : value);
-    return text;
+AnalogValue InUnit(const Reading& r, const Ranges& ranges, unsigned i) {
+    return AnalogValueInUnit(r.analog.Values[i], r.analog.Decimals[i], ranges[i]);
 }
 
+// A value in its range's unit, with the decimals the module reported.
 std::string AnalogText(const Reading& r, const Ranges& ranges, unsigned i) {
-    return AnalogText(r.analog.Values[i], r.analog.Decimals[i], IsCurrentRange(ranges[i]));
+    const AnalogValue value = InUnit(r, ranges, i);
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", int(value.Decimals), value.Value);
+    return text;
 }
 
 const Watcher kAnalogInputs{
@@ -68,12 +67,10 @@ const Watcher kAnalogInputs{
     },
     [](const Reading& r, const Ranges& ranges, Json& members) {
         Json inputs = Json::array();
-        for (unsigned i = 0; i < kAnalogInputCount; ++i) {
-            const double value = r.analog.Values[i];
+        for (unsigned i = 0; i < kAnalogInputCount; ++i)
             inputs.push_back({{"input", InputName(i)},
-                              {"value", IsCurrentRange(ranges[i]) ? value * 1000 : value},
+                              {"value", InUnit(r, ranges, i).Value},
                               {"unit", RangeUnit(ranges[i])}});
-        }
         members["inputs"] = inputs;
     },
     [](const Reading& r, const Ranges& ranges) {

@@ -1,12 +1,14 @@
 #include "service/ModuleIo.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "comm/ModuleLink.h"
 #include "config/ConfigTransfer.h"
 #include "config/RangeLists.h"
 #include "protocol/ConfigMap.h"
+#include "protocol/RangeCode.h"
 
 namespace zk {
 namespace {
@@ -34,13 +36,26 @@ ServiceResult ReadAnalogRanges(ModuleLink& link,
     return {};
 }
 
+AnalogValue AnalogValueInUnit(double value, unsigned decimals, std::uint8_t rangeCode) {
+    if (!IsCurrentRange(rangeCode)) return {value, decimals};
+    const unsigned places = decimals > 3 ? decimals - 3 : 0;
+    const double scale = std::pow(10.0, places);
+    return {std::round(value * 1000 * scale) / scale, places};
+}
+
 ServiceResult ReadAnalogInputs(ModuleLink& link, AnalogReading& reading) {
-    for (unsigned i = 0; i < kAnalogInputCount; ++i) {
-        const ModuleReply reply = link.ReadRegister(static_cast<std::uint8_t>(regAinValue + i));
-        if (!reply.Ok()) return Failed(ServiceError::NoReply, reply);
-        reading.Values[i] = ScaledValueOf(reply.Data);
-        reading.Decimals[i] = reply.Data.D5 & 0x7Fu;
-    }
+    for (unsigned i = 0; i < kAnalogInputCount; ++i)
+        if (ServiceResult result = ReadAnalogInput(link, i, reading.Values[i], reading.Decimals[i]);
+            !result.Ok())
+            return result;
+    return {};
+}
+
+ServiceResult ReadAnalogInput(ModuleLink& link, unsigned input, double& value, unsigned& decimals) {
+    const ModuleReply reply = link.ReadRegister(static_cast<std::uint8_t>(regAinValue + input));
+    if (!reply.Ok()) return Failed(ServiceError::NoReply, reply);
+    value = ScaledValueOf(reply.Data);
+    decimals = ScaledDecimalsOf(reply.Data);
     return {};
 }
 
