@@ -79,11 +79,13 @@ TEST_F(Gateway, EveryPublishedValueIsTheModules) {
     one.analog[5].level = -3.5;
     one.analog[6].level = 12.5;
     one.analog[11].level = 4.0;
+    one.skew.assign(12, zksim::InputSkew{});  // calibrated: reads what is applied
     zksim::ModuleSpec two;
     two.address = 2;
     two.model = zk::ModuleModel::ZK4410;
     two.analog.resize(1);
     two.analog[0].level = 7.75;
+    two.skew.assign(1, zksim::InputSkew{});
     options.modules = {one, two};
     ASSERT_TRUE(StartSimulator(options));
     DirectLine direct(SimulatorPort());
