@@ -7,6 +7,7 @@
 #include "config/ConfigTransfer.h"
 #include "config/RangeLists.h"
 #include "protocol/ConfigMap.h"
+#include "protocol/RangeCode.h"
 
 namespace zk {
 namespace {
