@@ -24,12 +24,12 @@
 #include <vector>
 
 #include "DriverTestSupport.h"
-#include "RuntimeFolder.h"
 #include "SimulatorChild.h"
-#include "TermiosSpeed.h"
 #include "comm/DriverLayer.h"
 #include "comm/LineSettings.h"
 #include "comm/ModuleCommand.h"
+#include "platform/RuntimeFolder.h"
+#include "platform/TermiosSpeed.h"
 #include "protocol/BaudCode.h"
 #include "protocol/CalibrationLayout.h"
 #include "protocol/CommandSet.h"
@@ -203,13 +203,14 @@ void Exchanges(benchmark::State& state, Library library, std::uint32_t baud) {
 class BareTrelbusClient {
 public:
     explicit BareTrelbusClient(std::uint32_t baud)
-        : fd_(open((zkwire::RuntimeFolderPath() + "/" + zkwire::ComLinkName(kComPort)).c_str(),
-                   O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+        : fd_(open(
+              (zkplatform::RuntimeFolderPath() + "/" + zkplatform::ComLinkName(kComPort)).c_str(),
+              O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
         termios line{};
         if (fd_ < 0 || tcgetattr(fd_, &line) != 0) return;
         cfmakeraw(&line);
         line.c_cflag |= CLOCAL | CREAD | CSTOPB;
-        const auto speed = zkwire::TermiosSpeedOf(baud);
+        const auto speed = zkplatform::TermiosSpeedOf(baud);
         if (!speed || cfsetispeed(&line, *speed) != 0 || cfsetospeed(&line, *speed) != 0) return;
         ready_ = tcsetattr(fd_, TCSANOW, &line) == 0;
     }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "LibraryCodes.h"
-#include "RuntimeFolder.h"
+#include "platform/RuntimeFolder.h"
 
 namespace zkdrv {
 
@@ -19,12 +19,12 @@ std::uint32_t ResolveComPort(unsigned port, std::string& path) {
         return kOk;
     }
 
-    const std::string link = zkwire::RuntimeFolderPath() + "/" + zkwire::ComLinkName(port);
+    const std::string link = zkplatform::RuntimeFolderPath() + "/" + zkplatform::ComLinkName(port);
     struct stat st {};
     if (lstat(link.c_str(), &st) == 0) {
         std::string reason;
-        if (!zkwire::RuntimeFolderSafe(reason)) return kRuntimeFolderUnsafe;
-        if (!zkwire::EndpointSafe(link)) return kEndpointUnsafe;
+        if (!zkplatform::RuntimeFolderSafe(reason)) return kRuntimeFolderUnsafe;
+        if (!zkplatform::EndpointSafe(link)) return kEndpointUnsafe;
         path = link;
         return kOk;
     }

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 
-#include "comm/SharedObjectCheck.h"
-#include "core/ExecutableFolder.h"
+#include "platform/ExecutableFolder.h"
+#include "platform/SharedObjectCheck.h"
 #include "protocol/InterfaceTraits.h"
 #include "protocol/Win1250.h"
 #include "zkdriver.h"
@@ -59,7 +59,7 @@ void* LoadLibraryFile(std::string_view fileName) {
     const std::string folder = DriverSearchFolder();
     if (folder.empty() || folder.front() != '/') return nullptr;
     const std::string path = folder + "/" + std::string(fileName);
-    if (!IsCompleteSharedObject(path)) return nullptr;
+    if (!zkplatform::IsCompleteSharedObject(path)) return nullptr;
     return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
@@ -106,7 +106,7 @@ std::string_view DriverFileName(unsigned kind) {
 void SetDriverSearchFolder(std::string folder) { SearchFolder() = std::move(folder); }
 
 std::string DriverSearchFolder() {
-    return SearchFolder().empty() ? ExecutableFolder() : SearchFolder();
+    return SearchFolder().empty() ? zkplatform::ExecutableFolder() : SearchFolder();
 }
 
 bool DriverLoaded() { return Library().handle != nullptr; }

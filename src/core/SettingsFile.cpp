@@ -9,10 +9,10 @@
 #include <optional>
 #include <string_view>
 
-#include "AtomicFileReplace.h"
 #include "core/IniDocument.h"
 #include "core/NumberText.h"
 #include "core/SettingsLocation.h"
+#include "platform/AtomicFileReplace.h"
 #include "protocol/Win1250.h"
 
 namespace zk {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/ExecutableFolder.h"
+#include "platform/ExecutableFolder.h"
 
 namespace zk {
 namespace {
@@ -56,7 +56,8 @@ SettingsLocation ChooseSettingsLocation(const SettingsPlaces& places) {
 }
 
 SettingsPlaces CurrentSettingsPlaces() {
-    SettingsPlaces places{ExecutableFolder(), Environment("XDG_CONFIG_HOME"), Environment("HOME")};
+    SettingsPlaces places{zkplatform::ExecutableFolder(), Environment("XDG_CONFIG_HOME"),
+                          Environment("HOME")};
     if (places.home.empty())
         if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr)
             places.home = user->pw_dir;
