@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "LibraryCodes.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/SharedObjectCheck.h"
 #include "protocol/InterfaceTraits.h"
@@ -116,15 +117,15 @@ std::uint32_t DriverOpen(unsigned kind, std::uint32_t& handle, const DriverParam
     const DriverParamBlock params = block;
     DriverLibrary& library = Library();
     library.ClearEntries();
-    if (!IsInterfaceKind(kind)) return kCodeEntryAbsent;
+    if (!IsInterfaceKind(kind)) return zkdrv::kEntryAbsent;
 
     // A library left loaded by a failed Init is replaced by the new one.
     library.Unload();
     library.handle = LoadLibraryFile(TraitsOf(static_cast<InterfaceKind>(kind)).libraryFile);
-    if (library.handle == nullptr) return kCodeLoadFailedBase + kind;
+    if (library.handle == nullptr) return zkdrv::kLoadFailedBase + kind;
     if (!ResolveEntries(library, TraitsOf(static_cast<InterfaceKind>(kind)).entryPrefix)) {
         library.Unload();
-        return kCodeBadLibraryBase + kind;
+        return zkdrv::kBadLibraryBase + kind;
     }
     library.ipAddress = Utf8ToWin1250(ipAddress);
     return CallInit(kind, library, handle, params);
@@ -134,7 +135,8 @@ std::uint32_t DriverConfigure(unsigned kind, std::uint32_t handle, std::uint32_t
                               std::uint32_t parityCode, std::uint32_t two,
                               std::uint32_t replyTimeoutMs) {
     const DriverLibrary& library = Library();
-    if (!IsInterfaceKind(kind) || library.entries[eSetConfig] == nullptr) return kCodeEntryAbsent;
+    if (!IsInterfaceKind(kind) || library.entries[eSetConfig] == nullptr)
+        return zkdrv::kEntryAbsent;
     if (IsModbusInterface(kind))
         return library.Get<ZkSetConfigModbusFn>(eSetConfig)(handle, baud, parityCode, two,
                                                             replyTimeoutMs);
@@ -144,7 +146,7 @@ std::uint32_t DriverConfigure(unsigned kind, std::uint32_t handle, std::uint32_t
 std::uint32_t DriverTransfer(unsigned kind, std::uint32_t handle, const SlotBuffer& request,
                              SlotBuffer& reply, std::uint32_t& d1, std::uint32_t& status) {
     const DriverLibrary& library = Library();
-    if (!IsInterfaceKind(kind) || library.entries[eSend] == nullptr) return kCodeEntryAbsent;
+    if (!IsInterfaceKind(kind) || library.entries[eSend] == nullptr) return zkdrv::kEntryAbsent;
     if (!IsModbusInterface(kind))
         return library.Get<ZkSendFn>(eSend)(handle, request.data(), reply.data(), &d1, &status);
 
@@ -169,14 +171,14 @@ std::uint32_t DriverTransfer(unsigned kind, std::uint32_t handle, const SlotBuff
 
 std::uint32_t DriverClose(unsigned kind, std::uint32_t& handle) {
     DriverLibrary& library = Library();
-    if (!IsInterfaceKind(kind) || library.entries[eDone] == nullptr) return kCodeEntryAbsent;
+    if (!IsInterfaceKind(kind) || library.entries[eDone] == nullptr) return zkdrv::kEntryAbsent;
     const std::uint32_t result = library.Get<ZkDoneFn>(eDone)(&handle);
     library.Unload();
     return result;
 }
 
 std::uint32_t DriverErrorText(unsigned kind, std::uint32_t code, CodeText& text) {
-    if (code < 100) {
+    if (code < zkdrv::kFirstToolCode) {
         const DriverLibrary& library = Library();
         if (IsInterfaceKind(kind) && library.entries[eError] != nullptr) {
             // The library writes from slot 0; a fresh buffer keeps a short text
@@ -185,27 +187,9 @@ std::uint32_t DriverErrorText(unsigned kind, std::uint32_t code, CodeText& text)
             return library.Get<ZkErrorFn>(eError)(code, text.data());
         }
         TextToCodes("", text);
-        return kCodeEntryAbsent;
+        return zkdrv::kEntryAbsent;
     }
-    const bool loadFailure =
-        code >= kCodeLoadFailedBase && code < kCodeLoadFailedBase + kInterfaceKindCount;
-    const bool badLibrary =
-        code >= kCodeBadLibraryBase && code < kCodeBadLibraryBase + kInterfaceKindCount;
-    if (loadFailure) {
-        TextToCodes(
-            "chyba inicializace knihovny " +
-                std::string(
-                    TraitsOf(static_cast<InterfaceKind>(code - kCodeLoadFailedBase)).libraryFile),
-            text);
-    } else if (badLibrary) {
-        TextToCodes(
-            "chybná knihovna " +
-                std::string(
-                    TraitsOf(static_cast<InterfaceKind>(code - kCodeBadLibraryBase)).libraryFile),
-            text);
-    } else {
-        TextToCodes("neznámý chybový kód", text);
-    }
+    TextToCodes(zkdrv::LibraryCodeText(code), text);
     return 0;
 }
 

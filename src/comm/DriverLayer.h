@@ -12,15 +12,12 @@
 namespace zk {
 
 // The tool's thin layer over the one loaded interface driver library.
-// Every operation returns a code: 0 success, 1..99 the library's own codes,
-// 10 entry point absent, 100..106 library cannot be loaded, 110..116 library
-// lacks an entry point.
+// Every operation returns a code (LibraryCodes.h): 0 success, 1..99 the
+// library's own codes, 10 entry point absent, 100..106 library cannot be
+// loaded, 110..116 library lacks an entry point.
 
 using DriverParamBlock = std::array<std::uint32_t, 16>;
 
-inline constexpr std::uint32_t kCodeEntryAbsent = 10;
-inline constexpr std::uint32_t kCodeLoadFailedBase = 100;
-inline constexpr std::uint32_t kCodeBadLibraryBase = 110;
 inline constexpr std::uint32_t kModbusMaxReplySlots = 1016;
 
 // File name of the library of an interface ("ZKCOM.DLL", ...); empty above 6.
