@@ -1,7 +1,6 @@
 #include "core/SettingsLocation.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "platform/ExecutableFolder.h"
+#include "platform/HomeFolder.h"
 
 namespace zk {
 namespace {
@@ -56,12 +56,8 @@ SettingsLocation ChooseSettingsLocation(const SettingsPlaces& places) {
 }
 
 SettingsPlaces CurrentSettingsPlaces() {
-    SettingsPlaces places{zkplatform::ExecutableFolder(), Environment("XDG_CONFIG_HOME"),
-                          Environment("HOME")};
-    if (places.home.empty())
-        if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr)
-            places.home = user->pw_dir;
-    return places;
+    return {zkplatform::ExecutableFolder(), Environment("XDG_CONFIG_HOME"),
+            zkplatform::HomeFolder()};
 }
 
 bool MakeFoldersOf(const std::string& path, std::string& reason) {

@@ -37,7 +37,7 @@ protected:
         SimulatorFixture::TearDown();
     }
     void Open() {
-        window = std::make_unique<zk::ModuleScanWindowLogic>(host, &data);
+        window = std::make_unique<zk::ModuleScanWindowLogic>(host, data);
         window->FormShow();
     }
     // Addresses first-last at the speed list's position (0: every speed).
