@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Fails when an #include "..." runs against the layers:
-#   protocol <- platform <- core <- comm <- config <- service
-#     <- ui (window logic) <- ui/qt (Qt views) <- app
-# zkctl (src/cli) and the gateway (src/gate) sit beside the window logic:
-# they use service and below, and nothing includes them. The driver
-# libraries' public interface (drivers/include) sits above platform. The
-# libraries (drivers/) and the simulator (sim/) use protocol, platform and
-# their own folders only (the libraries also their public interface), and
-# Qt is included by the views and the program only.
+# Fails when an #include "..." runs against the layers, each of which may
+# include only those below it:
+#   protocol <- platform <- drivers/include <- core <- comm <- config
+#     <- service <- ui (window logic) <- ui/qt (Qt views) <- app
+# The other programs of the tool, zkctl (src/cli) and the gateway (src/gate),
+# sit at the level of app but beside the windows: they use service and below,
+# never ui or ui/qt, and nothing includes them. A new folder under src/ has no
+# place until it is given one here.
+# drivers/include is the libraries' public interface (zkdriver.h and the
+# result codes with their texts), used by the libraries and the tool alike.
+# The libraries (drivers/) and the simulator (sim/) include protocol,
+# platform and their own folders only (the libraries also their public
+# interface): never src/, nor each other.
+# Qt is included by the views and the program only, never by window logic.
 #   scripts/check-layers.sh [ROOT]    ROOT: the tree to check (default: this one)
 # Prints every offending include as file:line and exits 1 when there is one.
 set -euo pipefail

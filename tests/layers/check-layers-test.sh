@@ -24,6 +24,9 @@ src/ui/A.cpp             | "cli/B.h"                | fail
 src/app/A.cpp            | "gate/B.h"               | fail
 src/cli/A.cpp            | "ui/B.h"                 | fail
 src/gate/A.cpp           | "cli/B.h"                | fail
+src/gate/A.cpp           | "ui/B.h"                 | fail
+src/gate/A.cpp           | "ComPortPath.h"          | fail
+src/cli/A.cpp            | "ui/qt/B.h"              | fail
 src/comm/A.cpp           | "zksim/Simulator.h"      | fail
 src/service/A.cpp        | "Channel.h"              | fail
 src/service/A.cpp        | "drivers/core/Channel.h" | fail
@@ -52,6 +55,7 @@ src/app/A.cpp            | <QApplication>           | pass
 src/cli/A.cpp            | "service/B.h"            | pass
 src/cli/A.cpp            | "cli/B.h"                | pass
 src/gate/A.cpp           | "comm/B.h"               | pass
+src/gate/A.cpp           | "platform/ComPortPath.h" | pass
 platform/A.cpp           | "protocol/B.h"           | pass
 drivers/core/A.cpp       | "Channel.h"              | pass
 drivers/core/A.cpp       | "zkdriver.h"             | pass
@@ -69,7 +73,8 @@ while IFS='|' read -r file include expected; do
   tree="$work/tree"
   rm -rf "$tree"
   mkdir -p "$tree/drivers/core" "$tree/drivers/include" "$tree/sim/include/zksim" "$tree/protocol"
-  touch "$tree/drivers/core/Channel.h" "$tree/drivers/include/zkdriver.h" \
+  touch "$tree/drivers/core/Channel.h" "$tree/drivers/core/ComPortPath.h" \
+        "$tree/drivers/include/zkdriver.h" \
         "$tree/drivers/include/LibraryCodes.h" "$tree/sim/include/zksim/Simulator.h"
   mkdir -p "$tree/$(dirname "$file")"
   printf '#pragma once\n#include %s\n' "$include" > "$tree/$file"
