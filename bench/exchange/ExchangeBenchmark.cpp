@@ -80,7 +80,7 @@ public:
     std::uint32_t Handle() const { return handle_; }
 
 private:
-    unsigned kind_;
+    zk::InterfaceKind kind_;
     std::uint32_t handle_ = 0;
     bool open_ = false;
 };

@@ -53,29 +53,27 @@ bool DriverLibrary::ResolveEntries(std::string_view prefix) {
     return true;
 }
 
-std::uint32_t DriverLibrary::CallInit(unsigned kind, std::uint32_t& handle,
+std::uint32_t DriverLibrary::CallInit(InterfaceKind kind, std::uint32_t& handle,
                                       const DriverParamBlock& block) {
-    switch (kind) {
-        case 0:
-        case 1:
-        case 5:
+    switch (TraitsOf(kind).init) {
+        case InitCall::Slot:
             return Get<ZkInitSlotFn>(eInit)(&handle, block[0]);
-        case 2:
-        case 3:
+        case InitCall::Plain:
             return Get<ZkInitPlainFn>(eInit)(&handle);
-        case 4: {
+        case InitCall::LanBlock: {
             DriverParamBlock copy = block;
             copy[0] = 0;  // the address travels as its own argument
             return Get<ZkInitLanFn>(eInit)(&handle, copy.data(), ipAddress_.c_str());
         }
-        default: {
+        case InitCall::Block: {
             const DriverParamBlock copy = block;
             return Get<ZkInitBlockFn>(eInit)(&handle, copy.data());
         }
     }
+    return zkdrv::kEntryAbsent;
 }
 
-std::uint32_t DriverLibrary::Open(unsigned kind, std::uint32_t& handle,
+std::uint32_t DriverLibrary::Open(InterfaceKind kind, std::uint32_t& handle,
                                   const DriverParamBlock& block, std::string_view ipAddress) {
     const DriverParamBlock params = block;
     entries_.fill(nullptr);
@@ -83,9 +81,9 @@ std::uint32_t DriverLibrary::Open(unsigned kind, std::uint32_t& handle,
 
     // A library left loaded by a failed Init is replaced by the new one.
     Unload();
-    handle_ = LoadLibraryFile(TraitsOf(static_cast<InterfaceKind>(kind)).libraryFile);
+    handle_ = LoadLibraryFile(TraitsOf(kind).libraryFile);
     if (handle_ == nullptr) return zkdrv::kLoadFailedBase + kind;
-    if (!ResolveEntries(TraitsOf(static_cast<InterfaceKind>(kind)).entryPrefix)) {
+    if (!ResolveEntries(TraitsOf(kind).entryPrefix)) {
         Unload();
         return zkdrv::kBadLibraryBase + kind;
     }
@@ -93,7 +91,7 @@ std::uint32_t DriverLibrary::Open(unsigned kind, std::uint32_t& handle,
     return CallInit(kind, handle, params);
 }
 
-std::uint32_t DriverLibrary::Configure(unsigned kind, std::uint32_t handle, std::uint32_t baud,
+std::uint32_t DriverLibrary::Configure(InterfaceKind kind, std::uint32_t handle, std::uint32_t baud,
                                        std::uint32_t parityCode, std::uint32_t two,
                                        std::uint32_t replyTimeoutMs) const {
     if (!IsInterfaceKind(kind) || entries_[eSetConfig] == nullptr) return zkdrv::kEntryAbsent;
@@ -102,7 +100,7 @@ std::uint32_t DriverLibrary::Configure(unsigned kind, std::uint32_t handle, std:
     return Get<ZkSetConfigFn>(eSetConfig)(handle, baud, parityCode, two);
 }
 
-std::uint32_t DriverLibrary::Transfer(unsigned kind, std::uint32_t handle,
+std::uint32_t DriverLibrary::Transfer(InterfaceKind kind, std::uint32_t handle,
                                       const SlotBuffer& request, SlotBuffer& reply,
                                       std::uint32_t& d1, std::uint32_t& status) const {
     if (!IsInterfaceKind(kind) || entries_[eSend] == nullptr) return zkdrv::kEntryAbsent;
@@ -128,14 +126,15 @@ std::uint32_t DriverLibrary::Transfer(unsigned kind, std::uint32_t handle,
     return result;
 }
 
-std::uint32_t DriverLibrary::Close(unsigned kind, std::uint32_t& handle) {
+std::uint32_t DriverLibrary::Close(InterfaceKind kind, std::uint32_t& handle) {
     if (!IsInterfaceKind(kind) || entries_[eDone] == nullptr) return zkdrv::kEntryAbsent;
     const std::uint32_t result = Get<ZkDoneFn>(eDone)(&handle);
     Unload();
     return result;
 }
 
-std::uint32_t DriverLibrary::ErrorText(unsigned kind, std::uint32_t code, CodeText& text) const {
+std::uint32_t DriverLibrary::ErrorText(InterfaceKind kind, std::uint32_t code,
+                                       CodeText& text) const {
     if (code < zkdrv::kFirstToolCode) {
         if (IsInterfaceKind(kind) && entries_[eError] != nullptr) {
             // The library writes from slot 0; a fresh buffer keeps a short text
@@ -150,7 +149,7 @@ std::uint32_t DriverLibrary::ErrorText(unsigned kind, std::uint32_t code, CodeTe
     return 0;
 }
 
-std::string DriverLibrary::ErrorString(unsigned kind, std::uint32_t code) const {
+std::string DriverLibrary::ErrorString(InterfaceKind kind, std::uint32_t code) const {
     CodeText text{};
     ErrorText(kind, code, text);
     return CodesToText(text);

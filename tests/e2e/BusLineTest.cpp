@@ -25,9 +25,9 @@ zk::TData Lan(std::uint16_t port) {
     return lan;
 }
 
-zk::TData Com(unsigned kind, std::uint8_t port) {
+zk::TData Com(zk::InterfaceKind kind, std::uint8_t port) {
     zk::TData com;
-    com.InterfaceType = static_cast<std::uint8_t>(kind);
+    com.InterfaceType = kind;
     com.ComPort = port;
     return com;
 }
