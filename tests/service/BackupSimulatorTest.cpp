@@ -155,7 +155,7 @@ TEST_P(BackupSimulator, ARefusedWriteIsCaughtByItsReadBack) {
     EXPECT_EQ(Sim().ConfigByte(kTarget, plan.Writes[1].Address), plan.Writes[1].Value);
 }
 
-std::string KindName(const ::testing::TestParamInfo<unsigned>& p) {
+std::string KindName(const ::testing::TestParamInfo<zk::InterfaceKind>& p) {
     return p.param == zk::ikCom ? "ComPort" : "LanConverter";
 }
 
