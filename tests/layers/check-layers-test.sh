@@ -65,10 +65,12 @@ sim/src/A.cpp            | "zksim/Simulator.h"      | pass
 sim/src/A.cpp            | "platform/B.h"           | pass
 '
 
+trim() { local text=${1#"${1%%[! ]*}"}; printf '%s' "${text%"${text##*[! ]}"}"; }
+
 while IFS='|' read -r file include expected; do
-  file=$(echo "$file" | xargs)
-  include=$(sed 's/^ *//; s/ *$//' <<<"$include")
-  expected=$(echo "$expected" | xargs)
+  file=$(trim "$file")
+  include=$(trim "$include")
+  expected=$(trim "$expected")
   [ -n "$file" ] || continue
   tree="$work/tree"
   rm -rf "$tree"
