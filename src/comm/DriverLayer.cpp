@@ -1,6 +1,6 @@
 #include "comm/DriverLayer.h"
 
-#include "core/ExecutableFolder.h"
+#include "platform/ExecutableFolder.h"
 #include "protocol/InterfaceTraits.h"
 
 namespace zk {
@@ -13,15 +13,14 @@ std::string& SearchFolder() {
 
 }  // namespace
 
-std::string_view DriverFileName(unsigned kind) {
-    return IsInterfaceKind(kind) ? TraitsOf(static_cast<InterfaceKind>(kind)).libraryFile
-                                 : std::string_view{};
+std::string_view DriverFileName(InterfaceKind kind) {
+    return IsInterfaceKind(kind) ? TraitsOf(kind).libraryFile : std::string_view{};
 }
 
 void SetDriverSearchFolder(std::string folder) { SearchFolder() = std::move(folder); }
 
 std::string DriverSearchFolder() {
-    return SearchFolder().empty() ? ExecutableFolder() : SearchFolder();
+    return SearchFolder().empty() ? zkplatform::ExecutableFolder() : SearchFolder();
 }
 
 DriverLibrary& ProcessDriverLibrary() {
@@ -32,31 +31,31 @@ DriverLibrary& ProcessDriverLibrary() {
 
 bool DriverLoaded() { return ProcessDriverLibrary().Loaded(); }
 
-std::uint32_t DriverOpen(unsigned kind, std::uint32_t& handle, const DriverParamBlock& block,
+std::uint32_t DriverOpen(InterfaceKind kind, std::uint32_t& handle, const DriverParamBlock& block,
                          std::string_view ipAddress) {
     return ProcessDriverLibrary().Open(kind, handle, block, ipAddress);
 }
 
-std::uint32_t DriverConfigure(unsigned kind, std::uint32_t handle, std::uint32_t baud,
+std::uint32_t DriverConfigure(InterfaceKind kind, std::uint32_t handle, std::uint32_t baud,
                               std::uint32_t parityCode, std::uint32_t two,
                               std::uint32_t replyTimeoutMs) {
     return ProcessDriverLibrary().Configure(kind, handle, baud, parityCode, two, replyTimeoutMs);
 }
 
-std::uint32_t DriverTransfer(unsigned kind, std::uint32_t handle, const SlotBuffer& request,
+std::uint32_t DriverTransfer(InterfaceKind kind, std::uint32_t handle, const SlotBuffer& request,
                              SlotBuffer& reply, std::uint32_t& d1, std::uint32_t& status) {
     return ProcessDriverLibrary().Transfer(kind, handle, request, reply, d1, status);
 }
 
-std::uint32_t DriverClose(unsigned kind, std::uint32_t& handle) {
+std::uint32_t DriverClose(InterfaceKind kind, std::uint32_t& handle) {
     return ProcessDriverLibrary().Close(kind, handle);
 }
 
-std::uint32_t DriverErrorText(unsigned kind, std::uint32_t code, CodeText& text) {
+std::uint32_t DriverErrorText(InterfaceKind kind, std::uint32_t code, CodeText& text) {
     return ProcessDriverLibrary().ErrorText(kind, code, text);
 }
 
-std::string DriverErrorString(unsigned kind, std::uint32_t code) {
+std::string DriverErrorString(InterfaceKind kind, std::uint32_t code) {
     return ProcessDriverLibrary().ErrorString(kind, code);
 }
 

@@ -5,7 +5,7 @@
 
 namespace zk {
 
-SlotBuffer BuildRequest(unsigned kind, std::uint8_t address, std::uint8_t command,
+SlotBuffer BuildRequest(InterfaceKind kind, std::uint8_t address, std::uint8_t command,
                         std::uint8_t parameter, const FrameData& data) {
     SlotBuffer request{};
     const std::uint32_t frame[8] = {address, command, parameter, data.D1,
@@ -21,14 +21,14 @@ SlotBuffer BuildRequest(unsigned kind, std::uint8_t address, std::uint8_t comman
     return request;
 }
 
-void ModuleCommand(unsigned kind, std::uint32_t handle, std::uint8_t address, std::uint8_t command,
-                   std::uint8_t parameter, FrameData& data, std::uint8_t& status,
-                   SlotBuffer& reply) {
+void ModuleCommand(InterfaceKind kind, std::uint32_t handle, std::uint8_t address,
+                   std::uint8_t command, std::uint8_t parameter, FrameData& data,
+                   std::uint8_t& status, SlotBuffer& reply) {
     ModuleCommand(ProcessDriverLibrary(), kind, handle, address, command, parameter, data, status,
                   reply);
 }
 
-void ModuleCommand(const DriverLibrary& library, unsigned kind, std::uint32_t handle,
+void ModuleCommand(const DriverLibrary& library, InterfaceKind kind, std::uint32_t handle,
                    std::uint8_t address, std::uint8_t command, std::uint8_t parameter,
                    FrameData& data, std::uint8_t& status, SlotBuffer& reply) {
     if (handle == 0) return;
