@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "cli/CalCommand.h"
 #include "cli/UsageTexts.h"
 #include "comm/ConnectionSetup.h"
 #include "comm/DriverLayer.h"
@@ -97,6 +98,7 @@ public:
     int Watch();
     int DoutSet();
     int Counters();
+    int Calibration(const CalOptions& options);
 
     bool Stopping() const { return stop_ != 0; }
 
@@ -887,6 +889,26 @@ int Run::Counters() {
     return kExitOk;
 }
 
+int Run::Calibration(const CalOptions& options) {
+    struct Adapter : CalRun {
+        explicit Adapter(Run& run) : r(run) {}
+        std::ostream& Out() override { return r.out_; }
+        std::ostream& Err() override { return r.err_; }
+        std::istream& In() override { return r.in_; }
+        bool Stopping() const override { return r.Stopping(); }
+        bool Json() const override { return r.o_.json; }
+        const TData& Data() const override { return r.data_; }
+        int Connect() override { return r.Connect(); }
+        ModuleLink& Link() override { return r.Link(); }
+        int Fail(int code, const std::string& message) override { return r.Fail(code, message); }
+        int FailService(const ServiceResult& result, const std::string& what) override {
+            return r.FailService(result, what);
+        }
+        Run& r;
+    } adapter(*this);
+    return RunCal(adapter, options);
+}
+
 CLI::App* Sub(CLI::App& parent, const char* name, const char* description) {
     CLI::App* sub = parent.add_subcommand(name, description);
     sub->fallthrough();
@@ -914,7 +936,8 @@ int RunZkctl(int argc, const char* const* argv, std::ostream& out, std::ostream&
     app.footer(
         "Návratové kódy: 0 v pořádku, 1 diff: rozdíly nalezeny, 2 chybné volby, 3 připojení,\n"
         "4 modul neodpovídá, 5 zápis selhal nebo odmítnut, 6 zpětné čtení nesouhlasí,\n"
-        "7 soubor, 130 zastaveno (Ctrl-C).");
+        "7 soubor, 8 cal: vstup nevyhovuje toleranci, 9 cal: hodnota se neustálila,\n"
+        "130 zastaveno (Ctrl-C).");
 
     app.add_option("--settings", o.settingsFolder,
                    "složka se souborem zksetup.ini (jinak ten, který najde zksetup)")
@@ -1037,6 +1060,9 @@ int RunZkctl(int argc, const char* const* argv, std::ostream& out, std::ostream&
         ->expected(0, 2)
         ->type_name("");
 
+    CalOptions cal;
+    AddCalCommands(app, cal);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -1060,6 +1086,7 @@ int RunZkctl(int argc, const char* const* argv, std::ostream& out, std::ostream&
     if (watch->parsed()) return run.Watch();
     if (doutSet->parsed()) return run.DoutSet();
     if (cnt->parsed()) return run.Counters();
+    if (CalChosen(cal)) return run.Calibration(cal);
     return kExitUsage;
 }
 
