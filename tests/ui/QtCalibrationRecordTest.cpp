@@ -73,7 +73,8 @@ TEST_F(QtCalibrationRecord, ARecordThroughTheWindowWithItsCertificate) {
             EXPECT_FALSE(QtChild<QLineEdit>(&dialog, "Edit14")->isEnabled());
             EXPECT_EQ(QtChild<QLineEdit>(&dialog, "Edit17")->text(),
                       "0" + QLocale::system().decimalPoint() + "000");
-            Click(dialog, "Button2");  // "Potvrzení"
+            // Enter in the applied value confirms it.
+            QTest::keyClick(QtChild<QLineEdit>(&dialog, "Edit17"), Qt::Key_Return);
             ASSERT_TRUE(QtChild<QPushButton>(&dialog, "Button3")->isEnabled())
                 << Status(dialog).toStdString();
             Click(dialog, "Button3");  // "Bez seřízení"

@@ -126,7 +126,11 @@ void CalibrationRecordDialog::Render() {
     for (const auto& [edit, text] : edits) RenderText(edit, *text);
     RenderEnabled(ui.GroupBox1, s.SetupEnabled);
     RenderEnabled(ui.GroupBox2, s.SetupEnabled);
+    // Once a step waits, the cursor is where the applied value is typed, and
+    // Enter confirms it.
+    const bool steps = !ui.Edit17->isEnabled() && s.Button2Enabled;
     RenderEnabled(ui.Edit17, s.Button2Enabled);
+    if (steps) ui.Edit17->setFocus();
 
     const std::vector<std::string>& lines = s.Memo1Lines;
     if (lines.size() < memoLines_) {
