@@ -177,8 +177,15 @@ void CalibrationRecordWindowLogic::ShowHistory() {
     state_.Grid2Rows.clear();
     if (data_->ModuleName.empty() && state_.Edit1Text.empty()) return;
     const ModuleHistory history = LoadModuleHistory(ModuleRecordFolder(RecordsRoot(), Module()));
-    for (const DriftRow& row : DriftTable(history, input, range))
-        state_.Grid2Rows.push_back(DriftRowTexts(row, range, host_.DecimalSeparator()));
+    // The latest record first, its points in order.
+    const std::vector<DriftRow> rows = DriftTable(history, input, range);
+    for (std::size_t end = rows.size(); end > 0;) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && rows[begin - 1].Path == rows[end - 1].Path) --begin;
+        for (std::size_t i = begin; i < end; ++i)
+            state_.Grid2Rows.push_back(DriftRowTexts(rows[i], range, host_.DecimalSeparator()));
+        end = begin;
+    }
     if (!history.Problems.empty())
         ShowStatusLine(" Vynechán změněný nebo poškozený protokol: " + history.Problems.front());
 }

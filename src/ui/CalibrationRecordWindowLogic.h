@@ -67,6 +67,7 @@ struct CalibrationRecordWindowState {
     std::string Label23Caption = "Naměřené body";
     std::vector<std::string> Grid1Titles;
     std::vector<std::vector<std::string>> Grid1Rows;
+    // The latest record first.
     std::string Label24Caption = "Historie: předchozí stav po seřízení a nynější před ním";
     std::vector<std::string> Grid2Titles;
     std::vector<std::vector<std::string>> Grid2Rows;

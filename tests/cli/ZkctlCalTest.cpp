@@ -4,6 +4,7 @@
 // step asks for on the simulated input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +154,7 @@ TEST_F(ZkctlCal, AsFoundFailsByTheSkewTheAdjustmentCorrectsItAndTheRecordHoldsBo
                                      "Jana Nováková", "KL-2025/118", "Podpis", loaded.Hash.c_str()})
             EXPECT_NE(text->find(expected), std::string::npos) << expected << "\n" << *text;
         EXPECT_EQ(text->find("SKONČILA"), std::string::npos);
+        EXPECT_EQ(std::count(text->begin(), text->end(), '\f'), 1) << "one A4 page";
     }
     // Never over a file without --force.
     const Outcome again = Run({"cal", "report", files[0]});
