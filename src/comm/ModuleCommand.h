@@ -6,6 +6,8 @@
 
 namespace zk {
 
+class DriverLibrary;
+
 inline constexpr std::uint8_t kModbusTrelbusFunction = 69;
 
 // One command exchange with a module over the open driver library.
@@ -14,6 +16,10 @@ inline constexpr std::uint8_t kModbusTrelbusFunction = 69;
 void ModuleCommand(unsigned kind, std::uint32_t handle, std::uint8_t address, std::uint8_t command,
                    std::uint8_t parameter, FrameData& data, std::uint8_t& status,
                    SlotBuffer& reply);
+// The same over a library of its own (a gateway's bus).
+void ModuleCommand(const DriverLibrary& library, unsigned kind, std::uint32_t handle,
+                   std::uint8_t address, std::uint8_t command, std::uint8_t parameter,
+                   FrameData& data, std::uint8_t& status, SlotBuffer& reply);
 
 // Builds the request slots for the interface's protocol family.
 SlotBuffer BuildRequest(unsigned kind, std::uint8_t address, std::uint8_t command,

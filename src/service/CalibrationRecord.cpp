@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/NumberText.h"
 #include "protocol/RangeCode.h"
 
 namespace zk {
@@ -70,37 +71,6 @@ double DefaultStabilityBandPercent(unsigned rangeCode) {
 
 double PointValue(const RangeSpan& span, double percent) {
     return span.Low + span.Span() * percent / 100.0;
-}
-
-std::optional<double> ParseDecimalText(std::string_view text) {
-    text = Trimmed(text);
-    std::string plain;
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        if (text[i] == '-') plain += '-';
-        ++i;
-    }
-    std::size_t digits = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i, ++digits) plain += text[i];
-    if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
-        plain += '.';
-        for (++i; i < text.size() && IsDigit(text[i]); ++i, ++digits) plain += text[i];
-    }
-    if (digits == 0) return std::nullopt;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        plain += 'e';
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) plain += text[i++];
-        std::size_t exponentDigits = 0;
-        for (; i < text.size() && IsDigit(text[i]); ++i, ++exponentDigits) plain += text[i];
-        if (exponentDigits == 0) return std::nullopt;
-    }
-    if (i != text.size()) return std::nullopt;
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-    if (error != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
 }
 
 std::optional<std::vector<double>> ParsePointPercents(std::string_view text) {

@@ -135,10 +135,6 @@ inline const std::vector<double>& DefaultPointPercents() {
 // The value of a test point `percent` % along the span.
 double PointValue(const RangeSpan& span, double percent);
 
-// A number as a technician types it: blanks around it, a sign, digits with
-// a decimal point or comma, an exponent. Empty for any other text.
-std::optional<double> ParseDecimalText(std::string_view text);
-
 // Test points: numbers separated by ';' or blanks (a comma is a decimal
 // separator), each 0-100, at least one, none twice. Empty for any other text.
 std::optional<std::vector<double>> ParsePointPercents(std::string_view text);

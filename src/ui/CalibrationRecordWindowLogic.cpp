@@ -53,8 +53,8 @@ private:
     const bool& stop_;
 };
 
-CalibrationRecordWindowLogic::CalibrationRecordWindowLogic(WindowHost& host, TData* data)
-    : WindowLogic(host, data), clock_(std::make_unique<Clock>(host, stopRequested_)) {
+CalibrationRecordWindowLogic::CalibrationRecordWindowLogic(WindowHost& host, TData& data)
+    : WindowLogic(host, data), data_(data), clock_(std::make_unique<Clock>(host, stopRequested_)) {
     for (unsigned i = 0; i < kAnalogInputCount; ++i)
         state_.ComboBox1Items.push_back("AIN" + std::to_string(i));
     state_.ComboBox2Items = FullRangeList();
@@ -71,26 +71,14 @@ void CalibrationRecordWindowLogic::Preselect(unsigned input, unsigned rangeCode)
     if (rangeCode < kRangeCodeCount) state_.ComboBox2Index = static_cast<int>(rangeCode);
 }
 
-void CalibrationRecordWindowLogic::ShowStatusLine(const std::string& text) {
-    state_.StatusText = text;
-    host_.ShowStatus(0, text);
-}
-
 void CalibrationRecordWindowLogic::Append(std::string line) {
     state_.Memo1Lines.push_back(std::move(line));
 }
 
-bool CalibrationRecordWindowLogic::ConnectionOrMessage() {
-    if (ConnectionUsable(*data_)) return true;
-    ShowStatusLine(kNoConnectionText);
-    return false;
-}
-
 void CalibrationRecordWindowLogic::FormShow() {
     HandlerGuard guard(*this);
-    if (data_ == nullptr) return;
     shown_ = true;
-    const CalibrationSettings& c = data_->Calibration;
+    const CalibrationSettings& c = data_.Calibration;
     state_.Edit8Text = c.ReferenceMaker;
     state_.Edit9Text = c.ReferenceModel;
     state_.Edit10Text = c.ReferenceSerialNumber;
@@ -119,26 +107,25 @@ void CalibrationRecordWindowLogic::RangeDefaults() {
 
 void CalibrationRecordWindowLogic::ComboBox1Change() {
     HandlerGuard guard(*this);
-    if (data_ == nullptr || session_) return;
+    if (session_) return;
     ShowHistory();
 }
 
 void CalibrationRecordWindowLogic::ComboBox2Change() {
     HandlerGuard guard(*this);
-    if (data_ == nullptr || session_) return;
+    if (session_) return;
     RangeDefaults();
     ShowHistory();
 }
 
 void CalibrationRecordWindowLogic::Edit1Change() {
     HandlerGuard guard(*this);
-    if (data_ == nullptr || session_) return;
+    if (session_) return;
     ShowHistory();
 }
 
 void CalibrationRecordWindowLogic::Edit12Change() {
     HandlerGuard guard(*this);
-    if (data_ == nullptr) return;
     ShowDueWarning();
 }
 
@@ -167,7 +154,7 @@ std::string CalibrationRecordWindowLogic::RecordsRoot() const {
 }
 
 RecordedModule CalibrationRecordWindowLogic::Module() const {
-    return RecordedModuleOf(*data_, state_.Edit1Text);
+    return RecordedModuleOf(data_, state_.Edit1Text);
 }
 
 void CalibrationRecordWindowLogic::ShowHistory() {
@@ -175,7 +162,7 @@ void CalibrationRecordWindowLogic::ShowHistory() {
     const unsigned input = static_cast<unsigned>(std::max(0, state_.ComboBox1Index));
     state_.Grid2Titles = DriftColumnTitles(range);
     state_.Grid2Rows.clear();
-    if (data_->ModuleName.empty() && state_.Edit1Text.empty()) return;
+    if (data_.ModuleName.empty() && state_.Edit1Text.empty()) return;
     const ModuleHistory history = LoadModuleHistory(ModuleRecordFolder(RecordsRoot(), Module()));
     // The latest record first, its points in order.
     const std::vector<DriftRow> rows = DriftTable(history, input, range);
@@ -218,7 +205,7 @@ void CalibrationRecordWindowLogic::ShowPoints() {
 }
 
 void CalibrationRecordWindowLogic::Remember() {
-    CalibrationSettings c = data_->Calibration;
+    CalibrationSettings c = data_.Calibration;
     c.ReferenceMaker = state_.Edit8Text;
     c.ReferenceModel = state_.Edit9Text;
     c.ReferenceSerialNumber = state_.Edit10Text;
@@ -229,9 +216,9 @@ void CalibrationRecordWindowLogic::Remember() {
     c.Ambient = state_.Edit15Text;
     c.RecordsFolder = state_.Edit16Text == DefaultRecordRoot() ? "" : state_.Edit16Text;
     // A window opened and closed with nothing typed adds nothing to the file.
-    if (c == data_->Calibration) return;
+    if (c == data_.Calibration) return;
     c.Remembered = true;
-    data_->Calibration = c;
+    data_.Calibration = c;
 }
 
 std::optional<RecordSetup> CalibrationRecordWindowLogic::SetupOfFields() {
@@ -308,7 +295,7 @@ void CalibrationRecordWindowLogic::NextInstruction() {
 
 void CalibrationRecordWindowLogic::Button1Click() {
     HandlerGuard guard(*this);
-    if (data_ == nullptr || !ConnectionOrMessage()) return;
+    if (!ConnectionOrMessage(data_)) return;
     if (Step() != RecordStep::Idle && Step() != RecordStep::Done) return;
     Remember();
     const std::optional<RecordSetup> setup = SetupOfFields();
@@ -341,7 +328,7 @@ void CalibrationRecordWindowLogic::Button1Click() {
 
 void CalibrationRecordWindowLogic::Button2Click() {
     HandlerGuard guard(*this);
-    if (data_ == nullptr || !session_ || measuring_ || !ConnectionOrMessage()) return;
+    if (!session_ || measuring_ || !ConnectionOrMessage(data_)) return;
     const RecordStep step = session_->Step();
     if (step == RecordStep::Idle || step == RecordStep::Done) return;
     double value = session_->NominalValue();
@@ -414,8 +401,7 @@ void CalibrationRecordWindowLogic::Button2Click() {
 
 void CalibrationRecordWindowLogic::Button3Click() {
     HandlerGuard guard(*this);
-    if (data_ == nullptr || !session_ || measuring_ || !session_->CanSkipAdjustment() ||
-        !ConnectionOrMessage())
+    if (!session_ || measuring_ || !session_->CanSkipAdjustment() || !ConnectionOrMessage(data_))
         return;
     const StepOutcome outcome = session_->SkipAdjustment(kSkipReason);
     if (outcome.Result != StepResult::Done) {
@@ -458,7 +444,7 @@ void CalibrationRecordWindowLogic::Finished() {
 
 void CalibrationRecordWindowLogic::Button4Click() {
     HandlerGuard guard(*this);
-    if (data_ == nullptr || !session_) return;
+    if (!session_) return;
     if (measuring_) {
         // The wait ends at its next reading; the confirmation drops the record.
         stopRequested_ = true;
@@ -483,13 +469,13 @@ void CalibrationRecordWindowLogic::Button5Click() {
 
 void CalibrationRecordWindowLogic::FormClose() {
     // Before FormShow the fields hold nothing of the record's.
-    if (data_ != nullptr && shown_) Remember();
+    if (shown_) Remember();
 }
 
 void CalibrationRecordWindowLogic::Timer1Timer() {
     if (HandlerRunning()) return;
     HandlerGuard guard(*this);
-    if (data_ == nullptr || !ConnectionOrMessage()) return;
+    if (!ConnectionOrMessage(data_)) return;
     const unsigned input = session_ ? session_->Record().Input
                                     : static_cast<unsigned>(std::max(0, state_.ComboBox1Index));
     const ModuleReply reply = Link().ReadRegister(static_cast<std::uint8_t>(regAinValue + input));

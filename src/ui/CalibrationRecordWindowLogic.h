@@ -80,7 +80,6 @@ struct CalibrationRecordWindowState {
     bool Button2Enabled = false;  // a step waits for its confirmation
     bool Button3Enabled = false;  // the input passed as found: the adjustment may be left out
     bool Button4Enabled = false;  // a record runs
-    std::string StatusText;
 };
 
 // "Protokol kalibrace": the record of a calibration of one input in one
@@ -100,7 +99,7 @@ public:
 
     static constexpr unsigned kLiveValueIntervalMs = 500;
 
-    CalibrationRecordWindowLogic(WindowHost& host, TData* data);
+    CalibrationRecordWindowLogic(WindowHost& host, TData& data);
     ~CalibrationRecordWindowLogic() override;
 
     const CalibrationRecordWindowState& State() const { return state_; }
@@ -144,9 +143,7 @@ public:
 private:
     class Clock;
 
-    void ShowStatusLine(const std::string& text);
     void Append(std::string line);
-    bool ConnectionOrMessage();
     void RangeDefaults();
     void ShowDueWarning();
     void ShowHistory();
@@ -160,6 +157,7 @@ private:
     void Finished();
     void EnableButtons();
 
+    TData& data_;
     CalibrationRecordWindowState state_;
     std::unique_ptr<Clock> clock_;
     std::unique_ptr<CalibrationSession> session_;

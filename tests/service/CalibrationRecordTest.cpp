@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "TempFolder.h"
+#include "core/NumberText.h"
 #include "service/CalibrationDecision.h"
 #include "service/CalibrationHistory.h"
 #include "service/CalibrationRecordFile.h"

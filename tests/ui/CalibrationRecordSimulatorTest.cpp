@@ -12,6 +12,7 @@
 #include "certificate/CalibrationCertificate.h"
 #include "comm/ConnectionSetup.h"
 #include "comm/DriverLayer.h"
+#include "core/NumberText.h"
 #include "service/CalibrationRecordFile.h"
 #include "ui/CalibrationRecordWindowLogic.h"
 
@@ -63,7 +64,7 @@ protected:
             const double nominal = *zk::ParseDecimalText(window.State().Edit17Text);
             Apply(nominal);
             window.Button2Click();
-            ASSERT_EQ(window.State().StatusText, " ") << window.State().Memo1Lines.back();
+            ASSERT_EQ(window.StatusText(), " ") << window.State().Memo1Lines.back();
         }
     }
     bool Logged(const std::string& line) const {
@@ -75,14 +76,14 @@ protected:
     zk::TData data;
     zktest::TestHost host;
     zktest::TempFolder folder;
-    CalibrationRecordWindowLogic window{host, &data};
+    CalibrationRecordWindowLogic window{host, data};
 };
 
 TEST_F(CalibrationRecordWindowSimulator,
        AsFoundFailsAdjustedAsLeftPassesRecordAndCertificateSaved) {
     ASSERT_TRUE(Sim().SetInputSkew(1, kInput, {0.985, 12}));
     window.Button1Click();
-    ASSERT_EQ(window.Step(), RecordStep::AsFound) << window.State().StatusText;
+    ASSERT_EQ(window.Step(), RecordStep::AsFound) << window.StatusText();
     EXPECT_EQ(window.State().Edit17Text, "-10,000");
     EXPECT_FALSE(window.State().Button1Enabled);
     EXPECT_FALSE(window.State().SetupEnabled);

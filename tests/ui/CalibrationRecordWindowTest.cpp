@@ -27,7 +27,7 @@ protected:
 
 TEST_F(CalibrationRecordWindow, AReferencePastItsDueDateIsWarnedOf) {
     data.Calibration.ReferenceCertificateDue = "31.1.2020";
-    CalibrationRecordWindowLogic window(host, &data);
+    CalibrationRecordWindowLogic window(host, data);
     window.FormShow();
     EXPECT_TRUE(window.State().Label16Visible);
     EXPECT_EQ(window.State().Label16Text, "Pozor: platnost kalibrace etalonu skončila 31.1.2020!");
@@ -56,7 +56,7 @@ TEST_F(CalibrationRecordWindow, RemembersTheReferenceAndTechnicianInTheRecord) {
     data.Calibration.ReferenceSerialNumber = "4711";
     data.Calibration.Remembered = true;
     {
-        CalibrationRecordWindowLogic window(host, &data);
+        CalibrationRecordWindowLogic window(host, data);
         window.FormShow();
         EXPECT_EQ(window.State().Edit14Text, "Jan Novák");
         EXPECT_EQ(window.State().Edit10Text, "4711");
@@ -70,14 +70,14 @@ TEST_F(CalibrationRecordWindow, RemembersTheReferenceAndTechnicianInTheRecord) {
 
     // Opened and closed with nothing typed: nothing for the settings file.
     zk::TData fresh;
-    CalibrationRecordWindowLogic untouched(host, &fresh);
+    CalibrationRecordWindowLogic untouched(host, fresh);
     untouched.FormShow();
     untouched.FormClose();
     EXPECT_FALSE(fresh.Calibration.Remembered);
 }
 
 TEST_F(CalibrationRecordWindow, TheRangesDefaultsFollowTheRangeChosen) {
-    CalibrationRecordWindowLogic window(host, &data);
+    CalibrationRecordWindowLogic window(host, data);
     window.FormShow();
     EXPECT_EQ(window.State().Edit2Text, "0; 25; 50; 75; 100");
     EXPECT_EQ(window.State().Edit3Text, "0,1");
@@ -94,11 +94,11 @@ TEST_F(CalibrationRecordWindow, TheRangesDefaultsFollowTheRangeChosen) {
 
 TEST_F(CalibrationRecordWindow, ARecordNamesItsTechnicianAndReferenceBeforeItStarts) {
     zktest::TempFolder folder;
-    CalibrationRecordWindowLogic window(host, &data);
+    CalibrationRecordWindowLogic window(host, data);
     window.FormShow();
     window.Input().Edit16Text = folder.Path();
     window.Button1Click();
-    EXPECT_EQ(window.State().StatusText,
+    EXPECT_EQ(window.StatusText(),
               " Chybí jméno technika, výrobní číslo etalonu, číslo kalibračního listu etalonu, "
               "platnost kalibrace etalonu.");
     EXPECT_EQ(window.Step(), zk::RecordStep::Idle);
@@ -119,17 +119,17 @@ TEST_F(CalibrationRecordWindow, ARecordNamesItsTechnicianAndReferenceBeforeItSta
         input.*field = text;
         window.Button1Click();
         EXPECT_EQ(window.Step(), zk::RecordStep::Idle) << text;
-        EXPECT_NE(window.State().StatusText, " ") << text;
+        EXPECT_NE(window.StatusText(), " ") << text;
         input.*field = kept;
     }
 }
 
 TEST_F(CalibrationRecordWindow, WithoutAConnectionItSaysSo) {
     data.Connected = false;
-    CalibrationRecordWindowLogic window(host, &data);
+    CalibrationRecordWindowLogic window(host, data);
     window.FormShow();
     window.Timer1Timer();
-    EXPECT_EQ(window.State().StatusText, " Připojení k modulu není inicializováno.");
+    EXPECT_EQ(window.StatusText(), " Připojení k modulu není inicializováno.");
     window.Button1Click();
     EXPECT_EQ(window.Step(), zk::RecordStep::Idle);
 }

@@ -13,10 +13,10 @@
 
 namespace zk {
 
-CalibrationDialog::CalibrationDialog(TData* record, QWidget* parent)
-    : LogicDialog(parent), ui_(std::make_unique<Ui::TForm6>()), logic_(*this, record) {
+CalibrationDialog::CalibrationDialog(TData& record, QWidget* parent)
+    : LogicDialog(parent), ui_(std::make_unique<Ui::TForm6>()), logic_(*this, &record) {
     ui_->setupUi(this);
-    logic_.SetRecordWindowOpener([this, record](unsigned input, unsigned rangeCode) {
+    logic_.SetRecordWindowOpener([this, &record](unsigned input, unsigned rangeCode) {
         CalibrationRecordDialog dialog(record, this);
         dialog.Preselect(input, rangeCode);
         dialog.exec();
@@ -83,7 +83,7 @@ void CalibrationDialog::Render() {
     RenderText(ui.Button4, s.Button4Caption);
     RenderText(ui.Button3, s.Button3Caption);
     RenderText(ui.Button5, s.Button5Caption);
-    RenderText(StatusPanel(), s.StatusText);
+    RenderText(StatusPanel(), logic_.StatusText());
 }
 
 }  // namespace zk

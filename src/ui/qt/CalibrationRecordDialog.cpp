@@ -16,7 +16,7 @@
 
 namespace zk {
 
-CalibrationRecordDialog::CalibrationRecordDialog(TData* record, QWidget* parent)
+CalibrationRecordDialog::CalibrationRecordDialog(TData& record, QWidget* parent)
     : LogicDialog(parent), ui_(std::make_unique<Ui::TFormProtokol>()), logic_(*this, record) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -157,7 +157,7 @@ void CalibrationRecordDialog::Render() {
         RenderText(button, *look.first);
         RenderEnabled(button, look.second);
     }
-    RenderText(StatusPanel(), s.StatusText);
+    RenderText(StatusPanel(), logic_.StatusText());
 }
 
 }  // namespace zk

@@ -16,7 +16,7 @@ class CalibrationRecordDialog : public LogicDialog {
     Q_OBJECT
 
 public:
-    CalibrationRecordDialog(TData* record, QWidget* parent);
+    CalibrationRecordDialog(TData& record, QWidget* parent);
     ~CalibrationRecordDialog() override;
 
     // The input and range the window opens with (from the calibration window).
