@@ -28,7 +28,8 @@ public:
         std::optional<double> signal;
         std::string line;
     };
-    Rig(zksim::Simulator& sim, std::deque<Step> steps) : sim_(sim), steps_(std::move(steps)) {}
+    Rig(zksim::Simulator& sim, std::deque<Step> steps, unsigned input = kInput)
+        : sim_(sim), steps_(std::move(steps)), input_(input) {}
     std::size_t Left() const { return steps_.size(); }
 
 protected:
@@ -38,7 +39,7 @@ protected:
         const Step step = steps_.front();
         steps_.pop_front();
         if (step.signal)
-            sim_.SetAnalogSignal(1, kInput, {zksim::SignalShape::Constant, *step.signal});
+            sim_.SetAnalogSignal(1, input_, {zksim::SignalShape::Constant, *step.signal});
         current_ = step.line + "\n";
         setg(current_.data(), current_.data(), current_.data() + current_.size());
         return traits_type::to_int_type(*gptr());
@@ -47,6 +48,7 @@ protected:
 private:
     zksim::Simulator& sim_;
     std::deque<Step> steps_;
+    unsigned input_;
     std::string current_;
 };
 
@@ -266,6 +268,42 @@ TEST_F(ZkctlCal, ANoisyInputTimesOut) {
     EXPECT_NE(recorded.err.find("Hodnota se neustálila do 0.3 s"), std::string::npos)
         << recorded.err;
     EXPECT_TRUE(RecordFiles().empty());
+}
+
+TEST_F(ZkctlCal, TheToleranceAndGuardBandDecideAsTyped) {
+    // 0 V applied at 50 %, read 15 mV high: 0.075 % of the 20 V span. A
+    // passing input is left unadjusted; a failing one is adjusted and passes.
+    struct Case {
+        std::vector<std::string> options;
+        int code;
+        const char* said;  // on standard output, or for a refusal on standard error
+    };
+    const Case cases[] = {
+        {{}, 0, "Stav před seřízením: vyhovuje"},
+        {{"--guard-band", "0,05"}, 0, "Stav před seřízením: nevyhovuje"},
+        {{"--tolerance", "0.05"}, 0, "Stav před seřízením: nevyhovuje"},
+        {{"--tolerance", "0,2", "--guard-band", "0.1"}, 0, "Stav před seřízením: vyhovuje"},
+        {{"--tolerance", "0.1 %"}, 2, "--tolerance: \"0.1 %\" není číslo"},
+        {{"--guard-band", "x"}, 2, "--guard-band: \"x\" není číslo"},
+        {{"--stable-timeout", "1,5,0"}, 2, "--stable-timeout"},
+    };
+    // Each case on an input of its own, as an adjustment stays in the module.
+    unsigned input = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        ASSERT_TRUE(Sim().SetInputSkew(1, input, {1.0, 15}));
+        Rig rig(Sim(), {{0.0, ""}, {0.0, ""}, {9.0, "9"}, {0.0, ""}}, input);
+        std::istream in(&rig);
+        std::vector<std::string> options{"--ref-due", "2099-12-31", "--points", "50",
+                                         "--skip-adjust"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        std::vector<std::string> arguments = Record(options);
+        arguments[2] = "AIN" + std::to_string(input++);
+        const Outcome recorded = Run(arguments, in);
+        EXPECT_EQ(recorded.code, c.code) << recorded.err;
+        const std::string& said = c.code == 2 ? recorded.err : recorded.out;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
 }
 
 TEST_F(ZkctlCal, AnInputOutOfToleranceAsLeftIsSavedAndSaidSo) {
