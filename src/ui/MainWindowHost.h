@@ -9,18 +9,19 @@ namespace zk {
 
 // The windows the main menu opens.
 enum class MenuWindow {
-    Connection,       // TFormPripojeni
-    AddressBaud,      // TForm12
-    AnalogSettings,   // TForm13
-    DigitalSettings,  // TForm14
-    Calibration,      // TForm6
-    AnalogLive,       // TForm3
-    Counters,         // TForm4
-    DigitalInputs,    // TForm11
-    DigitalOutputs,   // TForm9
-    StatusRegister,   // TForm15
-    ModuleScan,       // Vyhledání modulů
-    ConfigBackup,     // Záloha konfigurace
+    Connection,         // TFormPripojeni
+    AddressBaud,        // TForm12
+    AnalogSettings,     // TForm13
+    DigitalSettings,    // TForm14
+    Calibration,        // TForm6
+    AnalogLive,         // TForm3
+    Counters,           // TForm4
+    DigitalInputs,      // TForm11
+    DigitalOutputs,     // TForm9
+    StatusRegister,     // TForm15
+    ModuleScan,         // Vyhledání modulů
+    ConfigBackup,       // Záloha konfigurace
+    CalibrationRecord,  // Protokol kalibrace
 };
 
 class MainWindowHost : public WindowHost {

@@ -34,6 +34,7 @@ MainWindowLogic::MainWindowLogic(MainWindowHost& host, DataFactory makeData)
     s.Servis1.Caption = "&Servis";
     s.VyhledaniModulu1.Caption = "Vyhledání modulů";
     s.ZalohaKonfigurace1.Caption = "Záloha konfigurace";
+    s.ProtokolKalibrace1.Caption = "Protokol kalibrace";
     s.Nastaven1.Caption = "&Nastavení";
     s.AdresaRychlost1.Caption = "Adresa, rychlost";
     s.NastavAIN1.Caption = "Analogové vstupy";
@@ -72,6 +73,7 @@ void MainWindowLogic::FormCreate() {
         {&s.Statusregistr1, MenuWindow::StatusRegister},
         {&s.VyhledaniModulu1, MenuWindow::ModuleScan},
         {&s.ZalohaKonfigurace1, MenuWindow::ConfigBackup},
+        {&s.ProtokolKalibrace1, MenuWindow::CalibrationRecord},
     };
     for (const auto& [item, window] : items) item->Enabled = mainHost_.WindowAvailable(window);
 
@@ -130,6 +132,7 @@ void MainWindowLogic::ShowConnection(const TData& d) {
 void MainWindowLogic::Pipojen1Click() { OpenWindow(MenuWindow::Connection); }
 void MainWindowLogic::VyhledaniModulu1Click() { OpenWindow(MenuWindow::ModuleScan); }
 void MainWindowLogic::ZalohaKonfigurace1Click() { OpenWindow(MenuWindow::ConfigBackup); }
+void MainWindowLogic::ProtokolKalibrace1Click() { OpenWindow(MenuWindow::CalibrationRecord); }
 void MainWindowLogic::AdresaRychlost1Click() { OpenWindow(MenuWindow::AddressBaud); }
 void MainWindowLogic::NastavAIN1Click() { OpenWindow(MenuWindow::AnalogSettings); }
 void MainWindowLogic::NastavDIO1Click() { OpenWindow(MenuWindow::DigitalSettings); }
