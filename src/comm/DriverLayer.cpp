@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
+#include "comm/ExchangeArbiter.h"
 #include "comm/SharedObjectCheck.h"
 #include "core/ExecutableFolder.h"
 #include "protocol/InterfaceTraits.h"
@@ -43,6 +45,11 @@ struct DriverLibrary {
 DriverLibrary& Library() {
     static DriverLibrary library;
     return library;
+}
+
+std::atomic<std::uint64_t>& Generation() {
+    static std::atomic<std::uint64_t> generation{1};
+    return generation;
 }
 
 std::string& SearchFolder() {
@@ -109,10 +116,17 @@ std::string DriverSearchFolder() {
     return SearchFolder().empty() ? ExecutableFolder() : SearchFolder();
 }
 
-bool DriverLoaded() { return Library().handle != nullptr; }
+bool DriverLoaded() {
+    const ExchangeArbiter::Turn turn(ConnectionArbiter());
+    return Library().handle != nullptr;
+}
+
+std::uint64_t DriverGeneration() { return Generation().load(); }
 
 std::uint32_t DriverOpen(unsigned kind, std::uint32_t& handle, const DriverParamBlock& block,
                          std::string_view ipAddress) {
+    const ExchangeArbiter::Turn turn(ConnectionArbiter());
+    ++Generation();
     const DriverParamBlock params = block;
     DriverLibrary& library = Library();
     library.ClearEntries();
@@ -133,6 +147,7 @@ std::uint32_t DriverOpen(unsigned kind, std::uint32_t& handle, const DriverParam
 std::uint32_t DriverConfigure(unsigned kind, std::uint32_t handle, std::uint32_t baud,
                               std::uint32_t parityCode, std::uint32_t two,
                               std::uint32_t replyTimeoutMs) {
+    const ExchangeArbiter::Turn turn(ConnectionArbiter());
     const DriverLibrary& library = Library();
     if (!IsInterfaceKind(kind) || library.entries[eSetConfig] == nullptr) return kCodeEntryAbsent;
     if (IsModbusInterface(kind))
@@ -143,6 +158,7 @@ std::uint32_t DriverConfigure(unsigned kind, std::uint32_t handle, std::uint32_t
 
 std::uint32_t DriverTransfer(unsigned kind, std::uint32_t handle, const SlotBuffer& request,
                              SlotBuffer& reply, std::uint32_t& d1, std::uint32_t& status) {
+    const ExchangeArbiter::Turn turn(ConnectionArbiter());
     const DriverLibrary& library = Library();
     if (!IsInterfaceKind(kind) || library.entries[eSend] == nullptr) return kCodeEntryAbsent;
     if (!IsModbusInterface(kind))
@@ -168,14 +184,17 @@ std::uint32_t DriverTransfer(unsigned kind, std::uint32_t handle, const SlotBuff
 }
 
 std::uint32_t DriverClose(unsigned kind, std::uint32_t& handle) {
+    const ExchangeArbiter::Turn turn(ConnectionArbiter());
     DriverLibrary& library = Library();
     if (!IsInterfaceKind(kind) || library.entries[eDone] == nullptr) return kCodeEntryAbsent;
     const std::uint32_t result = library.Get<ZkDoneFn>(eDone)(&handle);
     library.Unload();
+    ++Generation();
     return result;
 }
 
 std::uint32_t DriverErrorText(unsigned kind, std::uint32_t code, CodeText& text) {
+    const ExchangeArbiter::Turn turn(ConnectionArbiter());
     if (code < 100) {
         const DriverLibrary& library = Library();
         if (IsInterfaceKind(kind) && library.entries[eError] != nullptr) {

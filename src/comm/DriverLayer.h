@@ -12,6 +12,8 @@
 namespace zk {
 
 // The tool's thin layer over the one loaded interface driver library.
+// Every operation takes the connection's turn (ExchangeArbiter), so another
+// thread never finds the library half loaded or in use.
 // Every operation returns a code: 0 success, 1..99 the library's own codes,
 // 10 entry point absent, 100..106 library cannot be loaded, 110..116 library
 // lacks an entry point.
@@ -55,5 +57,10 @@ std::string DriverErrorString(unsigned kind, std::uint32_t code);
 
 // True while a library is loaded (open or loaded but not initialised).
 bool DriverLoaded();
+
+// Counts the loads and unloads of the library. A handle taken under one
+// generation means nothing under another: another thread that holds a copy
+// of the connection checks it before it exchanges (ArbitratedExchange).
+std::uint64_t DriverGeneration();
 
 }  // namespace zk
