@@ -28,7 +28,8 @@ _zkctl() {
     local global="-h${nl}--help${nl}${connection}${nl}--json"
     # Options that take a value (the next word is not a sub-command).
     local valued=" --settings -i --interface -p --port --ip --udp-port -a --address -s --speed"
-    valued+=" --parity -t --timeout --retries --from --to --undo --interval --count "
+    valued+=" --parity -t --timeout --retries --from --to --undo --interval --count"
+    valued+=" -o --output --period --separator --rotate-size --duration "
     local speeds="600${nl}1200${nl}2400${nl}4800${nl}9600${nl}19200${nl}38400${nl}57600${nl}115200"
 
     case $prev in
@@ -46,11 +47,14 @@ _zkctl() {
             local IFS=$'\n'
             COMPREPLY=($(compgen -d -- "$cur"))
             return ;;
-        --undo)
+        --undo | -o | --output)
             _zkctl_files "$cur"
             return ;;
+        --separator)
+            _zkctl_reply ";${nl}," "$cur"
+            return ;;
         -p | --port | --ip | --udp-port | -a | --address | -t | --timeout | --retries | --from | \
-            --to | --interval | --count)
+            --to | --interval | --count | --period | --rotate-size | --duration)
             COMPREPLY=()
             return ;;
     esac
@@ -73,7 +77,7 @@ _zkctl() {
             if [[ $cur == -* ]]; then
                 _zkctl_reply "$global" "$cur"
             else
-                _zkctl_reply "scan${nl}info${nl}config${nl}backup${nl}restore${nl}diff${nl}watch${nl}dout${nl}cnt" "$cur"
+                _zkctl_reply "scan${nl}info${nl}config${nl}backup${nl}restore${nl}diff${nl}watch${nl}log${nl}dout${nl}cnt" "$cur"
             fi
             return ;;
         scan) options="--from${nl}--to${nl}--all-speeds${nl}--csv" ;;
@@ -81,6 +85,7 @@ _zkctl() {
         restore) options="--address-speed${nl}--undo${nl}--force${nl}--dry-run${nl}--confirm" ;;
         diff) options="--address-speed" ;;
         watch) options="--interval${nl}--count${nl}--csv" ;;
+        log) options="-o${nl}--output${nl}--period${nl}--fastest${nl}--separator${nl}--rotate-size${nl}--rotate-hourly${nl}--duration${nl}--force" ;;
     esac
     if [[ $cur == -* ]]; then
         _zkctl_reply "-h${nl}--help${nl}${options:+$options$nl}${connection}${nl}--json" "$cur"
@@ -117,6 +122,8 @@ _zkctl() {
             ((count <= 2)) && _zkctl_files "$cur" "*.[jJ][sS][oO][nN]" ;;
         watch)
             ((count == 1)) && _zkctl_reply "ain${nl}din${nl}status${nl}cnt" "$cur" ;;
+        log)
+            ((count == 1)) && _zkctl_reply "ain${nl}din${nl}cnt${nl}st" "$cur" ;;
         dout)
             ((count == 1)) && _zkctl_reply "set" "$cur" ;;
         cnt)

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "cli/LogCommand.h"
 #include "cli/UsageTexts.h"
 #include "comm/ConnectionSetup.h"
 #include "comm/DriverLayer.h"
@@ -71,6 +72,7 @@ struct Options {
     std::optional<unsigned> count;
     std::vector<std::string> values;
     std::string action;
+    LogCommandOptions log;
 };
 
 // One run: the streams, the record of the connection and its closing.
@@ -97,6 +99,7 @@ public:
     int Watch();
     int DoutSet();
     int Counters();
+    int Log();
 
     bool Stopping() const { return stop_ != 0; }
 
@@ -887,6 +890,13 @@ int Run::Counters() {
     return kExitOk;
 }
 
+int Run::Log() {
+    if (const std::string wrong = CheckLogOptions(o_.log); !wrong.empty())
+        return Fail(kExitUsage, wrong);
+    if (const int code = Connect(); code != kExitOk) return code;
+    return RunLog(o_.log, data_, o_.json, out_, err_, stop_);
+}
+
 CLI::App* Sub(CLI::App& parent, const char* name, const char* description) {
     CLI::App* sub = parent.add_subcommand(name, description);
     sub->fallthrough();
@@ -1037,6 +1047,8 @@ int RunZkctl(int argc, const char* const* argv, std::ostream& out, std::ostream&
         ->expected(0, 2)
         ->type_name("");
 
+    CLI::App* log = AddLogCommand(app, o.log);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -1060,6 +1072,7 @@ int RunZkctl(int argc, const char* const* argv, std::ostream& out, std::ostream&
     if (watch->parsed()) return run.Watch();
     if (doutSet->parsed()) return run.DoutSet();
     if (cnt->parsed()) return run.Counters();
+    if (log->parsed()) return run.Log();
     return kExitUsage;
 }
 

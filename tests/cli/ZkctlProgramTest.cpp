@@ -15,8 +15,8 @@ const std::vector<std::pair<std::string, std::string>> kNoDisplay{{"DISPLAY", ""
                                                                   {"WAYLAND_DISPLAY", ""}};
 
 TEST(ZkctlProgram, HelpForEverySubcommandWithoutADisplay) {
-    for (const char* command :
-         {"", "scan", "info", "config", "backup", "restore", "diff", "watch", "dout", "cnt"}) {
+    for (const char* command : {"", "scan", "info", "config", "backup", "restore", "diff", "watch",
+                                "log", "dout", "cnt"}) {
         std::vector<std::string> arguments;
         if (*command != '\0') arguments.push_back(command);
         arguments.push_back("--help");
