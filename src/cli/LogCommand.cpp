@@ -127,12 +127,15 @@ int RunLog(const LogCommandOptions& o, const TData& data, bool json, std::ostrea
     if (const auto failure = log.Failure()) return Fail(err, kExitFile, *failure);
     const std::vector<std::string> files = log.Files();
     if (json) {
-        nlohmann::ordered_json result = {
-            {"files", files}, {"rows", log.RowsWritten()}, {"failedSamples", failures.Failed()}};
+        nlohmann::ordered_json result = {{"files", files},
+                                         {"rows", log.RowsWritten()},
+                                         {"failedSamples", failures.Failed()},
+                                         {"skippedPeriods", sampler.SkippedPeriods()}};
         out << result.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     } else {
         out << "Zapsáno řádků: " << log.RowsWritten() << ", souborů: " << files.size()
-            << ", nezdařených vzorků: " << failures.Failed() << "\n";
+            << ", nezdařených vzorků: " << failures.Failed()
+            << ", vynechaných period: " << sampler.SkippedPeriods() << "\n";
     }
     out.flush();
     return kExitOk;

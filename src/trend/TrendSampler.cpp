@@ -149,10 +149,13 @@ void TrendSampler::Loop() {
         for (SampleSink* sink : sinks_) sink->Accept(*row);
         if (settings_.Fastest) continue;
         due += period;
+        // A round that came late (a busy machine, a slow reply) is made up
+        // at once, so that no sample is missing; only a backlog of more
+        // than a second, which the line cannot make up, is skipped.
         const Clock::time_point now = Clock::now();
-        if (now >= due + period) {
-            // Slots that passed while the line was busy are skipped, not
-            // sampled in a burst.
+        const Clock::duration backlog =
+            std::max<Clock::duration>(period * 10, std::chrono::seconds(1));
+        if (now >= due + backlog) {
             const auto missed = (now - due) / period;
             skipped_ += static_cast<std::uint64_t>(missed);
             due += missed * period;

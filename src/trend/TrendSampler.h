@@ -42,9 +42,9 @@ public:
 std::optional<SampleRow> ReadSample(ModuleLink& link, const TrendSettings& settings,
                                     const std::atomic<bool>* abandon = nullptr);
 
-// Samples on a thread of its own, every period on a fixed grid (a round
-// that overruns its period skips the slots it missed, and they are
-// counted), or back to back. Each row goes to every sink. The link is used
+// Samples on a thread of its own, every period on a fixed grid (a late
+// round is made up at once; a backlog of more than a second or ten periods
+// is skipped, and the skipped periods are counted), or back to back. Each row goes to every sink. The link is used
 // only on the sampling thread; on the program's connection that is a
 // LineModuleLink, whose exchanges take their turn with everyone else's.
 class TrendSampler {

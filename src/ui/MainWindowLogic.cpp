@@ -34,6 +34,7 @@ MainWindowLogic::MainWindowLogic(MainWindowHost& host, DataFactory makeData)
     s.Servis1.Caption = "&Servis";
     s.VyhledaniModulu1.Caption = "Vyhledání modulů";
     s.ZalohaKonfigurace1.Caption = "Záloha konfigurace";
+    s.PrubehHodnot1.Caption = "Průběh hodnot";
     s.Nastaven1.Caption = "&Nastavení";
     s.AdresaRychlost1.Caption = "Adresa, rychlost";
     s.NastavAIN1.Caption = "Analogové vstupy";
@@ -72,6 +73,7 @@ void MainWindowLogic::FormCreate() {
         {&s.Statusregistr1, MenuWindow::StatusRegister},
         {&s.VyhledaniModulu1, MenuWindow::ModuleScan},
         {&s.ZalohaKonfigurace1, MenuWindow::ConfigBackup},
+        {&s.PrubehHodnot1, MenuWindow::Trend},
     };
     for (const auto& [item, window] : items) item->Enabled = mainHost_.WindowAvailable(window);
 
@@ -88,6 +90,8 @@ void MainWindowLogic::FormCreate() {
 void MainWindowLogic::FormClose() {
     HandlerGuard guard(*this);
     if (!record_) return;
+    // The trend samples on a thread of its own: it ends before the connection.
+    mainHost_.CloseTrendWindow();
     if (std::string failure; !WriteSettings(data_, failure))
         mainHost_.ShowWarning(kTextSettingsNotSaved + failure + kTextSettingsLost);
     if (ConnectionUsable(*data_)) {
@@ -130,6 +134,12 @@ void MainWindowLogic::ShowConnection() {
 void MainWindowLogic::Pipojen1Click() { OpenWindow(MenuWindow::Connection); }
 void MainWindowLogic::VyhledaniModulu1Click() { OpenWindow(MenuWindow::ModuleScan); }
 void MainWindowLogic::ZalohaKonfigurace1Click() { OpenWindow(MenuWindow::ConfigBackup); }
+
+void MainWindowLogic::PrubehHodnot1Click() {
+    HandlerGuard guard(*this);
+    if (data_ == nullptr || !mainHost_.WindowAvailable(MenuWindow::Trend)) return;
+    mainHost_.ShowTrendWindow(*data_);
+}
 void MainWindowLogic::AdresaRychlost1Click() { OpenWindow(MenuWindow::AddressBaud); }
 void MainWindowLogic::NastavAIN1Click() { OpenWindow(MenuWindow::AnalogSettings); }
 void MainWindowLogic::NastavDIO1Click() { OpenWindow(MenuWindow::DigitalSettings); }

@@ -22,6 +22,7 @@ struct MainWindowState {
     MenuItemState Servis1;  // the field-service tools
     MenuItemState VyhledaniModulu1;
     MenuItemState ZalohaKonfigurace1;
+    MenuItemState PrubehHodnot1;
     MenuItemState Nastaven1;
     MenuItemState AdresaRychlost1;
     MenuItemState NastavAIN1;
@@ -63,6 +64,7 @@ public:
     void Pipojen1Click();
     void VyhledaniModulu1Click();
     void ZalohaKonfigurace1Click();
+    void PrubehHodnot1Click();
     void AdresaRychlost1Click();
     void NastavAIN1Click();
     void NastavDIO1Click();

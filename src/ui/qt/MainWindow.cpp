@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "ui/qt/QtPlatform.h"
+#include "ui/qt/TrendDialog.h"
 #include "ui/qt/WidgetRender.h"
 #include "ui/qt/WindowCatalog.h"
 #include "ui_MainWindow.h"
@@ -53,6 +54,7 @@ void MainWindow::Bind() {
         {ui.Pipojen1, &MainWindowLogic::Pipojen1Click},
         {ui.VyhledaniModulu1, &MainWindowLogic::VyhledaniModulu1Click},
         {ui.ZalohaKonfigurace1, &MainWindowLogic::ZalohaKonfigurace1Click},
+        {ui.PrubehHodnot1, &MainWindowLogic::PrubehHodnot1Click},
         {ui.AdresaRychlost1, &MainWindowLogic::AdresaRychlost1Click},
         {ui.NastavAIN1, &MainWindowLogic::NastavAIN1Click},
         {ui.NastavDIO1, &MainWindowLogic::NastavDIO1Click},
@@ -80,6 +82,7 @@ void MainWindow::Render() {
     RenderItem(ui.Servis1->menuAction(), s.Servis1);
     RenderItem(ui.VyhledaniModulu1, s.VyhledaniModulu1);
     RenderItem(ui.ZalohaKonfigurace1, s.ZalohaKonfigurace1);
+    RenderItem(ui.PrubehHodnot1, s.PrubehHodnot1);
     RenderItem(ui.Nastaven1->menuAction(), s.Nastaven1);
     RenderItem(ui.AdresaRychlost1, s.AdresaRychlost1);
     RenderItem(ui.NastavAIN1, s.NastavAIN1);
@@ -127,7 +130,25 @@ void MainWindow::CloseWindow() {
         this, [this] { close(); }, Qt::QueuedConnection);
 }
 
-bool MainWindow::WindowAvailable(MenuWindow window) const { return MenuWindowAvailable(window); }
+bool MainWindow::WindowAvailable(MenuWindow window) const {
+    return window == MenuWindow::Trend || MenuWindowAvailable(window);
+}
+
+void MainWindow::ShowTrendWindow(TData& record) {
+    if (trend_ == nullptr) {
+        trend_ = new TrendDialog(&record, this);
+        trend_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    trend_->show();
+    trend_->raise();
+    trend_->activateWindow();
+}
+
+TrendDialog* MainWindow::Trend() const { return trend_.data(); }
+
+void MainWindow::CloseTrendWindow() {
+    if (trend_ != nullptr) delete trend_;
+}
 
 void MainWindow::ShowModalWindow(MenuWindow window, TData& record) {
     RunMenuWindow(window, record, this);
