@@ -175,7 +175,7 @@ double CustomPlot(int frames) {
             graphs[std::size_t(c)]->data()->removeBefore((row + 1 - kRows) / 10.0);
         }
         plot.xAxis->setRange((row + 1 - kRows) / 10.0, (row + 1) / 10.0);
-        QPainter p(&image);
+        QCPPainter p(&image);
         plot.toPainter(&p, kSize.width(), kSize.height());
         p.end();
         ms.push_back(double(clock.nsecsElapsed()) / 1e6);

@@ -172,25 +172,41 @@ std::size_t TrendStore::FirstFullAtOrAfter(std::int64_t t) const {
 
 void TrendStore::Columns(std::size_t channel, std::int64_t t0, std::int64_t t1,
                          std::vector<ColumnExtent>& columns) const {
-    std::fill(columns.begin(), columns.end(), ColumnExtent{});
-    if (columns.empty() || t1 <= t0 || channel >= channels_) return;
-    const std::size_t n = columns.size();
-    ColumnFiller filler(columns);
+    if (channel >= channels_) {
+        std::fill(columns.begin(), columns.end(), ColumnExtent{});
+        return;
+    }
+    std::vector<std::vector<ColumnExtent>> all(channels_);
+    for (auto& c : all) c.resize(columns.size());
+    AllColumns(t0, t1, all);
+    columns = std::move(all[channel]);
+}
+
+void TrendStore::AllColumns(std::int64_t t0, std::int64_t t1,
+                            std::vector<std::vector<ColumnExtent>>& columns) const {
+    for (auto& c : columns) std::fill(c.begin(), c.end(), ColumnExtent{});
+    if (columns.size() < channels_ || columns.empty() || columns[0].empty() || t1 <= t0) return;
+    const std::size_t n = columns[0].size();
+    std::vector<ColumnFiller> fillers;
+    fillers.reserve(channels_);
+    for (std::size_t c = 0; c < channels_; ++c) fillers.emplace_back(columns[c]);
     // Buckets before the full-resolution rows; a bucket lends its envelope
     // to every column it spans.
     const std::int64_t fullFrom = fullCount_ != 0 ? monotonic_[Slot(0)] : INT64_MAX;
     for (std::size_t i = 0; i < buckets_.size(); ++i) {
         const Bucket& bucket = buckets_[i];
         if (bucket.LastNs < t0 || bucket.FirstNs >= t1) continue;
-        const BucketCell& cell = bucketCells_[i * channels_ + channel];
         const std::int64_t first = std::max<std::int64_t>(ColumnOf(bucket.FirstNs, t0, t1, n), 0);
         const std::int64_t last =
             std::min<std::int64_t>(ColumnOf(bucket.LastNs, t0, t1, n), std::int64_t(n) - 1);
-        for (std::int64_t column = first; column <= last; ++column) {
-            if (cell.Failed != 0) filler.Failure(column);
-            if (cell.Good != 0) {
-                const double middle = (cell.Min + cell.Max) / 2;
-                filler.Good(column, cell.Min, cell.Max, middle, middle);
+        for (std::size_t c = 0; c < channels_; ++c) {
+            const BucketCell& cell = bucketCells_[i * channels_ + c];
+            for (std::int64_t column = first; column <= last; ++column) {
+                if (cell.Failed != 0) fillers[c].Failure(column);
+                if (cell.Good != 0) {
+                    const double middle = (cell.Min + cell.Max) / 2;
+                    fillers[c].Good(column, cell.Min, cell.Max, middle, middle);
+                }
             }
         }
     }
@@ -198,17 +214,29 @@ void TrendStore::Columns(std::size_t channel, std::int64_t t0, std::int64_t t1,
     // One row before the window, so that a line enters it from the left.
     std::size_t i = FirstFullAtOrAfter(t0);
     if (i > 0) --i;
+    // Whole-number column arithmetic while it cannot overflow (spans of
+    // days at thousands of columns).
+    const std::int64_t span = t1 - t0;
+    const bool exact = span < INT64_MAX / static_cast<std::int64_t>(n) / 2;
+    std::size_t slot = Slot(i);
     for (; i < fullCount_; ++i) {
-        const std::size_t slot = Slot(i);
         const std::int64_t t = monotonic_[slot];
         if (t >= t1) break;
-        const SampleCell& cell = cells_[slot * channels_ + channel];
-        const std::int64_t column = ColumnOf(t, t0, t1, n);
-        if (cell.Ok()) {
-            filler.Good(column, cell.Value, cell.Value, cell.Value, cell.Value);
+        std::int64_t column;
+        if (exact && t >= t0) {
+            column = (t - t0) * static_cast<std::int64_t>(n) / span;
         } else {
-            filler.Failure(column);
+            column = ColumnOf(t, t0, t1, n);
         }
+        const SampleCell* row = &cells_[slot * channels_];
+        for (std::size_t c = 0; c < channels_; ++c) {
+            if (row[c].Ok()) {
+                fillers[c].Good(column, row[c].Value, row[c].Value, row[c].Value, row[c].Value);
+            } else {
+                fillers[c].Failure(column);
+            }
+        }
+        if (++slot == capacity_) slot = 0;
     }
 }
 
@@ -276,9 +304,12 @@ std::int64_t TrendStore::UtcOf(std::int64_t monotonicNs) const {
         const std::size_t slot = Slot(i);
         return utc_[slot] + (monotonicNs - monotonic_[slot]);
     }
-    if (buckets_.empty()) return 0;
-    const Bucket& b = buckets_.front();
-    return b.FirstUtcNs + (monotonicNs - b.FirstNs);
+    if (!buckets_.empty()) {
+        const Bucket& b = buckets_.front();
+        return b.FirstUtcNs + (monotonicNs - b.FirstNs);
+    }
+    // Before the first row: counted back from it.
+    return fullCount_ != 0 ? utc_[Slot(0)] + (monotonicNs - monotonic_[Slot(0)]) : 0;
 }
 
 std::size_t TrendStore::MemoryBytes() const {

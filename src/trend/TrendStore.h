@@ -74,6 +74,10 @@ public:
     // `columns` equal columns over [t0, t1) (monotonic ns).
     void Columns(std::size_t channel, std::int64_t t0, std::int64_t t1,
                  std::vector<ColumnExtent>& columns) const;
+    // The same for every channel at once, in one pass over the rows
+    // (`columns` holds one vector per channel, each of the same size).
+    void AllColumns(std::int64_t t0, std::int64_t t1,
+                    std::vector<std::vector<ColumnExtent>>& columns) const;
     StoredReading At(std::size_t channel, std::int64_t t) const;
     // The library's text of a failure code seen in this trend.
     std::string FailureText(std::uint8_t status) const;

@@ -41,12 +41,14 @@ TrendPlot BuildTrendPlot(const TrendStore& store, const std::vector<ChannelInfo>
     lanes.Lanes = true;
     lanes.Low = 0;
     lanes.High = 1;
-    for (std::size_t i = 0; i < channels.size(); ++i) {
+    std::vector<std::vector<ColumnExtent>> extents(store.Channels(),
+                                                   std::vector<ColumnExtent>(columns));
+    store.AllColumns(plot.T0, plot.T1, extents);
+    for (std::size_t i = 0; i < channels.size() && i < extents.size(); ++i) {
         PlotTrace trace;
         trace.Channel = i;
         trace.Name = channels[i].Name;
-        trace.Columns.resize(columns);
-        store.Columns(i, plot.T0, plot.T1, trace.Columns);
+        trace.Columns = std::move(extents[i]);
         for (std::size_t c = 0; c < columns; ++c)
             if (trace.Columns[c].Failed) plot.Errors[c] = true;
         if (channels[i].Lane) {
