@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev llvm-14
   nlohmann-json3-dev libcli11-dev
+  libtomlplusplus-dev libmosquitto-dev mosquitto mosquitto-clients openssl
   xvfb xauth x11-apps imagemagick
   qt6-qpa-plugins fonts-dejavu-core xdotool
   scdoc dpkg-dev lintian

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%d %s\n", type, qPrintable(message));
     });
     QApplication app(argc, argv);
-    zk::AnalogLiveDialog window(&connection.Data(), nullptr);
+    zk::AnalogLiveDialog window(connection.Data(), nullptr);
     int ticks = 0;
     QObject::connect(window.findChild<QTimer*>("Timer1"), &QTimer::timeout, [&ticks] { ++ticks; });
     window.show();

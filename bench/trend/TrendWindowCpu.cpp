@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     logic.SetStoreFactory(HourBefore);
     logic.Button1Click();  // the twelve analog inputs, every 100 ms
     if (!logic.Sampling()) {
-        std::printf("sampling did not start: %s\n", logic.State().StatusText.c_str());
+        std::printf("sampling did not start: %s\n", logic.StatusText().c_str());
         return 1;
     }
     logic.Button5Click();  // the whole hour

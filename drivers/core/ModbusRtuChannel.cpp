@@ -50,7 +50,7 @@ std::uint32_t ModbusRtuChannel::Configure(const LineConfig& config) {
 }
 
 void ModbusRtuChannel::KeepSilence() const {
-    const auto until = lastActivity_ + port_->FrameSilence();
+    const auto until = port_->LastTraffic() + port_->FrameSilence();
     if (until <= Clock::now()) return;
     const ExactTimers exact;
     std::this_thread::sleep_until(until);
@@ -63,22 +63,23 @@ std::uint32_t ModbusRtuChannel::Exchange(std::span<const std::uint8_t> request,
         return kInvalidParameter;
 
     if (unsettled_) {
-        port_->AwaitQuiet(port_->FrameSilence(), Clock::now() + replyTimeout_);
+        // Given up no sooner than a line quiet from now on would do, also
+        // with a time-out shorter than the silence.
+        port_->AwaitQuiet(port_->FrameSilence(),
+                          Clock::now() + replyTimeout_ + port_->FrameSilence());
     } else {
         KeepSilence();
         port_->DiscardInput();
     }
     const std::vector<std::uint8_t> adu = zkwire::AppendCrc(request);
     const auto sending = std::int64_t(adu.size()) * port_->CharacterTime();
-    const auto start = Clock::now();
-    const std::uint32_t sent = port_->Write(adu, start + replyTimeout_ + sending);
+    const std::uint32_t sent = port_->Write(adu, Clock::now() + replyTimeout_ + sending);
     port_->Drain();
     // The time-out counts from the end of the request. tcdrain returns when
     // the request has left; a pseudo-terminal has no transmitter and returns
-    // at once.
-    lastActivity_ = std::max(Clock::now(), start + sending);
+    // at once, so the request's character times count as well.
     std::uint32_t code = sent;
-    if (code == kOk) code = Receive(request, lastActivity_ + replyTimeout_, reply, received);
+    if (code == kOk) code = Receive(request, port_->LastTraffic() + replyTimeout_, reply, received);
     unsettled_ = code != kOk && code != kExceptionReply;
     return code;
 }
@@ -99,7 +100,6 @@ std::uint32_t ModbusRtuChannel::Receive(std::span<const std::uint8_t> request,
             const std::size_t read = port_->Read(std::span(bytes).subspan(got),
                                                  wanted - std::min(wanted, got), deadline, failed);
             got += read;
-            if (read > 0) lastActivity_ = Clock::now();
             if (failed) return kReceiveFailed;
             shape = ShapeOf(std::span(bytes).first(got), request[1]);
             if (shape.code != kOk) return shape.code;

@@ -34,7 +34,6 @@ private:
 
     std::unique_ptr<SerialPort> port_;
     std::chrono::milliseconds replyTimeout_;
-    Clock::time_point lastActivity_{};
     // A line just opened, or whose last exchange did not end with a whole reply:
     // what is on it is not known.
     bool unsettled_ = true;

@@ -102,7 +102,10 @@ std::chrono::nanoseconds SerialPort::CharacterTime() const {
 void SerialPort::DiscardInput() {
     // tcflush also wakes the far end of a pseudo-terminal: only when needed.
     int pending = 0;
-    if (ioctl(fd_, FIONREAD, &pending) != 0 || pending > 0) tcflush(fd_, TCIFLUSH);
+    if (ioctl(fd_, FIONREAD, &pending) != 0 || pending > 0) {
+        tcflush(fd_, TCIFLUSH);
+        lastTraffic_ = Clock::now();
+    }
 }
 
 void SerialPort::AwaitQuiet(std::chrono::nanoseconds quiet, Clock::time_point giveUp) {
@@ -113,14 +116,20 @@ void SerialPort::AwaitQuiet(std::chrono::nanoseconds quiet, Clock::time_point gi
         ssize_t n = 0;
         while ((n = read(fd_, scratch.data(), scratch.size())) > 0)
             dropped += static_cast<std::size_t>(n);
-        if (reported && dropped == 0) return;  // input reported, yet none: the line hung up
-        const auto quietUntil = std::min(Clock::now() + quiet, giveUp);
+        if (dropped > 0)
+            lastTraffic_ = Clock::now();
+        else if (reported)
+            return;  // input reported, yet none: the line hung up
+        const auto quietUntil = std::min(lastTraffic_ + quiet, giveUp);
         if (WaitReadable(fd_, quietUntil) != WaitResult::Ready || Clock::now() >= giveUp) return;
         reported = true;
     }
 }
 
-void SerialPort::Drain() { tcdrain(fd_); }
+void SerialPort::Drain() {
+    tcdrain(fd_);
+    lastTraffic_ = std::max(lastTraffic_, Clock::now());
+}
 
 bool SerialPort::InputWithin(std::chrono::nanoseconds window) {
     // A character time, not a millisecond as poll would take it at least.
@@ -139,7 +148,12 @@ bool SerialPort::InputWithin(std::chrono::nanoseconds window) {
 }
 
 std::uint32_t SerialPort::Write(std::span<const std::uint8_t> bytes, Clock::time_point deadline) {
+    const auto start = Clock::now();
     std::size_t done = 0;
+    const auto result = [&](std::uint32_t code) {
+        lastTraffic_ = std::max(lastTraffic_, start + std::int64_t(done) * CharacterTime());
+        return code;
+    };
     while (done < bytes.size()) {
         const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
@@ -147,10 +161,10 @@ std::uint32_t SerialPort::Write(std::span<const std::uint8_t> bytes, Clock::time
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) return kSendFailed;
-        if (WaitWritable(fd_, deadline) != WaitResult::Ready) return kSendFailed;
+        if (n < 0 && errno != EAGAIN) return result(kSendFailed);
+        if (WaitWritable(fd_, deadline) != WaitResult::Ready) return result(kSendFailed);
     }
-    return kOk;
+    return result(kOk);
 }
 
 std::size_t SerialPort::Read(std::span<std::uint8_t> buffer, std::size_t wanted,
@@ -167,6 +181,7 @@ std::size_t SerialPort::Read(std::span<std::uint8_t> buffer, std::size_t wanted,
         const ssize_t n = read(fd_, buffer.data() + got, buffer.size() - got);
         if (n > 0) {
             got += static_cast<std::size_t>(n);
+            lastTraffic_ = Clock::now();
             continue;
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

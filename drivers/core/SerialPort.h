@@ -38,13 +38,22 @@ public:
 
     void DiscardInput();
     // Reads and drops whatever arrives until the line has been quiet for
-    // `quiet`, or until `giveUp`: a reply still under way when its exchange
-    // gave up must not run into the next one.
+    // `quiet` since its last traffic, or until `giveUp`: a reply still under
+    // way when its exchange gave up must not run into the next one. A line
+    // that has been quiet long enough already (a time-out with nothing on
+    // the line) costs no wait.
     void AwaitQuiet(std::chrono::nanoseconds quiet, Clock::time_point giveUp);
     // Waits until everything written has left the port.
     void Drain();
     // True when input arrives within `window` from now; it is left unread.
     bool InputWithin(std::chrono::nanoseconds window);
+
+    // When the line last carried a character, as far as this port can tell:
+    // the end of what it wrote (when Write began, plus a character time per
+    // byte; Drain's return if later), or when it last read or dropped input
+    // (a byte is seen when it is read, never before it came). Opening counts
+    // as traffic: what the line carried before is not known.
+    Clock::time_point LastTraffic() const { return lastTraffic_; }
 
     std::uint32_t Write(std::span<const std::uint8_t> bytes, Clock::time_point deadline);
 
@@ -55,9 +64,10 @@ public:
                      bool& failed);
 
 private:
-    explicit SerialPort(int fd) : fd_(fd) {}
+    explicit SerialPort(int fd) : fd_(fd), lastTraffic_(Clock::now()) {}
     int fd_;
     LineConfig config_{};
+    Clock::time_point lastTraffic_;
 };
 
 }  // namespace zkdrv

@@ -6,15 +6,11 @@
 #include "LibraryCodes.h"
 #include "TrelbusReply.h"
 #include "protocol/CommandSet.h"
+#include "protocol/ReplyWait.h"
 #include "protocol/WireFormat.h"
 
 namespace zkdrv {
 namespace {
-
-// The module may take its time at any speed; at low speeds the characters
-// themselves dominate: request, reply and a reserve of ten more.
-constexpr auto kReplyAllowance = std::chrono::milliseconds(100);
-constexpr int kCharactersAllowed = 30;
 
 // Anything beyond one frame in the read that completes the reply means more
 // than one answer on the line; room for a few frames is enough to notice.
@@ -32,7 +28,7 @@ std::uint32_t TrelbusSerialChannel::Exchange(std::span<const std::uint8_t> reque
     zkwire::Frame frame{};
     if (!ToFrame(request, frame) || reply.size() < zkwire::kFrameSize) return kInvalidParameter;
 
-    const auto allowance = kReplyAllowance + kCharactersAllowed * port_->CharacterTime();
+    const auto allowance = zkwire::SerialReplyWait(port_->CharacterTime());
     if (unsettled_)
         port_->AwaitQuiet(port_->FrameSilence(), Clock::now() + allowance);
     else

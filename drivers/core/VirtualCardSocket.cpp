@@ -11,6 +11,7 @@
 #include "DatagramChannel.h"
 #include "LibraryCodes.h"
 #include "RuntimeFolder.h"
+#include "protocol/ReplyWait.h"
 
 namespace zkdrv {
 
@@ -48,7 +49,7 @@ std::uint32_t OpenVirtualCard(const std::string& endpointName, std::unique_ptr<C
         close(fd);
         return error == ECONNREFUSED || error == ENOENT ? kCardNotFound : kConnectFailed;
     }
-    channel = std::make_unique<DatagramChannel>(fd, peer, peerLength, kCardReplyTimeout);
+    channel = std::make_unique<DatagramChannel>(fd, peer, peerLength, zkwire::kCardReplyWait);
     return kOk;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -8,9 +7,6 @@
 #include "Channel.h"
 
 namespace zkdrv {
-
-// How long a virtual card waits for the module's reply.
-inline constexpr std::chrono::milliseconds kCardReplyTimeout{1000};
 
 // Connects to the card's local datagram endpoint `endpointName` in the
 // runtime folder. kCardNotFound when the folder or the endpoint is absent or

@@ -1,213 +1,137 @@
 #include "CommandLine.h"
 
-#include <charconv>
 #include <optional>
 #include <string_view>
 
-#include "AnalogInputs.h"
-#include "SignalText.h"
+#include "OptionValues.h"
+#include "protocol/NumberSyntax.h"
 
 namespace zksim {
 
 namespace {
 
-constexpr unsigned kLongestDelayMs = 600000;
-
-template <typename T>
-std::optional<T> ParseNumber(std::string_view text, int base = 10) {
-    T value{};
-    if (base == 16 && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        text.remove_prefix(2);
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+template <std::integral T>
+std::optional<T> ParseNumber(std::string_view text,
+                             const zk::WholeNumberRule& rule = zk::kDecimalDigits) {
+    return zk::ParseWholeNumber<T>(text, rule);
 }
 
-std::optional<double> ParseProbability(std::string_view text) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
-        !(value >= 0.0 && value <= 1.0))
-        return std::nullopt;
-    return value;
-}
+// What the options have set so far.
+struct Parsing {
+    Parsing(CommandLine& into, std::string& reason) : result(into), error(reason) {}
 
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const auto at = text.find(separator);
-        parts.push_back(text.substr(0, at));
-        if (at == std::string_view::npos) return parts;
-        text.remove_prefix(at + 1);
+    SimulatorOptions& Options() { return result.options; }
+    void Refuse(std::string why) { error = std::move(why); }
+    // The first --module, --com or --isa-base replaces the default list, later
+    // ones add to it.
+    template <typename T>
+    std::vector<T>& Listed(bool& given, std::vector<T>& list) {
+        if (!given) list.clear();
+        given = true;
+        return list;
     }
-}
 
-std::optional<Model> ParseModel(std::string_view text) { return zk::ModelOfNumberOrName(text); }
+    CommandLine& result;
+    std::string& error;  // a refused value's reason
+    std::string option;  // the one being read
+    bool modulesGiven = false;
+    bool comGiven = false;
+    bool isaGiven = false;
+    std::vector<InputSetting> inputSettings;
+};
 
-bool ParseModule(std::string_view text, ModuleSpec& spec, std::string& error) {
-    const auto parts = Split(text, ':');
-    const auto address = ParseNumber<unsigned>(parts[0]);
-    const auto model = parts.size() >= 2 ? ParseModel(parts[1]) : std::nullopt;
-    if (parts.size() > 4 || !address || *address > 255 || !model) {
-        error = "--module " + std::string(text) +
-                ": expected ADDR:MODEL[:VERSION[:BAUDCODE]], ADDR 0-255, MODEL 4410|4411|4412";
-        return false;
-    }
-    spec.address = static_cast<std::uint8_t>(*address);
-    spec.model = *model;
-    if (parts.size() >= 3) {
-        if (parts[2].empty() || parts[2].size() > 4) {
-            error = "--module " + std::string(text) + ": the version has 1-4 characters";
-            return false;
-        }
-        spec.version = std::string(parts[2]);
-    }
-    if (parts.size() == 4) {
-        const auto code = ParseNumber<unsigned>(parts[3]);
-        if (!code || *code > 8) {
-            error = "--module " + std::string(text) + ": baud code 0-8";
-            return false;
-        }
-        spec.baudCode = static_cast<std::uint8_t>(*code);
-    }
-    return true;
-}
+using Value = const std::string&;
 
-struct FaultName {
+struct OptionRow {
     std::string_view name;
-    Fault fault;
-};
-constexpr FaultName kFaultNames[] = {
-    {"no-reply", Fault::NoReply},
-    {"delay", Fault::DelayedReply},
-    {"bad-crc", Fault::BadCrc},
-    {"truncated", Fault::TruncatedFrame},
-    {"garbage", Fault::Garbage},
-    {"wrong-address", Fault::WrongAddress},
-    {"duplicate", Fault::LateDuplicate},
-    {"second-reply", Fault::SecondReply},
-    {"refuse-write", Fault::RefuseConfigWrite},
-    {"modbus-exception", Fault::ModbusException},
+    bool takesValue;
+    // Refuses a value by setting the error; a flag gets "".
+    void (*apply)(Parsing& parsing, Value value);
 };
 
-bool ParseFault(std::string_view text, FaultRule& rule, std::string& error) {
-    const auto colon = text.find(':');
-    const std::string_view name = text.substr(0, colon);
-    bool known = false;
-    for (const auto& entry : kFaultNames)
-        if (entry.name == name) {
-            rule.fault = entry.fault;
-            known = true;
-        }
-    const auto bad = [&](const std::string& why) {
-        error = "--fault " + std::string(text) + ": " + why;
-        return false;
-    };
-    if (!known) return bad("unknown kind");
-    if (colon == std::string_view::npos) return bad("expected KIND:prob=P|at=K|every=N");
-    for (const std::string_view setting : Split(text.substr(colon + 1), ',')) {
-        const auto equals = setting.find('=');
-        const std::string_view key = setting.substr(0, equals);
-        const std::string_view value =
-            equals == std::string_view::npos ? "" : setting.substr(equals + 1);
-        if (key == "prob") {
-            const auto p = ParseProbability(value);
-            if (!p) return bad("prob is 0..1");
-            rule.probability = *p;
-        } else if (key == "at" || key == "every") {
-            const auto n = ParseNumber<std::uint64_t>(value);
-            if (!n || *n == 0) return bad(std::string(key) + " is a positive count");
-            (key == "at" ? rule.atExchange : rule.everyNth) = *n;
-        } else {
-            return bad("unknown setting " + std::string(setting));
-        }
-    }
-    return true;
+void AddModule(Parsing& p, Value value) {
+    auto& modules = p.Listed(p.modulesGiven, p.Options().modules);
+    ModuleSpec spec;
+    if (ParseModule(value, spec, p.error)) modules.push_back(spec);
 }
 
-bool ParsePaced(std::string_view text, PacedLine& line, std::string& error) {
-    const auto colon = text.find(':');
-    const auto port = ParseNumber<unsigned>(text.substr(0, colon));
-    const auto bad = [&](const std::string& why) {
-        error = "--paced " + std::string(text) + ": " + why;
-        return false;
-    };
-    if (!port || *port == 0 || *port > 255) return bad("a port number 1-255");
-    line.comPort = *port;
-    if (colon == std::string_view::npos) return true;
-    for (const std::string_view setting : Split(text.substr(colon + 1), ',')) {
-        const auto equals = setting.find('=');
-        const std::string_view key = setting.substr(0, equals);
-        const std::string_view value =
-            equals == std::string_view::npos ? "" : setting.substr(equals + 1);
-        if (key == "turnaround") {
-            const auto us = ParseNumber<unsigned>(value);
-            if (!us || *us > 10'000'000) return bad("turnaround is 0-10000000 microseconds");
-            line.turnaround = std::chrono::microseconds(*us);
-        } else if (key == "parity") {
-            if (value != "none" && value != "even" && value != "odd")
-                return bad("parity is none, even or odd");
-            line.parityBit = value != "none";
-        } else {
-            return bad("unknown setting " + std::string(setting));
-        }
-    }
-    return true;
+void AddComPort(Parsing& p, Value value) {
+    const auto port = ParseNumber<unsigned>(value);
+    if (!port || *port == 0 || *port > 255)
+        return p.Refuse("--com " + value + ": a port number 1-255");
+    p.Listed(p.comGiven, p.Options().comPorts).push_back(*port);
 }
 
-// --signal and --skew, applied once every --module is known.
-struct InputSetting {
-    std::string option;
-    InputTarget target;
-    std::optional<AnalogSignal> signal;
-    std::optional<InputSkew> skew;
+void AddPacedLine(Parsing& p, Value value) {
+    PacedLine line;
+    if (ParsePaced(value, line, p.error)) p.Options().pacedLines.push_back(line);
+}
+
+void SetUdpPort(Parsing& p, Value value) {
+    const auto port = ParseNumber<std::uint16_t>(value);
+    if (!port) return p.Refuse("--udp-port " + value + ": a port 0-65535");
+    p.Options().udpPort = *port;
+}
+
+void AddIsaBase(Parsing& p, Value value) {
+    const auto base = ParseNumber<unsigned>(value, zk::kHexDigits);
+    if (!base || *base > 0xFFF)
+        return p.Refuse("--isa-base " + value + ": a hexadecimal address up to FFF");
+    p.Listed(p.isaGiven, p.Options().isaBases).push_back(*base);
+}
+
+void SetStateFile(Parsing& p, Value value) {
+    p.Options().stateFile = value;
+    if (value.empty()) p.Refuse("--state: a file name");
+}
+
+void AddInputSetting(Parsing& p, Value value) {
+    InputSetting setting;
+    if (ParseInputSetting(p.option, value, setting, p.error)) p.inputSettings.push_back(setting);
+}
+
+void AddFault(Parsing& p, Value value) {
+    FaultRule rule;
+    if (ParseFault(value, rule, p.error)) p.Options().faults.rules.push_back(rule);
+}
+
+void SetDelay(Parsing& p, Value value) {
+    ParseDelay(value, p.Options().faults.delayMs, p.Options().faults.delayUpToMs, p.error);
+}
+
+void SetSeed(Parsing& p, Value value) {
+    const auto seed = ParseNumber<std::uint64_t>(value);
+    if (!seed) return p.Refuse("--seed " + value + ": a number");
+    p.Options().faults.seed = *seed;
+}
+
+constexpr OptionRow kOptionRows[] = {
+    {"--help", false, [](Parsing& p, Value) { p.result.help = true; }},
+    {"-h", false, [](Parsing& p, Value) { p.result.help = true; }},
+    {"--module", true, AddModule},
+    {"--com", true, AddComPort},
+    {"--no-com", false,
+     [](Parsing& p, Value) { p.Listed(p.comGiven, p.Options().comPorts).clear(); }},
+    {"--paced", true, AddPacedLine},
+    {"--udp-host4", true, [](Parsing& p, Value v) { p.Options().udpHost4 = v; }},
+    {"--udp-host6", true, [](Parsing& p, Value v) { p.Options().udpHost6 = v; }},
+    {"--udp-port", true, SetUdpPort},
+    {"--no-udp", false, [](Parsing& p, Value) { p.Options().udp = false; }},
+    {"--no-cards", false, [](Parsing& p, Value) { p.Options().cards = false; }},
+    {"--isa-base", true, AddIsaBase},
+    {"--state", true, SetStateFile},
+    {"--signal", true, AddInputSetting},
+    {"--skew", true, AddInputSetting},
+    {"--no-control", false, [](Parsing& p, Value) { p.Options().control = false; }},
+    {"--fault", true, AddFault},
+    {"--delay-ms", true, SetDelay},
+    {"--seed", true, SetSeed},
 };
 
-bool ParseInputSetting(const std::string& option, std::string_view text, InputSetting& setting,
-                       std::string& error) {
-    const auto colon = text.find(':');
-    const auto bad = [&](const std::string& why) {
-        error = option + " " + std::string(text) + ": " + why;
-        return false;
-    };
-    if (colon == std::string_view::npos)
-        return bad(option == "--signal" ? "expected N[@ADDR]:SIGNAL"
-                                        : "expected N[@ADDR]:gain=G,offset=C");
-    std::string why;
-    const auto target = ParseInputTarget(text.substr(0, colon), why);
-    if (!target) return bad(why);
-    setting.option = option;
-    setting.target = *target;
-    if (option == "--signal")
-        setting.signal = ParseSignal(text.substr(colon + 1), why);
-    else
-        setting.skew = ParseSkew(text.substr(colon + 1), why);
-    if (!setting.signal && !setting.skew) return bad(why);
-    return true;
-}
-
-bool ApplyInputSettings(const std::vector<InputSetting>& settings, std::vector<ModuleSpec>& modules,
-                        std::string& error) {
-    for (const InputSetting& setting : settings) {
-        bool applied = false;
-        for (ModuleSpec& spec : modules) {
-            if (setting.target.module && *setting.target.module != spec.address) continue;
-            const unsigned input = setting.target.input;
-            for (unsigned i = static_cast<unsigned>(spec.analog.size()); i <= input; ++i)
-                spec.analog.push_back(DefaultAnalogSignal(spec.model, i));
-            for (unsigned i = static_cast<unsigned>(spec.skew.size()); i <= input; ++i)
-                spec.skew.push_back(DefaultInputSkew(i));
-            if (setting.signal) spec.analog[input] = *setting.signal;
-            if (setting.skew) spec.skew[input] = *setting.skew;
-            applied = true;
-        }
-        if (!applied) {
-            error = setting.option + ": no --module at address " +
-                    std::to_string(unsigned{*setting.target.module});
-            return false;
-        }
-    }
-    return true;
+const OptionRow* OptionRowOf(std::string_view name) {
+    for (const OptionRow& row : kOptionRows)
+        if (row.name == name) return &row;
+    return nullptr;
 }
 
 }  // namespace
@@ -259,10 +183,10 @@ std::string UsageText() {
 
 bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& result,
                       std::string& error) {
-    SimulatorOptions& options = result.options;
-    bool modulesGiven = false, comGiven = false, isaGiven = false;
-    std::vector<InputSetting> inputSettings;
+    error.clear();
+    Parsing parsing(result, error);
     for (std::size_t i = 0; i < arguments.size(); ++i) {
+        // "--name=value" or "--name value".
         std::string option = arguments[i];
         std::optional<std::string> inlineValue;
         if (const auto equals = option.find('=');
@@ -270,126 +194,30 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& re
             inlineValue = option.substr(equals + 1);
             option.resize(equals);
         }
-        const auto value = [&](std::string& out) {
-            if (inlineValue) {
-                out = *inlineValue;
-                return true;
-            }
-            if (i + 1 >= arguments.size()) {
-                error = option + ": value missing";
-                return false;
-            }
-            out = arguments[++i];
-            return true;
-        };
-        const auto flag = [&] {
-            if (!inlineValue) return true;
-            error = option + " takes no value";
-            return false;
-        };
-        std::string text;
-        if (option == "--help" || option == "-h") {
-            if (!flag()) return false;
-            result.help = true;
-        } else if (option == "--module") {
-            if (!value(text)) return false;
-            if (!modulesGiven) options.modules.clear();
-            modulesGiven = true;
-            ModuleSpec spec;
-            if (!ParseModule(text, spec, error)) return false;
-            options.modules.push_back(spec);
-        } else if (option == "--com") {
-            if (!value(text)) return false;
-            const auto port = ParseNumber<unsigned>(text);
-            if (!port || *port == 0 || *port > 255) {
-                error = "--com " + text + ": a port number 1-255";
-                return false;
-            }
-            if (!comGiven) options.comPorts.clear();
-            comGiven = true;
-            options.comPorts.push_back(*port);
-        } else if (option == "--no-com") {
-            if (!flag()) return false;
-            options.comPorts.clear();
-            comGiven = true;
-        } else if (option == "--paced") {
-            if (!value(text)) return false;
-            PacedLine line;
-            if (!ParsePaced(text, line, error)) return false;
-            options.pacedLines.push_back(line);
-        } else if (option == "--udp-host4") {
-            if (!value(options.udpHost4)) return false;
-        } else if (option == "--udp-host6") {
-            if (!value(options.udpHost6)) return false;
-        } else if (option == "--udp-port") {
-            if (!value(text)) return false;
-            const auto port = ParseNumber<std::uint16_t>(text);
-            if (!port) {
-                error = "--udp-port " + text + ": a port 0-65535";
-                return false;
-            }
-            options.udpPort = *port;
-        } else if (option == "--no-udp") {
-            if (!flag()) return false;
-            options.udp = false;
-        } else if (option == "--no-cards") {
-            if (!flag()) return false;
-            options.cards = false;
-        } else if (option == "--isa-base") {
-            if (!value(text)) return false;
-            const auto base = ParseNumber<unsigned>(text, 16);
-            if (!base || *base > 0xFFF) {
-                error = "--isa-base " + text + ": a hexadecimal address up to FFF";
-                return false;
-            }
-            if (!isaGiven) options.isaBases.clear();
-            isaGiven = true;
-            options.isaBases.push_back(*base);
-        } else if (option == "--state") {
-            if (!value(options.stateFile)) return false;
-            if (options.stateFile.empty()) {
-                error = "--state: a file name";
-                return false;
-            }
-        } else if (option == "--signal" || option == "--skew") {
-            if (!value(text)) return false;
-            InputSetting setting;
-            if (!ParseInputSetting(option, text, setting, error)) return false;
-            inputSettings.push_back(setting);
-        } else if (option == "--no-control") {
-            if (!flag()) return false;
-            options.control = false;
-        } else if (option == "--fault") {
-            if (!value(text)) return false;
-            FaultRule rule;
-            if (!ParseFault(text, rule, error)) return false;
-            options.faults.rules.push_back(rule);
-        } else if (option == "--delay-ms") {
-            if (!value(text)) return false;
-            const auto parts = Split(text, '-');
-            const auto ms = ParseNumber<unsigned>(parts[0]);
-            const auto upTo = parts.size() == 2 ? ParseNumber<unsigned>(parts[1]) : ms;
-            if (parts.size() > 2 || !ms || !upTo || *ms > kLongestDelayMs ||
-                *upTo > kLongestDelayMs || *upTo < *ms) {
-                error = "--delay-ms " + text + ": N or N-M, 0 <= N <= M <= 600000";
-                return false;
-            }
-            options.faults.delayMs = *ms;
-            options.faults.delayUpToMs = *upTo;
-        } else if (option == "--seed") {
-            if (!value(text)) return false;
-            const auto seed = ParseNumber<std::uint64_t>(text);
-            if (!seed) {
-                error = "--seed " + text + ": a number";
-                return false;
-            }
-            options.faults.seed = *seed;
-        } else {
+        const OptionRow* row = OptionRowOf(option);
+        if (row == nullptr) {
             error = "unknown option " + arguments[i];
             return false;
         }
+        std::string value;
+        if (!row->takesValue) {
+            if (inlineValue) {
+                error = option + " takes no value";
+                return false;
+            }
+        } else if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            error = option + ": value missing";
+            return false;
+        }
+        parsing.option = option;
+        row->apply(parsing, value);
+        if (!error.empty()) return false;
     }
-    return ApplyInputSettings(inputSettings, options.modules, error);
+    return ApplyInputSettings(parsing.inputSettings, result.options.modules, error);
 }
 
 }  // namespace zksim

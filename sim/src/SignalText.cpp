@@ -1,8 +1,9 @@
 #include "SignalText.h"
 
 #include <charconv>
-#include <cmath>
 #include <system_error>
+
+#include "protocol/NumberSyntax.h"
 
 namespace zksim {
 
@@ -20,19 +21,11 @@ constexpr ShapeName kShapeNames[] = {
 };
 
 std::optional<double> ParseReal(std::string_view text) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
-        !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return zk::ParseDecimalNumber(text, zk::kPlainDecimal);
 }
 
 std::optional<unsigned> ParseWhole(std::string_view text) {
-    unsigned value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    return zk::ParseWholeNumber<unsigned>(text, zk::kDecimalDigits);
 }
 
 // Shortest text that reads back to the same double.

@@ -1,11 +1,12 @@
-#include "cli/LogCommand.h"
-
+#include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <iostream>
-#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
 #include <thread>
 
-#include "cli/UsageTexts.h"
+#include "cli/Commands.h"
+#include "cli/Session.h"
 #include "comm/ArbitratedExchange.h"
 #include "core/PrintableText.h"
 #include "core/TData.h"
@@ -32,56 +33,25 @@ private:
     std::atomic<std::uint64_t> failed_{0};
 };
 
-int Fail(std::ostream& err, int code, const std::string& message) {
-    err << "zkctl: " << message << "\n" << std::flush;
-    return code;
-}
-
 }  // namespace
 
-CLI::App* AddLogCommand(CLI::App& app, LogCommandOptions& o) {
-    CLI::App* log = app.add_subcommand(
-        "log",
-        "zaznamenává průběh hodnot do souboru CSV až do --duration nebo Ctrl-C\n"
-        "  (kanály: ain, din, cnt, st, jednotlivě ain3, din0-7, st4; odděleny čárkou)");
-    log->fallthrough();
-    log->group("Podpříkazy");
-    log->option_defaults()->group("Volby");
-    log->set_help_flag("-h,--help", "vypíše nápovědu k podpříkazu");
-    log->add_option("kanály", o.channels, "kanály (ain)")->type_name("KANÁLY");
-    log->add_option("-o,--output", o.file, "soubor CSV (s rotací základ jmen souborů)")
-        ->required()
-        ->type_name("SOUBOR");
-    log->add_option("--period", o.periodMs, "perioda vzorkování v ms, 50-10000 (100)")
-        ->check(NumberIn(50, 10000))
-        ->type_name("MS");
-    log->add_flag("--fastest", o.fastest, "vzorkuje, jak nejrychleji linka dovolí");
-    log->add_option("--separator", o.separator,
-                    "oddělovač: ; (desetinná čárka) nebo , (desetinná tečka)")
-        ->check(OneOf({";", ","}))
-        ->type_name("ZNAK");
-    log->add_option("--rotate-size", o.rotateMb, "nový soubor po N MB")
-        ->check(NumberIn(1, 1000000))
-        ->type_name("MB");
-    log->add_flag("--rotate-hourly", o.rotateHourly, "nový soubor každou celou hodinu (UTC)");
-    log->add_option("--duration", o.durationS, "jak dlouho zaznamenávat, v sekundách")
-        ->check(NumberIn(1, 100000000))
-        ->type_name("S");
-    log->add_flag("--force", o.force, "přepíše existující soubor (bez rotace)");
-    return log;
-}
+// The trend's sampling into the CSV file until --duration has passed, Ctrl-C
+// or a write fails: every sampled row is in the file and the file is closed
+// when it returns.
+int LogCommand(Session& session) {
+    const Options& o = session.options;
+    const std::optional<std::vector<ChannelId>> channels = ParseChannelList(o.channels);
+    if (!channels)
+        return session.Fail(kExitUsage, "kanály \"" + o.channels +
+                                            "\" neznám (ain, din, cnt, st, nebo jednotlivě "
+                                            "ain3, din0-7, st4)");
+    if (const int code = session.Connect(); code != kExitOk) return code;
+    const TData& data = session.data;
+    const bool json = o.json;
+    std::ostream& out = session.output.Text();
 
-std::string CheckLogOptions(const LogCommandOptions& options) {
-    if (!ParseChannelList(options.channels))
-        return "kanály \"" + options.channels +
-               "\" neznám (ain, din, cnt, st, nebo jednotlivě ain3, din0-7, st4)";
-    return {};
-}
-
-int RunLog(const LogCommandOptions& o, const TData& data, bool json, std::ostream& out,
-           std::ostream& err, const StopFlag& stop) {
     TrendSettings settings;
-    settings.Channels = *ParseChannelList(o.channels);
+    settings.Channels = *channels;
     settings.Period = std::chrono::milliseconds(o.periodMs);
     settings.Fastest = o.fastest;
 
@@ -92,16 +62,16 @@ int RunLog(const LogCommandOptions& o, const TData& data, bool json, std::ostrea
                     [](const ChannelId& c) { return c.Kind == ChannelKind::Analog; });
     if (analog)
         if (const ServiceResult ranges = ReadAnalogRanges(link, settings.Ranges); !ranges.Ok())
-            return Fail(err, kExitNoReply, "čtení rozsahů: " + ranges.Text);
+            return session.Fail(kExitNoReply, "čtení rozsahů: " + ranges.Text);
 
     LogOptions options;
-    options.Path = o.file;
+    options.Path = o.logFile;
     options.Style.Separator = o.separator.front();
     options.RotateBytes = std::uint64_t(o.rotateMb) << 20;
     options.RotateHourly = o.rotateHourly;
     options.Replace = o.force;
     CsvTrendLog log(options, LogHeaderOf(data, settings.Channels, settings.Ranges));
-    if (std::string error; !log.Start(error)) return Fail(err, kExitFile, error);
+    if (std::string error; !log.Start(error)) return session.Fail(kExitFile, error);
     if (!json) {
         out << "Záznam do " << PrintableText(log.CurrentFile()) << ": " << settings.Channels.size()
             << " kanálů, "
@@ -118,20 +88,20 @@ int RunLog(const LogCommandOptions& o, const TData& data, bool json, std::ostrea
     const auto until =
         o.durationS ? Clock::now() + std::chrono::seconds(*o.durationS) : Clock::time_point::max();
     sampler.Start();
-    while (stop == 0 && Clock::now() < until && !log.Failure())
+    while (!session.Stopping() && Clock::now() < until && !log.Failure())
         std::this_thread::sleep_for(
             std::min<Clock::duration>(until - Clock::now(), std::chrono::milliseconds(20)));
     sampler.Stop();
     log.Stop();
 
-    if (const auto failure = log.Failure()) return Fail(err, kExitFile, *failure);
+    if (const auto failure = log.Failure()) return session.Fail(kExitFile, *failure);
     const std::vector<std::string> files = log.Files();
     if (json) {
-        nlohmann::ordered_json result = {{"files", files},
-                                         {"rows", log.RowsWritten()},
-                                         {"failedSamples", failures.Failed()},
-                                         {"skippedPeriods", sampler.SkippedPeriods()}};
-        out << result.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+        const Json result = {{"files", files},
+                             {"rows", log.RowsWritten()},
+                             {"failedSamples", failures.Failed()},
+                             {"skippedPeriods", sampler.SkippedPeriods()}};
+        session.output.Document(result);
     } else {
         out << "Zapsáno řádků: " << log.RowsWritten() << ", souborů: " << files.size()
             << ", nezdařených vzorků: " << failures.Failed()

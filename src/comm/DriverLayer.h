@@ -1,29 +1,20 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "comm/DriverLibrary.h"
 #include "core/CodeText.h"
 #include "protocol/FrameData.h"
 #include "protocol/InterfaceKind.h"
 
 namespace zk {
 
-// The tool's thin layer over the one loaded interface driver library.
-// Every operation takes the connection's turn (ExchangeArbiter), so another
-// thread never finds the library half loaded or in use.
-// Every operation returns a code: 0 success, 1..99 the library's own codes,
-// 10 entry point absent, 100..106 library cannot be loaded, 110..116 library
-// lacks an entry point.
-
-using DriverParamBlock = std::array<std::uint32_t, 16>;
-
-inline constexpr std::uint32_t kCodeEntryAbsent = 10;
-inline constexpr std::uint32_t kCodeLoadFailedBase = 100;
-inline constexpr std::uint32_t kCodeBadLibraryBase = 110;
-inline constexpr std::uint32_t kModbusMaxReplySlots = 1016;
+// The tool's thin layer over the one loaded interface driver library, the
+// process-wide DriverLibrary. Codes as there. Every operation takes the
+// connection's turn (ExchangeArbiter), so another thread never finds the
+// library half loaded or in use.
 
 // File name of the library of an interface ("ZKCOM.DLL", ...); empty above 6.
 std::string_view DriverFileName(unsigned kind);
@@ -34,6 +25,10 @@ std::string_view DriverFileName(unsigned kind);
 // this machine, cannot be loaded (100 + kind).
 void SetDriverSearchFolder(std::string folder);
 std::string DriverSearchFolder();
+
+// The library the operations below work on. A caller of its own operations
+// holds the connection's turn (ConnectionArbiter) for them.
+DriverLibrary& ProcessDriverLibrary();
 
 // Loads the interface's library, resolves its seven entry points and calls its
 // Init. `ipAddress` (UTF-8) is used by the LAN converter only; the layer keeps

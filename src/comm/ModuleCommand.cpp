@@ -1,6 +1,7 @@
 #include "comm/ModuleCommand.h"
 
 #include "comm/DriverLayer.h"
+#include "comm/ExchangeArbiter.h"
 #include "protocol/InterfaceTraits.h"
 
 namespace zk {
@@ -24,11 +25,19 @@ SlotBuffer BuildRequest(unsigned kind, std::uint8_t address, std::uint8_t comman
 void ModuleCommand(unsigned kind, std::uint32_t handle, std::uint8_t address, std::uint8_t command,
                    std::uint8_t parameter, FrameData& data, std::uint8_t& status,
                    SlotBuffer& reply) {
+    const ExchangeArbiter::Turn turn(ConnectionArbiter());
+    ModuleCommand(ProcessDriverLibrary(), kind, handle, address, command, parameter, data, status,
+                  reply);
+}
+
+void ModuleCommand(const DriverLibrary& library, unsigned kind, std::uint32_t handle,
+                   std::uint8_t address, std::uint8_t command, std::uint8_t parameter,
+                   FrameData& data, std::uint8_t& status, SlotBuffer& reply) {
     if (handle == 0) return;
     const SlotBuffer request = BuildRequest(kind, address, command, parameter, data);
     std::uint32_t replyD1 = 0;
     std::uint32_t statusWord = 0;
-    const std::uint32_t code = DriverTransfer(kind, handle, request, reply, replyD1, statusWord);
+    const std::uint32_t code = library.Transfer(kind, handle, request, reply, replyD1, statusWord);
     if (code != 0) statusWord = code;
     status = static_cast<std::uint8_t>(statusWord & 0xFF);
     if (statusWord == 0) {

@@ -27,36 +27,36 @@ const std::vector<std::string>& CurrentRangeList() {
     return list;
 }
 
-const std::vector<std::string>& RangeListOf(char kind) {
+const std::vector<std::string>& RangeListOf(InputKind kind) {
     static const std::vector<std::string> none;
-    if (kind == kVoltageInput) return VoltageRangeList();
-    if (kind == kCurrentInput) return CurrentRangeList();
+    if (kind == InputKind::Voltage) return VoltageRangeList();
+    if (kind == InputKind::Current) return CurrentRangeList();
     return none;
 }
 
-char InputKindOf(std::string_view moduleName, unsigned input) {
+InputKind InputKindOf(std::string_view moduleName, unsigned input) {
     const auto model = ModelOfModuleName(moduleName);
-    if (!model) return kNoInputKind;
-    return IsCurrentInput(*model, input) ? kCurrentInput : kVoltageInput;
+    if (!model) return InputKind::Unknown;
+    return IsCurrentInput(*model, input) ? InputKind::Current : InputKind::Voltage;
 }
 
-std::uint8_t RangeIndexToCode(char kind, int position) {
-    if (kind == kVoltageInput) {
+std::uint8_t RangeIndexToCode(InputKind kind, int position) {
+    if (kind == InputKind::Voltage) {
         if (position >= 0 && position <= 5) return static_cast<std::uint8_t>(position);
         if (position >= 6 && position <= 11) return static_cast<std::uint8_t>(position + 1);
         return 0;
     }
-    if (kind == kCurrentInput) return position == 1 ? 13 : 6;
+    if (kind == InputKind::Current) return position == 1 ? 13 : 6;
     return 0;
 }
 
-int RangeCodeToIndex(char kind, unsigned code) {
-    if (kind == kVoltageInput) {
+int RangeCodeToIndex(InputKind kind, unsigned code) {
+    if (kind == InputKind::Voltage) {
         if (code <= 5) return static_cast<int>(code);
         if (code >= 7 && code <= 12) return static_cast<int>(code) - 1;
         return 0;
     }
-    if (kind == kCurrentInput) return code >= 7 && code <= 13 ? 1 : 0;
+    if (kind == InputKind::Current) return code >= 7 && code <= 13 ? 1 : 0;
     return 0;
 }
 

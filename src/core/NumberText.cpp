@@ -3,15 +3,10 @@
 #include <cstdio>
 #include <limits>
 
+#include "protocol/NumberSyntax.h"
+
 namespace zk {
 namespace {
-
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Characters of UTF-8 text: every byte but the continuation bytes of a sequence.
 std::size_t CharacterCount(std::string_view utf8) {
@@ -21,78 +16,44 @@ std::size_t CharacterCount(std::string_view utf8) {
     return count;
 }
 
-std::size_t SkipBlanks(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
-    return pos;
-}
-
-// Length of a "$" or "0x" prefix at the start of the text, else 0.
-std::size_t HexPrefixLength(std::string_view text) {
-    if (text.starts_with('$')) return 1;
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return 2;
-    return 0;
-}
-
-constexpr std::size_t kMaxPatternDigits = 8;
+// The rules of the fields and arguments.
+constexpr WholeNumberRule kFieldInteger{
+    .blanks = " \t", .sign = SignRule::Any, .hex = HexRule::DollarOrZeroX};
+constexpr WholeNumberRule kPresetField{.blanks = " \t",
+                                       .sign = SignRule::DecimalOnly,
+                                       .hex = HexRule::DollarOrZeroX,
+                                       .hexPattern32 = true};
+constexpr WholeNumberRule kMaskArgument{.blanks = " ", .blanksAfter = true, .hex = HexRule::ZeroX};
+// The ISA base address field's first three characters.
+constexpr WholeNumberRule kIsaBaseDigits{.blanks = "", .hex = HexRule::DigitsOnly};
+// As C's strtol reads it: any white space first.
+constexpr WholeNumberRule kPresetArgument{
+    .blanks = " \t\n\v\f\r", .sign = SignRule::Any, .hex = HexRule::ZeroX};
 
 }  // namespace
 
 std::optional<std::int32_t> ParseInteger(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-    int base = 10;
-    if (pos < text.size() && text[pos] == '$') {
-        base = 16;
-        ++pos;
-    } else if (pos + 1 < text.size() && text[pos] == '0' &&
-               (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
-        base = 16;
-        pos += 2;
-    }
-    if (pos == text.size()) return std::nullopt;
-    std::int64_t value = 0;
-    for (; pos < text.size(); ++pos) {
-        const int digit = DigitValue(text[pos]);
-        if (digit < 0 || digit >= base) return std::nullopt;
-        value = value * base + digit;
-        if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return std::nullopt;
-    }
-    if (negative) value = -value;
-    if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-    return static_cast<std::int32_t>(value);
+    return ParseWholeNumber<std::int32_t>(text, kFieldInteger);
 }
 
 std::optional<std::int32_t> ParseInteger32(std::string_view text) {
-    text.remove_prefix(SkipBlanks(text));
-    if (const std::size_t prefix = HexPrefixLength(text); prefix != 0) {
-        const std::string_view digits = text.substr(prefix);
-        if (digits.empty() || digits.size() > kMaxPatternDigits) return std::nullopt;
-        std::uint32_t bits = 0;
-        for (const char c : digits) {
-            const int digit = DigitValue(c);
-            if (digit < 0) return std::nullopt;
-            bits = bits << 4 | static_cast<std::uint32_t>(digit);
-        }
-        return static_cast<std::int32_t>(bits);
-    }
-    bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return std::nullopt;
-    const std::int64_t limit =
-        std::int64_t{std::numeric_limits<std::int32_t>::max()} + (negative ? 1 : 0);
-    std::int64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-        if (value > limit) return std::nullopt;
-    }
-    return static_cast<std::int32_t>(negative ? -value : value);
+    return ParseWholeNumber<std::int32_t>(text, kPresetField);
+}
+
+std::optional<std::uint32_t> ParseMask(std::string_view text) {
+    return ParseWholeNumber<std::uint32_t>(text, kMaskArgument);
+}
+
+std::optional<std::uint32_t> ParsePresetArgument(std::string_view text) {
+    const auto value = ParseWholeNumber<std::int64_t>(text, kPresetArgument);
+    if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
+        *value > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    return static_cast<std::uint32_t>(*value);
+}
+
+std::optional<double> ParseEnteredValue(std::string_view text, std::string_view separator) {
+    return ParseDecimalNumber(text, {.blanks = " \t", .plusSign = true, .separator = separator});
 }
 
 std::int32_t IntegerOr(std::string_view text, std::int32_t fallback) {
@@ -105,13 +66,8 @@ std::uint16_t LowWordOf(std::int32_t value) { return static_cast<std::uint16_t>(
 
 std::uint16_t IsaBaseFromText(std::string_view text) {
     if (CharacterCount(text) != 4) return kDefaultIsaBase;
-    unsigned value = 0;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const int digit = DigitValue(text[i]);
-        if (digit < 0) return kDefaultIsaBase;
-        value = value * 16 + static_cast<unsigned>(digit);
-    }
-    return static_cast<std::uint16_t>(value);
+    return ParseWholeNumber<std::uint16_t>(text.substr(0, 3), kIsaBaseDigits)
+        .value_or(kDefaultIsaBase);
 }
 
 std::string IsaBaseText(std::uint16_t base) {

@@ -7,9 +7,12 @@
 
 namespace zk {
 
-// Text-to-number rules of the input fields. A text is an integer when, after
-// optional blanks, it holds an optional sign and decimal digits (or "$"/"0x"
-// and hexadecimal digits) and the value fits a signed 32-bit integer.
+// Text-to-number rules of the input fields and of zkctl's arguments, all
+// read by protocol/NumberSyntax.
+
+// A text is an integer when, after optional blanks, it holds an optional sign
+// and decimal digits (or "$"/"0x" and hexadecimal digits) and the value fits
+// a signed 32-bit integer.
 std::optional<std::int32_t> ParseInteger(std::string_view text);
 
 // A 32-bit value field (the counter presets): after optional leading blanks,
@@ -17,6 +20,20 @@ std::optional<std::int32_t> ParseInteger(std::string_view text);
 // 32-bit range, or "$" or "0x" and one to eight hexadecimal digits, which give
 // the 32-bit pattern directly ("$FFFFFFFF" is -1). Nothing may follow.
 std::optional<std::int32_t> ParseInteger32(std::string_view text);
+
+// A 32-bit channel mask: blanks around, decimal, or hexadecimal after "0x".
+std::optional<std::uint32_t> ParseMask(std::string_view text);
+
+// zkctl's counter preset: leading white space, an optional sign, decimal or
+// "0x" and hexadecimal digits, a value from -2147483648 to 4294967295; a
+// negative one gives its 32-bit two's complement.
+std::optional<std::uint32_t> ParsePresetArgument(std::string_view text);
+
+// The number typed into the calibration window, read with the regional
+// decimal separator: blanks around it, a sign, digits with at most one
+// separator, an exponent. Empty for any other text and for a number beyond
+// the double range.
+std::optional<double> ParseEnteredValue(std::string_view text, std::string_view separator);
 
 // The integer, or `fallback` when the text is not one.
 std::int32_t IntegerOr(std::string_view text, std::int32_t fallback);

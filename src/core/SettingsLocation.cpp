@@ -1,7 +1,6 @@
 #include "core/SettingsLocation.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "core/ExecutableFolder.h"
+#include "core/HomeFolder.h"
 
 namespace zk {
 namespace {
@@ -56,11 +56,7 @@ SettingsLocation ChooseSettingsLocation(const SettingsPlaces& places) {
 }
 
 SettingsPlaces CurrentSettingsPlaces() {
-    SettingsPlaces places{ExecutableFolder(), Environment("XDG_CONFIG_HOME"), Environment("HOME")};
-    if (places.home.empty())
-        if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr)
-            places.home = user->pw_dir;
-    return places;
+    return {ExecutableFolder(), Environment("XDG_CONFIG_HOME"), HomeFolder()};
 }
 
 bool MakeFoldersOf(const std::string& path, std::string& reason) {

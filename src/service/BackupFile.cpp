@@ -370,13 +370,18 @@ LoadedBackup LoadBackupFile(const std::string& path) {
     return SnapshotFromJson(text);
 }
 
+std::string BackupFileName(const std::string& folder, std::string_view model, unsigned address,
+                           const std::string& kind) {
+    std::string name = model.empty() ? std::string("modul") : std::string(model);
+    for (char& c : name)
+        if (c == '/' || c == ' ' || static_cast<unsigned char>(c) < 0x20) c = '_';
+    return folder + "/" + kind + "-" + name + "-adresa-" + std::to_string(address) + "-" +
+           LocalTimeStamp() + ".json";
+}
+
 std::string BackupFileName(const std::string& folder, const ModuleSnapshot& snapshot,
                            const std::string& kind) {
-    std::string model = ModelText(snapshot.Identity);
-    for (char& c : model)
-        if (c == '/' || c == ' ' || static_cast<unsigned char>(c) < 0x20) c = '_';
-    return folder + "/" + kind + "-" + model + "-adresa-" +
-           std::to_string(snapshot.Config.Address) + "-" + LocalTimeStamp() + ".json";
+    return BackupFileName(folder, ModelText(snapshot.Identity), snapshot.Config.Address, kind);
 }
 
 }  // namespace zk

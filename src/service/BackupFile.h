@@ -41,7 +41,11 @@ bool SaveBackupFileUnderNewName(const std::string& folder, const ModuleSnapshot&
 LoadedBackup LoadBackupFile(const std::string& path);
 
 // "<folder>/zaloha-ZK-4411-adresa-1-20240501-142310.json": a backup named
-// after the module and the local time; `kind` replaces "zaloha".
+// after the module's model ("modul" when the model text is empty), its
+// address and the local time; `kind` replaces "zaloha".
+std::string BackupFileName(const std::string& folder, std::string_view model, unsigned address,
+                           const std::string& kind = "zaloha");
+// The same for the module a snapshot was read from.
 std::string BackupFileName(const std::string& folder, const ModuleSnapshot& snapshot,
                            const std::string& kind = "zaloha");
 

@@ -1,12 +1,14 @@
 #include "service/ModuleIo.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "comm/ModuleLink.h"
 #include "config/ConfigTransfer.h"
 #include "config/RangeLists.h"
 #include "protocol/ConfigMap.h"
+#include "protocol/RangeCode.h"
 
 namespace zk {
 namespace {
@@ -34,13 +36,26 @@ ServiceResult ReadAnalogRanges(ModuleLink& link,
     return {};
 }
 
+AnalogValue AnalogValueInUnit(double value, unsigned decimals, std::uint8_t rangeCode) {
+    if (!IsCurrentRange(rangeCode)) return {value, decimals};
+    const unsigned places = decimals > 3 ? decimals - 3 : 0;
+    const double scale = std::pow(10.0, places);
+    return {std::round(value * 1000 * scale) / scale, places};
+}
+
 ServiceResult ReadAnalogInputs(ModuleLink& link, AnalogReading& reading) {
-    for (unsigned i = 0; i < kAnalogInputCount; ++i) {
-        const ModuleReply reply = link.ReadRegister(static_cast<std::uint8_t>(regAinValue + i));
-        if (!reply.Ok()) return Failed(ServiceError::NoReply, reply);
-        reading.Values[i] = ScaledValueOf(reply.Data);
-        reading.Decimals[i] = reply.Data.D5 & 0x7Fu;
-    }
+    for (unsigned i = 0; i < kAnalogInputCount; ++i)
+        if (ServiceResult result = ReadAnalogInput(link, i, reading.Values[i], reading.Decimals[i]);
+            !result.Ok())
+            return result;
+    return {};
+}
+
+ServiceResult ReadAnalogInput(ModuleLink& link, unsigned input, double& value, unsigned& decimals) {
+    const ModuleReply reply = link.ReadRegister(static_cast<std::uint8_t>(regAinValue + input));
+    if (!reply.Ok()) return Failed(ServiceError::NoReply, reply);
+    value = ScaledValueOf(reply.Data);
+    decimals = ScaledDecimalsOf(reply.Data);
     return {};
 }
 
@@ -107,7 +122,7 @@ std::optional<std::uint8_t> RangeCodeOfText(std::string_view text) {
     const auto& full = FullRangeList();
     for (std::size_t i = 0; i < full.size(); ++i)
         if (full[i] == wanted) return static_cast<std::uint8_t>(i);
-    for (const char kind : {kVoltageInput, kCurrentInput}) {
+    for (const InputKind kind : {InputKind::Voltage, InputKind::Current}) {
         const auto& list = RangeListOf(kind);
         for (std::size_t i = 0; i < list.size(); ++i)
             if (list[i] == wanted) return RangeIndexToCode(kind, static_cast<int>(i));
@@ -116,25 +131,9 @@ std::optional<std::uint8_t> RangeCodeOfText(std::string_view text) {
 }
 
 bool RangeFitsInput(std::string_view moduleName, unsigned input, std::uint8_t rangeCode) {
-    const char kind = InputKindOf(moduleName, input);
-    if (kind == kNoInputKind) return rangeCode < kRangeCodeCount;
+    const InputKind kind = InputKindOf(moduleName, input);
+    if (kind == InputKind::Unknown) return rangeCode < kRangeCodeCount;
     return RangeIndexToCode(kind, RangeCodeToIndex(kind, rangeCode)) == rangeCode;
-}
-
-std::optional<std::uint32_t> ParseMask(std::string_view text) {
-    const std::string trimmed = Trimmed(text);
-    std::string_view digits = trimmed;
-    int base = 10;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        digits.remove_prefix(2);
-        base = 16;
-    }
-    std::uint32_t mask = 0;
-    const auto [end, error] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), mask, base);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-        return std::nullopt;
-    return mask;
 }
 
 std::string MaskText(std::uint32_t mask) {

@@ -23,10 +23,21 @@ struct AnalogReading {
     std::array<unsigned, kAnalogInputCount> Decimals{};  // places the module reported
 };
 
+// An analog value in its range's unit: V, or mA on the current ranges, which
+// the module reports in A (times 1000, three places fewer, none below 0),
+// rounded to its places.
+struct AnalogValue {
+    double Value = 0;
+    unsigned Decimals = 0;
+};
+AnalogValue AnalogValueInUnit(double value, unsigned decimals, std::uint8_t rangeCode);
+
 // The range cells 0-11 (the unit of each input's value).
 ServiceResult ReadAnalogRanges(ModuleLink& link,
                                std::array<std::uint8_t, kAnalogInputCount>& ranges);
 ServiceResult ReadAnalogInputs(ModuleLink& link, AnalogReading& reading);
+// One input, as the module reports it (V or A).
+ServiceResult ReadAnalogInput(ModuleLink& link, unsigned input, double& value, unsigned& decimals);
 ServiceResult ReadDigitalInputs(ModuleLink& link, std::uint32_t& bits);
 ServiceResult ReadStatusRegister(ModuleLink& link, std::uint32_t& bits);
 
@@ -54,9 +65,6 @@ std::optional<std::uint8_t> RangeCodeOfText(std::string_view text);
 // Whether input `input` of the module named `moduleName` takes the range (a
 // module of no known model takes every range).
 bool RangeFitsInput(std::string_view moduleName, unsigned input, std::uint8_t rangeCode);
-
-// A 32-bit channel mask: decimal, or hexadecimal after "0x".
-std::optional<std::uint32_t> ParseMask(std::string_view text);
 
 // "0x0000000F"
 std::string MaskText(std::uint32_t mask);

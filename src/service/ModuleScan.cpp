@@ -7,6 +7,8 @@
 #include "protocol/BaudCode.h"
 #include "protocol/CommandSet.h"
 #include "protocol/InterfaceTraits.h"
+#include "protocol/ReplyWait.h"
+#include "protocol/WireFormat.h"
 #include "service/CsvText.h"
 
 namespace zk {
@@ -14,50 +16,52 @@ namespace {
 
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
 
-// A module may take 100 ms to start its answer; the characters of request and
-// reply and a reserve come on top: 30 character times, as ZKCOM reckons.
-constexpr microseconds kModuleAllowance{100'000};
-constexpr unsigned kCharactersAllowed = 30;
 // The LAN converter passes the frame on to its own line: the module's
 // allowance, its line at 9600 Bd and a reserve for the network.
 constexpr std::uint32_t kLanScanTimeoutMs = 150;
-// The cards' libraries wait this long; it cannot be set.
-constexpr std::uint32_t kCardReplyTimeoutMs = 1000;
-// A Modbus request on the line: 12 bytes and the CRC; 3.5 characters of
-// silence before it (1.75 ms above 19200 Bd).
-constexpr unsigned kModbusRequestCharacters = 14;
-constexpr microseconds kModbusFastSilence{1750};
 // What the library and the tool spend around a silent address beyond its
-// time-out (measured: below 1 ms; twice that for a loaded machine).
-constexpr microseconds kProbeOverhead{2000};
+// time-out: the wake-up after it, the next request's start (measured: 0.5-1.6
+// ms; 4 ms with eight searches side by side on a busy two-core machine).
+constexpr microseconds kProbeOverhead{5000};
+// The stop bits the tool sets on a COM port (the fourth SetConfig value).
+constexpr unsigned kStopBits = 2;
 
-// Start bit, eight data bits, parity, and the two stop bits the tool asks for.
-microseconds CharacterTime(std::uint32_t baud, std::uint32_t parityCode) {
-    const unsigned bits = 1 + 8 + (parityCode != 0 ? 1 : 0) + 2;
-    return microseconds(1'000'000LL * bits / baud);
+nanoseconds CharacterTime(std::optional<std::uint8_t> baudCode, std::uint32_t parityCode) {
+    return zkwire::CharacterTime(BaudOfCode(baudCode.value_or(kDefaultBaudCode)), parityCode != 0,
+                                 kStopBits);
 }
 
-microseconds SerialAllowance(std::uint8_t baudCode, std::uint32_t parityCode) {
-    return kModuleAllowance + kCharactersAllowed * CharacterTime(BaudOfCode(baudCode), parityCode);
+std::uint32_t WholeMilliseconds(nanoseconds time) {
+    return static_cast<std::uint32_t>(std::chrono::ceil<milliseconds>(time).count());
 }
 
-std::uint32_t WholeMilliseconds(microseconds time) {
-    return static_cast<std::uint32_t>((time.count() + 999) / 1000);
-}
-
+// A silent address on a COM port: the request, then the longer of the wait
+// for a reply and the silence the next request keeps after this one; the
+// libraries keep no silence of their own after a time-out with a quiet line.
+// ZKCOM waits from the start of its request, ZKMCOM its time-out from the end.
 microseconds SilentProbeTime(unsigned kind, std::optional<std::uint8_t> baudCode,
                              std::uint32_t parityCode, std::uint32_t timeoutMs) {
-    const microseconds timeout = milliseconds(timeoutMs);
-    if (kind == ikCom)
-        return SerialAllowance(baudCode.value_or(kDefaultBaudCode), parityCode) + kProbeOverhead;
-    if (kind == ikModbusCom) {
-        const std::uint32_t baud = BaudOfCode(baudCode.value_or(kDefaultBaudCode));
-        const microseconds character = CharacterTime(baud, parityCode);
-        const microseconds silence = baud > 19200 ? kModbusFastSilence : character * 7 / 2;
-        return silence + kModbusRequestCharacters * character + timeout + kProbeOverhead;
+    const nanoseconds character = CharacterTime(baudCode, parityCode);
+    const nanoseconds silence = zkwire::FrameSilence(character);
+    nanoseconds probe = milliseconds(timeoutMs);
+    if (kind == ikCom) {
+        const nanoseconds request = std::int64_t{zkwire::kSerialFrameSize} * character;
+        probe = std::max(zkwire::SerialReplyWait(character), request + silence);
+    } else if (kind == ikModbusCom) {
+        const nanoseconds request = std::int64_t{zkwire::kModbusFrameSize} * character;
+        probe = request + std::max<nanoseconds>(milliseconds(timeoutMs), silence);
     }
-    return timeout + kProbeOverhead;
+    return std::chrono::ceil<microseconds>(probe) + kProbeOverhead;
+}
+
+// The silence before the first request on a line just opened or set.
+microseconds LineSettlingTime(unsigned kind, std::optional<std::uint8_t> baudCode,
+                              std::uint32_t parityCode) {
+    if (!HasLineSpeed(kind)) return microseconds::zero();
+    return std::chrono::ceil<microseconds>(
+        zkwire::FrameSilence(CharacterTime(baudCode, parityCode)));
 }
 
 // What one address said.
@@ -199,7 +203,8 @@ private:
         if (pass < plan_.Passes.size()) {
             left += remainingInPass_ * plan_.Passes[pass].SilentProbe;
             for (std::size_t p = pass + 1; p < plan_.Passes.size(); ++p)
-                left += plan_.AddressCount() * plan_.Passes[p].SilentProbe;
+                left += plan_.Passes[p].LineSettling +
+                        plan_.AddressCount() * plan_.Passes[p].SilentProbe;
         }
         for (std::size_t r = retried_; r < retries_.size(); ++r)
             left += plan_.Passes[retries_[r].pass].SilentProbe;
@@ -244,9 +249,9 @@ private:
 std::uint32_t ScanReplyTimeoutMs(unsigned kind, std::optional<std::uint8_t> baudCode,
                                  std::uint32_t parityCode) {
     if (HasLineSpeed(kind))
-        return WholeMilliseconds(SerialAllowance(baudCode.value_or(kDefaultBaudCode), parityCode));
+        return WholeMilliseconds(zkwire::SerialReplyWait(CharacterTime(baudCode, parityCode)));
     if (kind == ikLanConverter) return kLanScanTimeoutMs;
-    return kCardReplyTimeoutMs;
+    return static_cast<std::uint32_t>(zkwire::kCardReplyWait.count());
 }
 
 ScanPlan MakeScanPlan(unsigned kind, std::uint32_t parityCode, std::uint8_t firstAddress,
@@ -271,6 +276,7 @@ ScanPlan MakeScanPlan(unsigned kind, std::uint32_t parityCode, std::uint8_t firs
         pass.ReplyTimeoutMs =
             settable && timeoutMs ? *timeoutMs : ScanReplyTimeoutMs(kind, speed, parityCode);
         pass.SilentProbe = SilentProbeTime(kind, speed, parityCode, pass.ReplyTimeoutMs);
+        pass.LineSettling = LineSettlingTime(kind, speed, parityCode);
         plan.Passes.push_back(pass);
     }
     return plan;
@@ -278,7 +284,9 @@ ScanPlan MakeScanPlan(unsigned kind, std::uint32_t parityCode, std::uint8_t firs
 
 std::chrono::milliseconds ScanDuration(const ScanPlan& plan) {
     microseconds total{0};
-    for (const ScanPass& pass : plan.Passes) total += plan.AddressCount() * pass.SilentProbe;
+    if (plan.AddressCount() == 0) return milliseconds::zero();
+    for (const ScanPass& pass : plan.Passes)
+        total += pass.LineSettling + plan.AddressCount() * pass.SilentProbe;
     return std::chrono::ceil<milliseconds>(total);
 }
 

@@ -17,12 +17,14 @@ class ModuleLink;
 // search only reads; it never writes to a module.
 
 // One pass over the address range: the speed (none on the interfaces that
-// have no speed of their own), the reply time-out the library gets for it and
-// how long a silent address takes at most.
+// have no speed of their own), the reply time-out the library gets for it,
+// how long a silent address takes at most, and the silence a COM port keeps
+// once before the pass's first request.
 struct ScanPass {
     std::optional<std::uint8_t> BaudCode;
     std::uint32_t ReplyTimeoutMs = 0;
     std::chrono::microseconds SilentProbe{0};
+    std::chrono::microseconds LineSettling{0};
 };
 
 struct ScanPlan {
@@ -52,8 +54,10 @@ ScanPlan MakeScanPlan(unsigned kind, std::uint32_t parityCode, std::uint8_t firs
                       std::uint8_t lastAddress, std::optional<std::uint8_t> baudCode,
                       std::optional<std::uint32_t> timeoutMs = {});
 
-// How long the search takes at most (every address silent): the reply
-// time-outs, the characters sent and 2 ms an address for the rest.
+// How long the search takes at most (every address silent): per address the
+// request's characters and the reply time-out, or the silence the next
+// request keeps where that is longer; the silence before each pass; and 5 ms
+// an address for the library and the tool.
 std::chrono::milliseconds ScanDuration(const ScanPlan& plan);
 
 // "2 min 05 s", "45 s", "1 h 03 min".

@@ -30,22 +30,20 @@ void AnalogLiveWindowLogic::Button1Click() {
 }
 
 void AnalogLiveWindowLogic::Timer1Timer() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr || TickRunning()) return;
-    if (!ConnectionOrMessage()) return;
-    TickScope tick(*this, kTimerIntervalMs);
-    if (!unitsKnown_ && !ReadInputUnits()) return;
+    HandleTick(kTimerIntervalMs, [&] {
+        if (!unitsKnown_ && !ReadInputUnits()) return;
 
-    Readings inputs;
-    if (!ReadAinValues(regAinValue, inputs)) return;
-    ShowValues(inputs, state_.InputValues);
+        Readings inputs;
+        if (!ReadAinValues(regAinValue, inputs)) return;
+        ShowValues(inputs, state_.InputValues);
 
-    Readings pairs;
-    if (!ReadAinValues(regAinPairValue, pairs)) return;
-    // Row k combines AINk with its neighbour and has AINk's unit.
-    ShowValues(pairs, state_.PairValues);
+        Readings pairs;
+        if (!ReadAinValues(regAinPairValue, pairs)) return;
+        // Row k combines AINk with its neighbour and has AINk's unit.
+        ShowValues(pairs, state_.PairValues);
 
-    ShowSuccessStatus();
+        ShowSuccessStatus();
+    });
 }
 
 bool AnalogLiveWindowLogic::ReadInputUnits() {

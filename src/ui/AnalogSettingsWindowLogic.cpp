@@ -13,16 +13,16 @@ AnalogSettingsWindowLogic::AnalogSettingsWindowLogic(WindowHost& host, TData* da
     }
 }
 
-void AnalogSettingsWindowLogic::FillRangeList(char kind, unsigned box) {
+void AnalogSettingsWindowLogic::FillRangeList(InputKind kind, unsigned box) {
     const std::vector<std::string>& list = RangeListOf(kind);
     if (list.empty()) return;
     state_.ComboBoxItems[box] = list;
     state_.ComboBoxIndex[box] = 0;
 }
 
-void AnalogSettingsWindowLogic::PrepareShow() {
+void AnalogSettingsWindowLogic::PrepareShow(const TData& data) {
     for (unsigned i = 0; i < kAnalogInputCount; ++i) {
-        kinds_[i] = InputKindOf(data_->ModuleName, i);
+        kinds_[i] = InputKindOf(data.ModuleName, i);
         FillRangeList(kinds_[i], i);
     }
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "config/RangeLists.h"
 #include "protocol/CommandSet.h"
 #include "ui/SettingsWindowLogic.h"
 
@@ -32,14 +33,14 @@ public:
     AnalogSettingsWindowState& Input() { return state_; }
 
 private:
-    void PrepareShow() override;
+    void PrepareShow(const TData& data) override;
     void ZapisOkno(const ModuleConfigImage& image) override;
     std::string ControlsToImage(ModuleConfigImage& image) override;
-    void FillRangeList(char kind, unsigned box);
-    bool ModelKnown() const { return kinds_[0] != '\0'; }
+    void FillRangeList(InputKind kind, unsigned box);
+    bool ModelKnown() const { return kinds_[0] != InputKind::Unknown; }
 
     AnalogSettingsWindowState state_;
-    std::array<char, kAnalogInputCount> kinds_{};
+    std::array<InputKind, kAnalogInputCount> kinds_{};
 };
 
 }  // namespace zk

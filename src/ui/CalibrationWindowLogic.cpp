@@ -1,8 +1,5 @@
 #include "ui/CalibrationWindowLogic.h"
 
-#include <charconv>
-#include <cmath>
-
 #include "config/CalibrationConstants.h"
 #include "config/ConfigTransfer.h"
 #include "config/RangeLists.h"
@@ -49,46 +46,7 @@ std::string RangeLabel(unsigned rangeCode) {
     return " (" + std::string(range->text) + ") ";
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 }  // namespace
-
-std::optional<double> ParseEnteredValue(std::string_view text, std::string_view separator) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-
-    // The number rewritten for from_chars: '-', digits, '.', digits, 'e', exponent.
-    std::string plain;
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        if (text[i] == '-') plain += '-';
-        ++i;
-    }
-    std::size_t digits = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i, ++digits) plain += text[i];
-    if (!separator.empty() && text.substr(i).starts_with(separator)) {
-        i += separator.size();
-        plain += '.';
-        for (; i < text.size() && IsDigit(text[i]); ++i, ++digits) plain += text[i];
-    }
-    if (digits == 0) return std::nullopt;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        plain += 'e';
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) plain += text[i++];
-        std::size_t exponentDigits = 0;
-        for (; i < text.size() && IsDigit(text[i]); ++i, ++exponentDigits) plain += text[i];
-        if (exponentDigits == 0) return std::nullopt;
-    }
-    if (i != text.size()) return std::nullopt;
-
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-    if (error != std::errc() || end != plain.data() + plain.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
 CalibrationWindowLogic::CalibrationWindowLogic(WindowHost& host, TData* data)
     : WindowLogic(host, data) {
@@ -103,13 +61,8 @@ void CalibrationWindowLogic::FormCreate() {
     state_.Edit3Text.clear();
     state_.Memo1Lines.clear();
     Append(kChooseText);
-    calState_ = kIdle;
+    calState_ = CalibrationState::Idle;
     host_.StartTimer(kLiveValueIntervalMs);
-}
-
-void CalibrationWindowLogic::ShowStatusLine(const std::string& text) {
-    state_.StatusText = text;
-    host_.ShowStatus(0, text);
 }
 
 void CalibrationWindowLogic::Append(std::string line) {
@@ -127,12 +80,6 @@ void CalibrationWindowLogic::AppendIdleLines(const char* outcome) {
     Append(kChooseText);
 }
 
-bool CalibrationWindowLogic::ConnectionOrMessage() {
-    if (ConnectionUsable(*data_)) return true;
-    ShowStatusLine(kNoConnectionText);
-    return false;
-}
-
 // The live-value tick is held while a step runs: the settle pause lets the
 // platform's events through, and a read between the step's own exchanges
 // would put its status and value into the step's.
@@ -148,23 +95,21 @@ private:
 };
 
 void CalibrationWindowLogic::Button1Click() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr || !ConnectionOrMessage()) return;
-    TickHold hold(host_);
-    StartCalibration();
+    HandleConnected([&](TData&) {
+        TickHold hold(host_);
+        StartCalibration();
+    });
 }
 
 void CalibrationWindowLogic::Button2Click() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr || !ConnectionOrMessage()) return;
-    TickHold hold(host_);
-    ConfirmStep();
+    HandleConnected([&](TData&) {
+        TickHold hold(host_);
+        ConfirmStep();
+    });
 }
 
 void CalibrationWindowLogic::Button4Click() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr || !ConnectionOrMessage()) return;
-    AbandonCalibration();
+    HandleConnected([&](TData&) { AbandonCalibration(); });
 }
 
 void CalibrationWindowLogic::Button3Click() {
@@ -175,13 +120,11 @@ void CalibrationWindowLogic::Button3Click() {
 void CalibrationWindowLogic::Timer1Timer() {
     // A tick the platform still delivers during a step waits for the next one.
     if (HandlerRunning()) return;
-    HandlerGuard guard(*this);
-    if (data_ == nullptr || !ConnectionOrMessage()) return;
-    ShowLiveValue();
+    HandleConnected([&](TData&) { ShowLiveValue(); });
 }
 
 void CalibrationWindowLogic::StartCalibration() {
-    if (calState_ != kIdle) return;
+    if (calState_ != CalibrationState::Idle) return;
     const int input = state_.ComboBox2Index;
     const int range = state_.ComboBox1Index;
     if (input < 0 || input >= static_cast<int>(kAnalogInputCount) || range < 0 ||
@@ -212,17 +155,18 @@ void CalibrationWindowLogic::StartCalibration() {
            RangeLabel(calRange_));
     Append("");
     Append(kShortInputText);
-    calState_ = IsCurrentRange(calRange_) ? kCurrentZero : kVoltageZero;
+    calState_ =
+        IsCurrentRange(calRange_) ? CalibrationState::CurrentZero : CalibrationState::VoltageZero;
     ShowStatusLine(" ");
 }
 
 void CalibrationWindowLogic::ConfirmStep() {
     switch (calState_) {
-        case kVoltageZero:
-        case kCurrentZero:
+        case CalibrationState::VoltageZero:
+        case CalibrationState::CurrentZero:
             MeasureZero();
             return;
-        case kVoltageSpan: {
+        case CalibrationState::VoltageSpan: {
             const std::optional<double> value =
                 ParseEnteredValue(state_.Edit2Text, host_.DecimalSeparator());
             if (!value) {
@@ -234,7 +178,7 @@ void CalibrationWindowLogic::ConfirmStep() {
             MeasureSpan();
             return;
         }
-        case kCurrentSpan: {
+        case CalibrationState::CurrentSpan: {
             const std::optional<double> value =
                 ParseEnteredValue(state_.Edit2Text, host_.DecimalSeparator());
             if (!value) {
@@ -282,10 +226,10 @@ void CalibrationWindowLogic::MeasureZero() {
         return;
     }
     block_.Offset = *offset;
-    const bool current = calState_ == kCurrentZero;
+    const bool current = calState_ == CalibrationState::CurrentZero;
     Append(current ? kApplyCurrentText : kApplyVoltageText);
     ShowStatusLine(" ");
-    calState_ = current ? kCurrentSpan : kVoltageSpan;
+    calState_ = current ? CalibrationState::CurrentSpan : CalibrationState::VoltageSpan;
 }
 
 void CalibrationWindowLogic::MeasureSpan() {
@@ -319,18 +263,18 @@ void CalibrationWindowLogic::MeasureSpan() {
         case CalibrationStoreOutcome::Stored:
             AppendIdleLines(kCalibratedText);
             ShowStatusLine(" ");
-            calState_ = kIdle;
+            calState_ = CalibrationState::Idle;
             return;
     }
 }
 
 void CalibrationWindowLogic::AbandonCalibration() {
-    if (calState_ != kIdle) VypisKalibraceUkoncena();
+    if (calState_ != CalibrationState::Idle) VypisKalibraceUkoncena();
 }
 
 void CalibrationWindowLogic::VypisKalibraceUkoncena() {
     AppendIdleLines(kAbandonedText);
-    calState_ = kIdle;
+    calState_ = CalibrationState::Idle;
 }
 
 void CalibrationWindowLogic::ShowLiveValue() {

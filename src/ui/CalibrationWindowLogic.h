@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/NumberText.h"  // ParseEnteredValue
 #include "protocol/CalibrationLayout.h"
 #include "ui/WindowLogic.h"
 
@@ -31,13 +32,16 @@ struct CalibrationWindowState {
     std::string Button2Caption = "Potvrzení";
     std::string Button4Caption = "Zrušit";
     std::string Button3Caption = "Cancel";
-    std::string StatusText;  // StatusBar1's one panel
 };
 
-// The number typed into a field, read with the regional decimal separator:
-// blanks around it, a sign, digits with at most one separator, an exponent.
-// Empty for any other text and for a number beyond the double range.
-std::optional<double> ParseEnteredValue(std::string_view text, std::string_view separator);
+// CalState: where a calibration stands, by the step it waits for.
+enum class CalibrationState : std::uint8_t {
+    Idle = 0,
+    VoltageZero = 1,  // the shorted input, voltage ranges
+    VoltageSpan = 2,  // the applied reference, voltage ranges
+    CurrentZero = 11,
+    CurrentSpan = 12,
+};
 
 // The calibration window (TForm6): two-point calibration of one analog input
 // in one range. "Kalibrace" switches the input to the range, "Potvrzení"
@@ -46,13 +50,6 @@ std::optional<double> ParseEnteredValue(std::string_view text, std::string_view 
 // panel 0 is StatusBar1's panel.
 class CalibrationWindowLogic : public WindowLogic {
 public:
-    // CalState values.
-    static constexpr std::uint8_t kIdle = 0;
-    static constexpr std::uint8_t kVoltageZero = 1;
-    static constexpr std::uint8_t kVoltageSpan = 2;
-    static constexpr std::uint8_t kCurrentZero = 11;
-    static constexpr std::uint8_t kCurrentSpan = 12;
-
     static constexpr unsigned kLiveValueIntervalMs = 500;
     // The input settles this long before each uncalibrated reading.
     static constexpr unsigned kSettleMs = 400;
@@ -73,7 +70,7 @@ public:
     // Every 500 ms: ShowLiveValue.
     void Timer1Timer();
 
-    std::uint8_t CalState() const { return calState_; }
+    CalibrationState CalState() const { return calState_; }
     std::uint8_t CalInput() const { return calInput_; }
     std::uint8_t CalRange() const { return calRange_; }
     const CalibrationBlock& Block() const { return block_; }
@@ -82,7 +79,6 @@ private:
     class TickHold;
 
     void FormCreate();
-    bool ConnectionOrMessage();
     void StartCalibration();
     void ConfirmStep();
     void AbandonCalibration();
@@ -94,12 +90,11 @@ private:
     // Waits for the input to settle, then its reading without the stored
     // constants. Empty after a failed exchange, which has been reported.
     std::optional<double> ReadUncalibrated();
-    void ShowStatusLine(const std::string& text);
     void Append(std::string line);
     void AppendIdleLines(const char* outcome);
 
     CalibrationWindowState state_;
-    std::uint8_t calState_ = kIdle;
+    CalibrationState calState_ = CalibrationState::Idle;
     std::uint8_t calInput_ = 0;
     std::uint8_t calRange_ = 0;
     double enteredValue_ = 0.0;

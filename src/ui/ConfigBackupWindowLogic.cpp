@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "comm/ModuleIdentity.h"
+#include "core/HomeFolder.h"
 #include "core/PrintableText.h"
 #include "service/BackupFile.h"
 
@@ -19,22 +20,35 @@ std::string FileNameOf(const std::string& path) {
     return PrintableText(std::filesystem::path(path).filename().string());
 }
 
+constexpr const char* kBackupFilter = "Záloha konfigurace (*.json)";
+
+std::string StartFolder() {
+    const std::string home = HomeFolder();
+    return home.empty() ? "." : home;
+}
+
 }  // namespace
 
-ConfigBackupWindowLogic::ConfigBackupWindowLogic(WindowHost& host, TData* data)
-    : WindowLogic(host, data) {
+ConfigBackupWindowLogic::ConfigBackupWindowLogic(WindowHost& host, TData& data)
+    : WindowLogic(host, data), data_(data) {
     state_.GridTitles = {"Položka", "", ""};
 }
 
-void ConfigBackupWindowLogic::ShowStatus(const std::string& text) {
-    status_ = text;
-    host_.ShowStatus(0, text);
-}
-
-bool ConfigBackupWindowLogic::ConnectionOrMessage() {
-    if (ConnectionUsable(*data_)) return true;
-    ShowStatus(kNoConnectionText);
-    return false;
+ConfigBackupWindowLogic::FileQuestionText ConfigBackupWindowLogic::QuestionText(
+    FileQuestion question) const {
+    switch (question) {
+        case FileQuestion::SaveBackup: {
+            const auto identity = IdentityOfText(data_.ModuleName);
+            const std::string model = identity ? ModelText(*identity) : std::string();
+            return {true, "Uložit zálohu",
+                    BackupFileName(StartFolder(), model, data_.ModuleAddress), kBackupFilter};
+        }
+        case FileQuestion::OpenBackup:
+            return {false, "Otevřít zálohu", StartFolder(), kBackupFilter};
+        case FileQuestion::OpenSecondBackup:
+            return {false, "Otevřít druhou zálohu", StartFolder(), kBackupFilter};
+    }
+    return {};
 }
 
 CompareOptions ConfigBackupWindowLogic::Options() const {
@@ -46,12 +60,11 @@ CompareOptions ConfigBackupWindowLogic::Options() const {
 
 void ConfigBackupWindowLogic::FormShow() {
     HandlerGuard guard(*this);
-    if (data_ == nullptr) return;
-    state_.ModuleText = ConnectionUsable(*data_) ? PrintableText(data_->ModuleName) + ", adresa " +
-                                                       std::to_string(data_->ModuleAddress) + ", " +
-                                                       std::to_string(data_->BaudRate) + " Bd"
-                                                 : "nepřipojen";
-    ShowStatus(" ");
+    state_.ModuleText = ConnectionUsable(data_) ? PrintableText(data_.ModuleName) + ", adresa " +
+                                                      std::to_string(data_.ModuleAddress) + ", " +
+                                                      std::to_string(data_.BaudRate) + " Bd"
+                                                : "nepřipojen";
+    ShowStatusLine(" ");
 }
 
 void ConfigBackupWindowLogic::CheckBox1Click() {
@@ -59,7 +72,7 @@ void ConfigBackupWindowLogic::CheckBox1Click() {
     if (!planReady_) return;
     planReady_ = false;
     state_.Button5Enabled = false;
-    ShowStatus(" Volba se změnila: obnovu připravte znovu tlačítkem Obnovit….");
+    ShowStatusLine(" Volba se změnila: obnovu připravte znovu tlačítkem Obnovit….");
 }
 
 void ConfigBackupWindowLogic::Begin(std::size_t total) {
@@ -93,14 +106,14 @@ void ConfigBackupWindowLogic::ShowFailure(const ServiceResult& result) {
     const bool cell = result.Cell != 0 || result.Error == ServiceError::Mismatch;
     switch (result.Error) {
         case ServiceError::Stopped:
-            ShowStatus(" Zastaveno; nic dalšího nebylo přečteno ani zapsáno.");
+            ShowStatusLine(" Zastaveno; nic dalšího nebylo přečteno ani zapsáno.");
             return;
         case ServiceError::WrongModel:
         case ServiceError::File:
-            ShowStatus(" " + result.Text);
+            ShowStatusLine(" " + result.Text);
             return;
         default:
-            ShowStatus(" " + result.Text + (cell ? " (" + CellName(result.Cell) + ")" : ""));
+            ShowStatusLine(" " + result.Text + (cell ? " (" + CellName(result.Cell) + ")" : ""));
     }
 }
 
@@ -115,10 +128,10 @@ void ConfigBackupWindowLogic::ShowDifferences(const std::vector<Difference>& dif
 
 void ConfigBackupWindowLogic::Button1Click() {
     HandlerGuard guard(*this);
-    if (data_ == nullptr || running_ || state_.FileName1.empty() || !ConnectionOrMessage()) return;
+    if (running_ || state_.FileName1.empty() || !ConnectionOrMessage(data_)) return;
     const std::string file = state_.FileName1;
     Begin(kIdentifyPartCount + SnapshotCells().size());
-    ShowStatus(" Probíhá záloha modulu…");
+    ShowStatusLine(" Probíhá záloha modulu…");
     ModuleSnapshot snapshot;
     const ServiceResult read = ReadModuleSnapshot(Link(), snapshot, *this);
     End();
@@ -129,24 +142,24 @@ void ConfigBackupWindowLogic::Button1Click() {
     std::string error;
     // The file dialog has asked before a file is replaced.
     if (!SaveBackupFile(file, snapshot, ExistingFile::Replace, error)) {
-        ShowStatus(" " + error);
+        ShowStatusLine(" " + error);
         return;
     }
-    ShowStatus(" Záloha uložena do " + PrintableText(file) + " (" +
-               std::to_string(SnapshotCells().size()) + " buněk).");
+    ShowStatusLine(" Záloha uložena do " + PrintableText(file) + " (" +
+                   std::to_string(SnapshotCells().size()) + " buněk).");
 }
 
 void ConfigBackupWindowLogic::Button2Click() {
     HandlerGuard guard(*this);
-    if (data_ == nullptr || running_ || state_.FileName1.empty()) return;
+    if (running_ || state_.FileName1.empty()) return;
     const LoadedBackup backup = LoadBackupFile(state_.FileName1);
     if (!backup.Snapshot) {
-        ShowStatus(" " + backup.Error);
+        ShowStatusLine(" " + backup.Error);
         return;
     }
-    if (!ConnectionOrMessage()) return;
+    if (!ConnectionOrMessage(data_)) return;
     Begin(kIdentifyPartCount + SnapshotCells().size());
-    ShowStatus(" Probíhá čtení modulu…");
+    ShowStatusLine(" Probíhá čtení modulu…");
     ModuleSnapshot module;
     const ServiceResult read = ReadModuleSnapshot(Link(), module, *this);
     End();
@@ -156,18 +169,17 @@ void ConfigBackupWindowLogic::Button2Click() {
     }
     const auto differences = CompareSnapshots(module, *backup.Snapshot, Options());
     ShowDifferences(differences, "Modul → " + FileNameOf(state_.FileName1), "Modul", "Záloha");
-    ShowStatus(differences.empty() ? " Modul a záloha se shodují."
-                                   : " Rozdílů: " + std::to_string(differences.size()) + ".");
+    ShowStatusLine(differences.empty() ? " Modul a záloha se shodují."
+                                       : " Rozdílů: " + std::to_string(differences.size()) + ".");
 }
 
 void ConfigBackupWindowLogic::Button3Click() {
     HandlerGuard guard(*this);
-    if (data_ == nullptr || running_ || state_.FileName1.empty() || state_.FileName2.empty())
-        return;
+    if (running_ || state_.FileName1.empty() || state_.FileName2.empty()) return;
     const LoadedBackup first = LoadBackupFile(state_.FileName1);
     const LoadedBackup second = first.Snapshot ? LoadBackupFile(state_.FileName2) : first;
     if (!second.Snapshot) {
-        ShowStatus(" " + second.Error);
+        ShowStatusLine(" " + second.Error);
         return;
     }
     planReady_ = false;
@@ -176,22 +188,22 @@ void ConfigBackupWindowLogic::Button3Click() {
     ShowDifferences(differences,
                     FileNameOf(state_.FileName1) + " → " + FileNameOf(state_.FileName2),
                     FileNameOf(state_.FileName1), FileNameOf(state_.FileName2));
-    ShowStatus(differences.empty() ? " Zálohy se shodují."
-                                   : " Rozdílů: " + std::to_string(differences.size()) + ".");
+    ShowStatusLine(differences.empty() ? " Zálohy se shodují."
+                                       : " Rozdílů: " + std::to_string(differences.size()) + ".");
 }
 
 void ConfigBackupWindowLogic::Button4Click() {
     HandlerGuard guard(*this);
-    if (data_ == nullptr || running_ || state_.FileName1.empty()) return;
+    if (running_ || state_.FileName1.empty()) return;
     const std::string file = state_.FileName1;
     const LoadedBackup backup = LoadBackupFile(file);
     if (!backup.Snapshot) {
-        ShowStatus(" " + backup.Error + " Nic nebylo zapsáno.");
+        ShowStatusLine(" " + backup.Error + " Nic nebylo zapsáno.");
         return;
     }
-    if (!ConnectionOrMessage()) return;
+    if (!ConnectionOrMessage(data_)) return;
     Begin(kIdentifyPartCount + SnapshotCells().size());
-    ShowStatus(" Probíhá záloha modulu před obnovou…");
+    ShowStatusLine(" Probíhá záloha modulu před obnovou…");
     RestorePlan plan;
     ServiceResult prepared = PrepareRestore(Link(), *backup.Snapshot, Options(), plan, *this);
     End();
@@ -204,24 +216,24 @@ void ConfigBackupWindowLogic::Button4Click() {
     ShowDifferences(plan_.Differences, "Obnova ze souboru " + FileNameOf(file), "Modul nyní",
                     "Po obnově");
     if (plan_.Writes.empty()) {
-        ShowStatus(" Modul se se zálohou shoduje; není co zapsat.");
+        ShowStatusLine(" Modul se se zálohou shoduje; není co zapsat.");
         return;
     }
     planReady_ = true;
     state_.Button5Enabled = true;
-    ShowStatus(" Stav modulu uložen do " + FileNameOf(plan_.UndoFile) + ". Buněk k zápisu: " +
-               std::to_string(plan_.Writes.size()) + "; zapíše je tlačítko Zapsat změny.");
+    ShowStatusLine(" Stav modulu uložen do " + FileNameOf(plan_.UndoFile) + ". Buněk k zápisu: " +
+                   std::to_string(plan_.Writes.size()) + "; zapíše je tlačítko Zapsat změny.");
 }
 
 void ConfigBackupWindowLogic::Button5Click() {
     HandlerGuard guard(*this);
-    if (data_ == nullptr || running_ || !planReady_ || !ConnectionOrMessage()) return;
+    if (running_ || !planReady_ || !ConnectionOrMessage(data_)) return;
     Begin(plan_.Writes.size());
-    ShowStatus(" Probíhá obnova…");
+    ShowStatusLine(" Probíhá obnova…");
     const ServiceResult written = WriteCells(Link(), plan_.Writes, *this);
     End();
     if (written.Error == ServiceError::Stopped) {
-        ShowStatus(
+        ShowStatusLine(
             " Obnova zastavena; zapsaných buněk: " + std::to_string(state_.ProgressPosition) +
             "; vrátit ji lze obnovou ze souboru " + FileNameOf(plan_.UndoFile) + ".");
         return;
@@ -230,8 +242,8 @@ void ConfigBackupWindowLogic::Button5Click() {
         ShowFailure(written);
         return;
     }
-    ShowStatus(" Obnova dokončena; zapsaných a zpětně ověřených buněk: " +
-               std::to_string(plan_.Writes.size()) + ".");
+    ShowStatusLine(" Obnova dokončena; zapsaných a zpětně ověřených buněk: " +
+                   std::to_string(plan_.Writes.size()) + ".");
 }
 
 void ConfigBackupWindowLogic::Button6Click() {

@@ -40,11 +40,27 @@ struct ConfigBackupWindowState {
 // the module as it is first, then "Zapsat změny" writes the differing cells.
 class ConfigBackupWindowLogic : public WindowLogic, private TransferObserver {
 public:
-    ConfigBackupWindowLogic(WindowHost& host, TData* data);
+    // The files the view asks the technician for before a file button's
+    // handler runs.
+    enum class FileQuestion { SaveBackup, OpenBackup, OpenSecondBackup };
+    // How it asks: a file dialog with this title, opened at this folder or
+    // proposed name, showing the files the filter names.
+    struct FileQuestionText {
+        bool Save = false;  // a name to save under, else a file to open
+        std::string Title;
+        std::string Start;
+        std::string Filter;
+    };
+
+    ConfigBackupWindowLogic(WindowHost& host, TData& data);
+
+    // A backup is proposed under the module's model and address and the time
+    // of asking, in the home folder, where the files to open are looked for
+    // first.
+    FileQuestionText QuestionText(FileQuestion question) const;
 
     const ConfigBackupWindowState& State() const { return state_; }
     ConfigBackupWindowState& Input() { return state_; }
-    const std::string& StatusText() const { return status_; }
 
     void FormShow();
     // The check box changed: a prepared restore is dropped.
@@ -66,8 +82,6 @@ public:
     void Stop() { stopRequested_ = true; }
 
 private:
-    void ShowStatus(const std::string& text);
-    bool ConnectionOrMessage();
     void Begin(std::size_t total);
     void End();
     void ShowDifferences(const std::vector<Difference>& differences, const std::string& caption,
@@ -77,8 +91,8 @@ private:
     void Progress(std::size_t done, std::size_t total) override;
     bool KeepGoing() override;
 
+    TData& data_;
     ConfigBackupWindowState state_;
-    std::string status_;
     bool running_ = false;
     bool stopRequested_ = false;
     RestorePlan plan_;

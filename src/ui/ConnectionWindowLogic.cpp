@@ -62,29 +62,26 @@ void ConnectionWindowLogic::ShowPanel1(const std::string& text) {
 }
 
 void ConnectionWindowLogic::FormShow() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr) return;
-    TData& d = *data_;
-    state_.Edit1Text = std::to_string(d.ModuleAddress);
-    state_.ComboBox1Index = IndexFromBaud(d.BaudRate);
-    d.InterfaceType = static_cast<std::uint8_t>(d.InterfaceType & 7);
-    state_.ComboBox2Index =
-        ListPosition(d.InterfaceType, static_cast<int>(state_.ComboBox2Items.size()));
-    state_.ComboBox3Index = ListPosition(d.Parity, static_cast<int>(state_.ComboBox3Items.size()));
-    state_.RadioButton1Checked = true;
-    ShowRowsFor(d.InterfaceType);
-    ShowPanel1(d.ConnectionStatusText);
+    Handle([&](TData& d) {
+        state_.Edit1Text = std::to_string(d.ModuleAddress);
+        state_.ComboBox1Index = IndexFromBaud(d.BaudRate);
+        d.InterfaceType = static_cast<std::uint8_t>(d.InterfaceType & 7);
+        state_.ComboBox2Index =
+            ListPosition(d.InterfaceType, static_cast<int>(state_.ComboBox2Items.size()));
+        state_.ComboBox3Index =
+            ListPosition(d.Parity, static_cast<int>(state_.ComboBox3Items.size()));
+        state_.RadioButton1Checked = true;
+        ShowRowsFor(d, d.InterfaceType);
+        ShowPanel1(d.ConnectionStatusText);
+    });
 }
 
 void ConnectionWindowLogic::ComboBox2Change() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr) return;
-    ShowRowsFor(state_.ComboBox2Index);
+    Handle([&](TData& d) { ShowRowsFor(d, state_.ComboBox2Index); });
 }
 
 // Rows 2-4 for the interface, filled afresh from the record.
-void ConnectionWindowLogic::ShowRowsFor(int kind) {
-    const TData& d = *data_;
+void ConnectionWindowLogic::ShowRowsFor(const TData& d, int kind) {
     ConnectionWindowState& s = state_;
     s.Label3Visible = s.Edit2Visible = s.ComboBox4Visible = false;
     s.Label6Visible = s.Edit3Visible = s.ComboBox3Visible = false;
@@ -135,33 +132,31 @@ void ConnectionWindowLogic::Button2Click() {
 }
 
 void ConnectionWindowLogic::Button1Click() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr) return;
-    TData& d = *data_;
-    std::uint32_t handle = d.DriverHandle;
+    Handle([&](TData& d) {
+        std::uint32_t handle = d.DriverHandle;
 
-    if (ConnectionUsable(d)) CloseConnection(d, handle);
-    ShowPanel1(kConnectingText);
+        if (ConnectionUsable(d)) CloseConnection(d, handle);
+        ShowPanel1(kConnectingText);
 
-    const std::uint8_t address = LowByteOf(IntegerOr(state_.Edit1Text, 0));
-    state_.Edit1Text = std::to_string(address);
+        const std::uint8_t address = LowByteOf(IntegerOr(state_.Edit1Text, 0));
+        state_.Edit1Text = std::to_string(address);
 
-    const int speed = state_.ComboBox1Index;
-    const int kind = state_.ComboBox2Index;
-    const int parity = state_.ComboBox3Index;
-    const int euart = state_.ComboBox4Index;
+        const int speed = state_.ComboBox1Index;
+        const int kind = state_.ComboBox2Index;
+        const int parity = state_.ComboBox3Index;
+        const int euart = state_.ComboBox4Index;
 
-    d.InterfaceType = static_cast<std::uint8_t>(kind);
-    d.DriverParams.fill(0);
-    if (!TakeInterfaceParameters(kind, euart)) return;
-    SetUpConnection(d, handle, {address, speed, parity, {}},
-                    [this](const std::string& text) { ShowPanel1(text); });
+        d.InterfaceType = static_cast<std::uint8_t>(kind);
+        d.DriverParams.fill(0);
+        if (!TakeInterfaceParameters(d, kind, euart)) return;
+        SetUpConnection(d, handle, {address, speed, parity, {}},
+                        [this](const std::string& text) { ShowPanel1(text); });
+    });
 }
 
 // Reads the chosen interface's fields into the record and the parameter
 // block; false (with the reason shown) when the set-up cannot go on.
-bool ConnectionWindowLogic::TakeInterfaceParameters(int kind, int euart) {
-    TData& d = *data_;
+bool ConnectionWindowLogic::TakeInterfaceParameters(TData& d, int kind, int euart) {
     switch (kind) {
         case ikCom:
         case ikModbusCom: {
@@ -182,7 +177,7 @@ bool ConnectionWindowLogic::TakeInterfaceParameters(int kind, int euart) {
         case ikUsbConverter:
             return true;
         case ikLanConverter:
-            return TakeLanParameters();
+            return TakeLanParameters(d);
         case ikPciEuartCard:
             d.EuartController = euart;
             d.DriverParams[3] = static_cast<std::uint32_t>(euart);
@@ -193,8 +188,7 @@ bool ConnectionWindowLogic::TakeInterfaceParameters(int kind, int euart) {
     }
 }
 
-bool ConnectionWindowLogic::TakeLanParameters() {
-    TData& d = *data_;
+bool ConnectionWindowLogic::TakeLanParameters(TData& d) {
     if (state_.Edit2Text.empty()) {
         ShowPanel1(kTextBadIpAddress);
         return false;

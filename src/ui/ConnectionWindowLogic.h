@@ -77,9 +77,9 @@ public:
 
 private:
     void ShowPanel1(const std::string& text);
-    void ShowRowsFor(int kind);
-    bool TakeInterfaceParameters(int kind, int euart);
-    bool TakeLanParameters();
+    void ShowRowsFor(const TData& d, int kind);
+    bool TakeInterfaceParameters(TData& d, int kind, int euart);
+    bool TakeLanParameters(TData& d);
 
     ConnectionWindowState state_;
 };

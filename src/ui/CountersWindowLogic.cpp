@@ -61,11 +61,7 @@ void CountersWindowLogic::Button5Click() {
 }
 
 void CountersWindowLogic::Timer1Timer() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr || TickRunning()) return;
-    if (!ConnectionOrMessage()) return;
-    TickScope tick(*this, kTimerIntervalMs);
-    Tick();
+    HandleTick(kTimerIntervalMs, [&] { Tick(); });
 }
 
 void CountersWindowLogic::Tick() {

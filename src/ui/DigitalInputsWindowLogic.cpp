@@ -21,19 +21,14 @@ void DigitalInputsWindowLogic::Button1Click() {
 }
 
 void DigitalInputsWindowLogic::Timer1Timer() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr || TickRunning()) return;
-    if (!ConnectionOrMessage()) return;
-    TickScope tick(*this, kTimerIntervalMs);
-    const ModuleReply reply = Module().ReadRegister(regDigitalIo);
-    if (!reply.Ok()) {
-        ShowFailure(reply);
-        return;
-    }
-    const std::uint32_t inputs = BitMap32Of(reply.Data);
-    for (unsigned n = 0; n < kDigitalChannelCount; ++n)
-        state_.Values[n] = (inputs >> n & 1u) != 0 ? "1" : "0";
-    ShowSuccessStatus();
+    HandleTick(kTimerIntervalMs, [&] {
+        const ModuleReply reply = Module().ReadRegister(regDigitalIo);
+        if (!reply.Ok()) return ShowFailure(reply);
+        const std::uint32_t inputs = BitMap32Of(reply.Data);
+        for (unsigned n = 0; n < kDigitalChannelCount; ++n)
+            state_.Values[n] = (inputs >> n & 1u) != 0 ? "1" : "0";
+        ShowSuccessStatus();
+    });
 }
 
 }  // namespace zk

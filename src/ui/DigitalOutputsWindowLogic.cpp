@@ -12,16 +12,16 @@ DigitalOutputsWindowLogic::DigitalOutputsWindowLogic(WindowHost& host, TData* da
 }
 
 void DigitalOutputsWindowLogic::Button1Click() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr || !ConnectionOrMessage()) return;
-    std::uint32_t outputs = 0;
-    for (unsigned n = 0; n < kDigitalChannelCount; ++n)
-        if (state_.CheckBoxChecked[n]) outputs |= 1u << n;
-    const ModuleReply reply = Module().WriteRegister(regDigitalIo, BitMap32Data(outputs));
-    if (reply.Ok())
-        ShowStatusLine(kTextWritten);
-    else
-        ShowFailure(reply);
+    HandleConnected([&](TData&) {
+        std::uint32_t outputs = 0;
+        for (unsigned n = 0; n < kDigitalChannelCount; ++n)
+            if (state_.CheckBoxChecked[n]) outputs |= 1u << n;
+        const ModuleReply reply = Module().WriteRegister(regDigitalIo, BitMap32Data(outputs));
+        if (reply.Ok())
+            ShowStatusLine(kTextWritten);
+        else
+            ShowFailure(reply);
+    });
 }
 
 void DigitalOutputsWindowLogic::Button2Click() {

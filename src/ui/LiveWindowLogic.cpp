@@ -3,20 +3,7 @@
 namespace zk {
 
 void LiveWindowLogic::FormShow() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr) return;
-    address_ = data_->ModuleAddress;
-}
-
-bool LiveWindowLogic::ConnectionOrMessage() {
-    if (ConnectionUsable(*data_)) return true;
-    ShowStatusLine(kNoConnectionText);
-    return false;
-}
-
-void LiveWindowLogic::ShowStatusLine(const std::string& text) {
-    status_ = text;
-    host_.ShowStatus(0, text);
+    Handle([&](TData& data) { address_ = data.ModuleAddress; });
 }
 
 void LiveWindowLogic::ShowFailure(const ModuleReply& reply) { ShowStatusLine(" " + reply.Text); }

@@ -8,20 +8,20 @@
 namespace zk {
 
 // What the live-value windows share: the module address they take when
-// shown, the connection test with its message, the one status panel and the
-// timer ticks that do not nest.
+// shown, the one status panel with the library's texts and the timer ticks
+// that do not nest.
 class LiveWindowLogic : public WindowLogic {
 public:
     // Takes the module address from the record; later changes of the record's
     // address do not reach this window.
     void FormShow();
 
-    const std::string& StatusText() const { return status_; }
     std::uint8_t ModuleAddress() const { return address_; }
     bool TickRunning() const { return tickRunning_; }
 
 protected:
     LiveWindowLogic(WindowHost& host, TData* data) : WindowLogic(host, data) {}
+    LiveWindowLogic(WindowHost& host, TData& data) : WindowLogic(host, data) {}
 
     // A tick of the window's timer. With `restartIntervalMs` the timer is
     // stopped for the tick and started again with that interval however the
@@ -40,11 +40,18 @@ protected:
         unsigned restartIntervalMs_;
     };
 
-    // True when the connection is usable; otherwise the status panel shows
-    // the message.
-    bool ConnectionOrMessage();
-    // Puts the text into the status panel and paints it at once.
-    void ShowStatusLine(const std::string& text);
+    // Runs a timer tick's body, `body()`, as a handler over a usable
+    // connection, inside a TickScope; a tick that arrives while one runs
+    // returns at once.
+    template <typename Body>
+    void HandleTick(unsigned restartIntervalMs, Body&& body) {
+        if (TickRunning()) return;
+        HandleConnected([&](TData&) {
+            TickScope tick(*this, restartIntervalMs);
+            body();
+        });
+    }
+
     // One blank and the library's text of the failed reply's status.
     void ShowFailure(const ModuleReply& reply);
     // One blank and the library's text of success (status 0).
@@ -54,7 +61,6 @@ protected:
 
 private:
     std::uint8_t address_ = 0;
-    std::string status_;
     bool tickRunning_ = false;
 };
 

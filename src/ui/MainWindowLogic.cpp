@@ -77,29 +77,29 @@ void MainWindowLogic::FormCreate() {
     };
     for (const auto& [item, window] : items) item->Enabled = mainHost_.WindowAvailable(window);
 
-    record_ = makeData_();
-    if (!record_) {
+    data_ = makeData_();
+    if (!data_) {
         ShowPanel(3, kTextNoRecord);
         return;
     }
-    data_ = record_.get();
-    SetDefaults(data_);
-    ReadSettings(data_);
+    SetRecord(data_.get());
+    SetDefaults(data_.get());
+    ReadSettings(data_.get());
 }
 
 void MainWindowLogic::FormClose() {
     HandlerGuard guard(*this);
-    if (!record_) return;
+    if (!data_) return;
     // The trend samples on a thread of its own: it ends before the connection.
     mainHost_.CloseTrendWindow();
-    if (std::string failure; !WriteSettings(data_, failure))
+    if (std::string failure; !WriteSettings(data_.get(), failure))
         mainHost_.ShowWarning(kTextSettingsNotSaved + failure + kTextSettingsLost);
     if (ConnectionUsable(*data_)) {
         std::uint32_t handle = data_->DriverHandle;
         DriverClose(data_->InterfaceType, handle);
     }
-    data_ = nullptr;
-    record_.reset();
+    SetRecord(nullptr);
+    data_.reset();
 }
 
 bool MainWindowLogic::CloseQuery() {
@@ -109,26 +109,26 @@ bool MainWindowLogic::CloseQuery() {
 }
 
 void MainWindowLogic::OpenWindow(MenuWindow window) {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr || !mainHost_.WindowAvailable(window)) return;
-    const auto connection = [this] {
-        const TData& d = *data_;
-        return std::make_tuple(d.Connected, d.ModuleName, d.ModuleAddress, d.BaudRate,
-                               d.ConnectionStatusText);
-    };
-    const auto before = connection();
-    mainHost_.ShowModalWindow(window, *data_);
-    // The search may set up a connection to a module it found.
-    if (window == MenuWindow::Connection ||
-        (window == MenuWindow::ModuleScan && connection() != before))
-        ShowConnection();
+    Handle([&](TData& d) {
+        if (!mainHost_.WindowAvailable(window)) return;
+        const auto connection = [&d] {
+            return std::make_tuple(d.Connected, d.ModuleName, d.ModuleAddress, d.BaudRate,
+                                   d.ConnectionStatusText);
+        };
+        const auto before = connection();
+        mainHost_.ShowModalWindow(window, d);
+        // The search may set up a connection to a module it found.
+        if (window == MenuWindow::Connection ||
+            (window == MenuWindow::ModuleScan && connection() != before))
+            ShowConnection(d);
+    });
 }
 
 // Panels 0-2 from the record.
-void MainWindowLogic::ShowConnection() {
-    ShowPanel(0, kPanelModule + std::string(kPanelGap) + PrintableText(data_->ModuleName));
-    ShowPanel(1, kPanelAddress + std::string(kPanelGap) + std::to_string(data_->ModuleAddress));
-    ShowPanel(2, kPanelBaud + std::string(kPanelGap) + std::to_string(data_->BaudRate) + kBaudUnit);
+void MainWindowLogic::ShowConnection(const TData& d) {
+    ShowPanel(0, kPanelModule + std::string(kPanelGap) + PrintableText(d.ModuleName));
+    ShowPanel(1, kPanelAddress + std::string(kPanelGap) + std::to_string(d.ModuleAddress));
+    ShowPanel(2, kPanelBaud + std::string(kPanelGap) + std::to_string(d.BaudRate) + kBaudUnit);
 }
 
 void MainWindowLogic::Pipojen1Click() { OpenWindow(MenuWindow::Connection); }

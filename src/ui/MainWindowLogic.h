@@ -50,7 +50,7 @@ public:
 
     const MainWindowState& State() const { return state_; }
     // Null when the record could not be created, and after FormClose.
-    TData* Data() const { return data_; }
+    TData* Data() const { return data_.get(); }
 
     void FormCreate();
     // Saves the settings (a failure is shown to the user), ends the connection
@@ -79,11 +79,11 @@ public:
 private:
     void OpenWindow(MenuWindow window);
     void ShowPanel(int panel, const std::string& text);
-    void ShowConnection();
+    void ShowConnection(const TData& d);
 
     MainWindowHost& mainHost_;
     DataFactory makeData_;
-    std::unique_ptr<TData> record_;
+    std::unique_ptr<TData> data_;
     MainWindowState state_;
 };
 

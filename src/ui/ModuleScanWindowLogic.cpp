@@ -44,28 +44,22 @@ std::string InterfaceDescription(const TData& d) {
     }
 }
 
-ModuleScanWindowLogic::ModuleScanWindowLogic(WindowHost& host, TData* data)
-    : WindowLogic(host, data) {
+ModuleScanWindowLogic::ModuleScanWindowLogic(WindowHost& host, TData& data)
+    : WindowLogic(host, data), data_(data) {
     state_.ComboBox1Items.push_back(kAllSpeeds);
     for (const std::uint32_t baud : kBaudCodeSpeeds)
         state_.ComboBox1Items.push_back(std::to_string(baud) + " Bd");
     state_.GridTitles = ScanColumnTitles();
 }
 
-void ModuleScanWindowLogic::ShowStatus(const std::string& text) {
-    status_ = text;
-    host_.ShowStatus(0, text);
-}
-
 void ModuleScanWindowLogic::FormShow() {
     HandlerGuard guard(*this);
-    if (data_ == nullptr) return;
-    state_.InterfaceText = InterfaceDescription(*data_);
-    state_.ComboBox1Enabled = HasLineSpeed(data_->InterfaceType);
-    state_.ComboBox1Index = IndexFromBaud(data_->BaudRate) + 1;
+    state_.InterfaceText = InterfaceDescription(data_);
+    state_.ComboBox1Enabled = HasLineSpeed(data_.InterfaceType);
+    state_.ComboBox1Index = IndexFromBaud(data_.BaudRate) + 1;
     PlanOfFields(false);
     EnableButtons();
-    ShowStatus(" ");
+    ShowStatusLine(" ");
 }
 
 std::optional<ScanPlan> ModuleScanWindowLogic::PlanOfFields(bool showProblems) {
@@ -76,12 +70,12 @@ std::optional<ScanPlan> ModuleScanWindowLogic::PlanOfFields(bool showProblems) {
         problem = "Adresa modulu musí být v rozsahu 0-255.";
     } else if (*first > *last) {
         problem = "Počáteční adresa je větší než koncová.";
-    } else if (!IsInterfaceKind(data_->InterfaceType)) {
+    } else if (!IsInterfaceKind(data_.InterfaceType)) {
         problem = "Rozhraní není zvoleno; zvolte ho v okně Připojení.";
     }
     if (!problem.empty()) {
         state_.DurationText.clear();
-        if (showProblems) ShowStatus(" " + problem);
+        if (showProblems) ShowStatusLine(" " + problem);
         return std::nullopt;
     }
     const int speed = state_.ComboBox1Index;
@@ -90,7 +84,7 @@ std::optional<ScanPlan> ModuleScanWindowLogic::PlanOfFields(bool showProblems) {
             ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(speed - 1))
             : std::nullopt;
     ScanPlan plan =
-        MakeScanPlan(data_->InterfaceType, ParityCode(data_->Parity),
+        MakeScanPlan(data_.InterfaceType, ParityCode(data_.Parity),
                      static_cast<std::uint8_t>(*first), static_cast<std::uint8_t>(*last), baudCode);
     state_.DurationText = "Vyhledání potrvá nejvýše " + DurationText(ScanDuration(plan)) + ".";
     return plan;
@@ -98,7 +92,7 @@ std::optional<ScanPlan> ModuleScanWindowLogic::PlanOfFields(bool showProblems) {
 
 void ModuleScanWindowLogic::RangeChange() {
     HandlerGuard guard(*this);
-    if (data_ == nullptr || scanning_) return;
+    if (scanning_) return;
     PlanOfFields(false);
 }
 
@@ -137,7 +131,7 @@ bool ModuleScanWindowLogic::KeepGoing() {
 
 void ModuleScanWindowLogic::Button1Click() {
     HandlerGuard guard(*this);
-    if (data_ == nullptr || scanning_) return;
+    if (scanning_) return;
     const std::optional<ScanPlan> plan = PlanOfFields(true);
     if (!plan) return;
 
@@ -150,9 +144,9 @@ void ModuleScanWindowLogic::Button1Click() {
     state_.ProgressMax = static_cast<int>(std::max<std::size_t>(plan->ProbeCount(), 1));
     state_.TimeLeftText = "Zbývá nejvýše " + DurationText(ScanDuration(*plan)) + ".";
     EnableButtons();
-    ShowStatus(" Probíhá vyhledávání modulů…");
+    ShowStatusLine(" Probíhá vyhledávání modulů…");
 
-    DriverScanLine line(*data_);
+    DriverScanLine line(data_);
     ScanOutcome outcome;
     const std::uint32_t opened = line.Begin(*plan);
     if (opened != 0) {
@@ -173,14 +167,14 @@ void ModuleScanWindowLogic::Button1Click() {
 
     const std::string found = "Nalezeno modulů: " + std::to_string(outcome.FoundCount()) + ".";
     if (outcome.LineCode != 0) {
-        ShowStatus(" " + outcome.LineText);
+        ShowStatusLine(" " + outcome.LineText);
     } else if (restored != 0) {
-        ShowStatus(" " + found + " Připojení nelze obnovit: " + line.ErrorText(restored));
+        ShowStatusLine(" " + found + " Připojení nelze obnovit: " + line.ErrorText(restored));
     } else if (outcome.Stopped) {
-        ShowStatus(" Vyhledávání zastaveno. " + found);
+        ShowStatusLine(" Vyhledávání zastaveno. " + found);
     } else {
         state_.ProgressPosition = state_.ProgressMax;
-        ShowStatus(" " + found);
+        ShowStatusLine(" " + found);
     }
 }
 
@@ -191,29 +185,30 @@ void ModuleScanWindowLogic::Button2Click() {
 
 void ModuleScanWindowLogic::Button3Click() {
     HandlerGuard guard(*this);
-    if (data_ == nullptr || scanning_) return;
+    if (scanning_) return;
     const int chosen = state_.GridRow;
     if (chosen < 0 || chosen >= int(rows_.size()) || !rows_[chosen].Found()) {
-        ShowStatus(" Zvolte v tabulce nalezený modul.");
+        ShowStatusLine(" Zvolte v tabulce nalezený modul.");
         return;
     }
     const ScanRow& row = rows_[chosen];
-    const int speed = row.BaudCode ? int{*row.BaudCode} : IndexFromBaud(data_->BaudRate);
-    ConnectTo(*data_, {row.Address, speed, data_->Parity, {}},
-              [this](const std::string& text) { ShowStatus(" " + text); });
+    const int speed = row.BaudCode ? int{*row.BaudCode} : IndexFromBaud(data_.BaudRate);
+    ConnectTo(data_, {row.Address, speed, data_.Parity, {}},
+              [this](const std::string& text) { ShowStatusLine(" " + text); });
 }
 
 void ModuleScanWindowLogic::Button4Click() {
     HandlerGuard guard(*this);
-    if (data_ == nullptr || scanning_ || state_.ExportFile.empty()) return;
+    if (scanning_ || state_.ExportFile.empty()) return;
     std::ofstream file(state_.ExportFile, std::ios::binary | std::ios::trunc);
     file << ScanRowsCsv(rows_);
     file.close();
     if (!file) {
-        ShowStatus(" Soubor " + state_.ExportFile + " nelze uložit: " + std::strerror(errno) + ".");
+        ShowStatusLine(" Soubor " + state_.ExportFile + " nelze uložit: " + std::strerror(errno) +
+                       ".");
         return;
     }
-    ShowStatus(" Tabulka uložena do " + state_.ExportFile + ".");
+    ShowStatusLine(" Tabulka uložena do " + state_.ExportFile + ".");
 }
 
 void ModuleScanWindowLogic::Button5Click() {

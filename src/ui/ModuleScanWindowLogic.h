@@ -45,11 +45,10 @@ struct ModuleScanWindowState {
 // connection window's set-up does. The search only reads.
 class ModuleScanWindowLogic : public WindowLogic, private ScanObserver {
 public:
-    ModuleScanWindowLogic(WindowHost& host, TData* data);
+    ModuleScanWindowLogic(WindowHost& host, TData& data);
 
     const ModuleScanWindowState& State() const { return state_; }
     ModuleScanWindowState& Input() { return state_; }
-    const std::string& StatusText() const { return status_; }
     const std::vector<ScanRow>& Rows() const { return rows_; }
 
     void FormShow();
@@ -71,7 +70,6 @@ public:
     void Stop() { stopRequested_ = true; }
 
 private:
-    void ShowStatus(const std::string& text);
     // The plan the fields ask for; empty with the reason shown when they are not valid.
     std::optional<ScanPlan> PlanOfFields(bool showProblems);
     void EnableButtons();
@@ -79,8 +77,8 @@ private:
     void Progress(std::size_t done, std::size_t total, std::chrono::milliseconds left) override;
     bool KeepGoing() override;
 
+    TData& data_;
     ModuleScanWindowState state_;
-    std::string status_;
     std::vector<ScanRow> rows_;
     bool scanning_ = false;
     bool stopRequested_ = false;

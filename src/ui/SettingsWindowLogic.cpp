@@ -6,59 +6,47 @@ SettingsWindowLogic::SettingsWindowLogic(WindowHost& host, TData* data,
                                          std::span<const ConfigTransferItem> list)
     : WindowLogic(host, data), list_(list) {}
 
-void SettingsWindowLogic::ShowStatusLine(const std::string& text) {
-    status_ = text;
-    host_.ShowStatus(0, text);
-}
-
-bool SettingsWindowLogic::ConnectionOrMessage() {
-    if (ConnectionUsable(*data_)) return true;
-    ShowStatusLine(kNoConnectionText);
-    return false;
-}
-
 std::string SettingsWindowLogic::PrectiOkno(ModuleConfigImage& image) {
     const std::string message = ControlsToImage(image);
     ShowStatusLine(" " + message);
     return message;
 }
 
-void SettingsWindowLogic::PrectiData(ModuleConfigImage& image) {
-    ReadConfiguration(data_, Link(), list_, image, *this);
+void SettingsWindowLogic::PrectiData(const TData& data, ModuleConfigImage& image) {
+    ReadConfiguration(&data, Link(), list_, image, *this);
 }
 
-void SettingsWindowLogic::ZapisData(ModuleConfigImage& image) {
-    WriteConfiguration(data_, Link(), list_, image, *this);
+void SettingsWindowLogic::ZapisData(const TData& data, ModuleConfigImage& image) {
+    WriteConfiguration(&data, Link(), list_, image, *this);
 }
 
 void SettingsWindowLogic::FormShow() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr) return;
-    image_ = data_->ConfigImage;
-    PrepareShow();
-    ZapisOkno(image_);
-    ShowStatusLine(" ");
+    Handle([&](TData& data) {
+        image_ = data.ConfigImage;
+        PrepareShow(data);
+        ZapisOkno(image_);
+        ShowStatusLine(" ");
+    });
 }
 
 void SettingsWindowLogic::Button1Click() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr || !ConnectionOrMessage()) return;
-    if (!PrectiOkno(image_).empty()) return;
-    ZapisData(image_);
+    HandleConnected([&](TData& data) {
+        if (PrectiOkno(image_).empty()) ZapisData(data, image_);
+    });
 }
 
 void SettingsWindowLogic::Button2Click() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr || !ConnectionOrMessage()) return;
-    PrectiData(image_);
-    ZapisOkno(image_);
+    HandleConnected([&](TData& data) {
+        PrectiData(data, image_);
+        ZapisOkno(image_);
+    });
 }
 
 void SettingsWindowLogic::Button3Click() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr) return;
-    if (PrectiOkno(image_).empty()) data_->ConfigImage = image_;
-    RequestClose();
+    Handle([&](TData& data) {
+        if (PrectiOkno(image_).empty()) data.ConfigImage = image_;
+        RequestClose();
+    });
 }
 
 void SettingsWindowLogic::Button4Click() {

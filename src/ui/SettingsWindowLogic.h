@@ -24,13 +24,12 @@ public:
     void Button4Click();
 
     const ModuleConfigImage& WorkingImage() const { return image_; }
-    const std::string& StatusText() const { return status_; }
 
 protected:
     SettingsWindowLogic(WindowHost& host, TData* data, std::span<const ConfigTransferItem> list);
 
     // Window-specific preparation at each showing, before the image is shown.
-    virtual void PrepareShow() {}
+    virtual void PrepareShow(const TData& /*data*/) {}
     // Shows the image in the controls.
     virtual void ZapisOkno(const ModuleConfigImage& image) = 0;
     // Copies the controls into the image; the message is empty when they are
@@ -39,10 +38,8 @@ protected:
 
     // ControlsToImage, with the status line set to one blank and the message.
     std::string PrectiOkno(ModuleConfigImage& image);
-    void PrectiData(ModuleConfigImage& image);
-    void ZapisData(ModuleConfigImage& image);
-
-    void ShowStatusLine(const std::string& text);
+    void PrectiData(const TData& data, ModuleConfigImage& image);
+    void ZapisData(const TData& data, ModuleConfigImage& image);
 
     ModuleConfigImage image_;
 
@@ -50,10 +47,8 @@ private:
     void ShowTransferStatus(const std::string& text) override { ShowStatusLine(text); }
     void ProcessPendingEvents() override { host_.ProcessPendingEvents(); }
     void Sleep(unsigned milliseconds) override { host_.Sleep(milliseconds); }
-    bool ConnectionOrMessage();
 
     std::span<const ConfigTransferItem> list_;
-    std::string status_;
 };
 
 }  // namespace zk

@@ -85,9 +85,7 @@ TrendWindowLogic::~TrendWindowLogic() {
 }
 
 void TrendWindowLogic::FormShow() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr) return;
-    ShowStatus(" ");
+    Handle([&](TData&) { ShowStatusLine(" "); });
 }
 
 void TrendWindowLogic::FormClose() {
@@ -95,11 +93,6 @@ void TrendWindowLogic::FormClose() {
     StopSampling();
     StopLog();
     host_.StopTimer();
-}
-
-void TrendWindowLogic::ShowStatus(const std::string& text) {
-    state_.StatusText = text;
-    host_.ShowStatus(0, text);
 }
 
 std::vector<ChannelId> TrendWindowLogic::CheckedChannels() const {
@@ -111,25 +104,22 @@ std::vector<ChannelId> TrendWindowLogic::CheckedChannels() const {
 }
 
 void TrendWindowLogic::Button1Click() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr) return;
-    if (sampler_) {
-        StopLog();
-        StopSampling();
-    } else {
-        StartSampling();
-    }
-    Refresh();
+    Handle([&](TData& data) {
+        if (sampler_) {
+            StopLog();
+            StopSampling();
+        } else {
+            StartSampling(data);
+        }
+        Refresh();
+    });
 }
 
-void TrendWindowLogic::StartSampling() {
-    if (!ConnectionUsable(*data_)) {
-        ShowStatus(kNoConnectionText);
-        return;
-    }
+void TrendWindowLogic::StartSampling(const TData& data) {
+    if (!ConnectionOrMessage(data)) return;
     const std::vector<ChannelId> chosen = CheckedChannels();
     if (chosen.empty()) {
-        ShowStatus(kTextNoChannels);
+        ShowStatusLine(kTextNoChannels);
         return;
     }
     // The units come from the range cells, read here as the analog window
@@ -140,7 +130,7 @@ void TrendWindowLogic::StartSampling() {
     if (analog) {
         const ServiceResult read = ReadAnalogRanges(Link(), ranges_);
         if (!read.Ok()) {
-            ShowStatus(kTextRangesFailed + read.Text);
+            ShowStatusLine(kTextRangesFailed + read.Text);
             return;
         }
     }
@@ -162,7 +152,7 @@ void TrendWindowLogic::StartSampling() {
         kPeriods[std::clamp(state_.ComboBox1Index, 0, int(std::size(kPeriods)) - 1)];
     settings.Fastest = period.ms == 0;
     settings.Period = std::chrono::milliseconds(period.ms == 0 ? 100 : period.ms);
-    link_ = std::make_unique<LineModuleLink>(CopyOfConnection(*data_), data_->ModuleAddress);
+    link_ = std::make_unique<LineModuleLink>(CopyOfConnection(data), data.ModuleAddress);
     sampler_ = std::make_unique<TrendSampler>(*link_, settings,
                                               std::vector<SampleSink*>{&queue_, &logSocket_});
     sampler_->Start();
@@ -171,7 +161,7 @@ void TrendWindowLogic::StartSampling() {
     t0_ = now - std::chrono::nanoseconds(kDefaultSpan).count();
     state_.CheckBox1Checked = true;
     host_.StartTimer(kTimerIntervalMs);
-    ShowStatus(" Vzorkování běží.");
+    ShowStatusLine(" Vzorkování běží.");
 }
 
 void TrendWindowLogic::StopSampling() {
@@ -184,17 +174,17 @@ void TrendWindowLogic::StopSampling() {
 }
 
 void TrendWindowLogic::Button2Click() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr) return;
-    if (log_) {
-        StopLog();
-    } else if (sampler_) {
-        StartLog();
-    }
-    Refresh();
+    Handle([&](TData& data) {
+        if (log_) {
+            StopLog();
+        } else if (sampler_) {
+            StartLog(data);
+        }
+        Refresh();
+    });
 }
 
-void TrendWindowLogic::StartLog() {
+void TrendWindowLogic::StartLog(const TData& data) {
     const auto path =
         trendHost_.AskSaveFileName("Záznam do souboru", SuggestedName(".csv"), "CSV (*.csv)");
     if (!path) return;
@@ -216,9 +206,9 @@ void TrendWindowLogic::StartLog() {
     }
     // The save dialog asked before an existing file is replaced.
     options.Replace = true;
-    auto log = std::make_unique<CsvTrendLog>(options, LogHeaderOf(*data_, channels_, ranges_));
+    auto log = std::make_unique<CsvTrendLog>(options, LogHeaderOf(data, channels_, ranges_));
     if (std::string error; !log->Start(error)) {
-        ShowStatus(" " + error);
+        ShowStatusLine(" " + error);
         trendHost_.ShowMessage(error);
         return;
     }
@@ -240,15 +230,18 @@ void TrendWindowLogic::StopLog() {
 }
 
 void TrendWindowLogic::Button3Click() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr || !store_) return;
+    Handle([&](TData& data) { ExportCsv(data); });
+}
+
+void TrendWindowLogic::ExportCsv(const TData& data) {
+    if (!store_) return;
     TakeRows();
     const auto path =
         trendHost_.AskSaveFileName("Export CSV", SuggestedName(".csv"), "CSV (*.csv)");
     if (!path) return;
     CsvStyle style;
     style.Separator = state_.ComboBox2Index == 1 ? ',' : ';';
-    std::string text = CsvHeaderText(LogHeaderOf(*data_, channels_, ranges_), style);
+    std::string text = CsvHeaderText(LogHeaderOf(data, channels_, ranges_), style);
     std::int64_t start = 0;
     bool first = true;
     std::size_t rows = 0;
@@ -260,27 +253,28 @@ void TrendWindowLogic::Button3Click() {
     });
     std::string reason;
     if (!zkplatform::ReplaceFileAtomically(*path, text, reason)) {
-        ShowStatus(" Export se nezdařil: " + PrintableText(reason));
+        ShowStatusLine(" Export se nezdařil: " + PrintableText(reason));
         trendHost_.ShowMessage("Export se nezdařil: " + PrintableText(reason));
         return;
     }
     std::string note;
     if (store_->Thinned()) note = "; starší data jsou v paměti jen jako min/max a v exportu nejsou";
-    ShowStatus(" Export: " + PrintableText(*path) + ", řádků " + std::to_string(rows) + note);
+    ShowStatusLine(" Export: " + PrintableText(*path) + ", řádků " + std::to_string(rows) + note);
 }
 
 void TrendWindowLogic::Button4Click() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr || !store_) return;
-    const auto path =
-        trendHost_.AskSaveFileName("Export PNG", SuggestedName(".png"), "PNG (*.png)");
-    if (!path) return;
-    if (std::string reason; !trendHost_.SavePlotImage(*path, reason)) {
-        ShowStatus(" Export se nezdařil: " + reason);
-        trendHost_.ShowMessage("Export se nezdařil: " + reason);
-        return;
-    }
-    ShowStatus(" Export: " + PrintableText(*path));
+    Handle([&](TData&) {
+        if (!store_) return;
+        const auto path =
+            trendHost_.AskSaveFileName("Export PNG", SuggestedName(".png"), "PNG (*.png)");
+        if (!path) return;
+        if (std::string reason; !trendHost_.SavePlotImage(*path, reason)) {
+            ShowStatusLine(" Export se nezdařil: " + reason);
+            trendHost_.ShowMessage("Export se nezdařil: " + reason);
+            return;
+        }
+        ShowStatusLine(" Export: " + PrintableText(*path));
+    });
 }
 
 void TrendWindowLogic::Button5Click() {
@@ -341,23 +335,23 @@ void TrendWindowLogic::PlotClick(double fraction) {
 }
 
 void TrendWindowLogic::Timer1Timer() {
-    HandlerGuard guard(*this);
-    if (data_ == nullptr) return;
-    TakeRows();
-    if (log_) {
-        if (const auto failure = log_->Failure()) {
-            // Sampling goes on; what is in memory stays.
-            logSocket_.Plug(nullptr);
-            log_->Stop();
-            log_.reset();
-            state_.LogText = *failure;
-            ShowStatus(" " + *failure);
-            Refresh();
-            trendHost_.ShowMessage(*failure);
-            return;
+    Handle([&](TData&) {
+        TakeRows();
+        if (log_) {
+            if (const auto failure = log_->Failure()) {
+                // Sampling goes on; what is in memory stays.
+                logSocket_.Plug(nullptr);
+                log_->Stop();
+                log_.reset();
+                state_.LogText = *failure;
+                ShowStatusLine(" " + *failure);
+                Refresh();
+                trendHost_.ShowMessage(*failure);
+                return;
+            }
         }
-    }
-    Refresh();
+        Refresh();
+    });
 }
 
 void TrendWindowLogic::TakeRows() {

@@ -51,7 +51,6 @@ struct TrendWindowState {
     std::string LogText;                    // where the log goes
     std::string CursorText;                 // the cursor's moment
     std::vector<std::string> ReadoutLines;  // each channel at the cursor
-    std::string StatusText;
 };
 
 // The trend window ("Průběh hodnot", opened from "Servis"): samples the
@@ -112,14 +111,14 @@ public:
     const TrendStore* Store() const { return store_.get(); }
 
 private:
-    void StartSampling();
+    void StartSampling(const TData& data);
     void StopSampling();
-    void StartLog();
+    void StartLog(const TData& data);
     void StopLog();
+    void ExportCsv(const TData& data);
     void TakeRows();
     void Follow();
     void Readout();
-    void ShowStatus(const std::string& text);
     void Refresh();
     std::vector<ChannelId> CheckedChannels() const;
 

@@ -8,9 +8,20 @@ bool WindowLogic::RequestClose() {
     return false;
 }
 
+bool WindowLogic::ConnectionOrMessage(const TData& data) {
+    if (ConnectionUsable(data)) return true;
+    ShowStatusLine(kNoConnectionText);
+    return false;
+}
+
+void WindowLogic::ShowStatusLine(const std::string& text) {
+    status_ = text;
+    host_.ShowStatus(0, text);
+}
+
 ModuleLink& WindowLogic::Link() {
     if (link_ == nullptr) {
-        ownLink_ = std::make_unique<DriverModuleLink>(*data_, data_->ModuleAddress);
+        ownLink_ = std::make_unique<DriverModuleLink>(*record_, record_->ModuleAddress);
         link_ = ownLink_.get();
     }
     return *link_;
@@ -19,7 +30,7 @@ ModuleLink& WindowLogic::Link() {
 ModuleLink& WindowLogic::LinkTo(std::uint8_t address) {
     if (link_ != nullptr && link_ != ownLink_.get()) return *link_;
     if (!ownLink_) {
-        ownLink_ = std::make_unique<DriverModuleLink>(*data_, address);
+        ownLink_ = std::make_unique<DriverModuleLink>(*record_, address);
         link_ = ownLink_.get();
     }
     ownLink_->SetAddress(address);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "comm/ModuleLink.h"
 #include "core/TData.h"
@@ -12,9 +13,12 @@ namespace zk {
 // connection, and exchanges nothing.
 inline constexpr const char* kNoConnectionText = " Připojení k modulu není inicializováno.";
 
-// Base of every window's logic: the host, the shared record (null: the
-// handlers do nothing) and the guard that keeps a window alive while one of
-// its handlers runs.
+// Base of every window's logic: the host, the shared record, the guard that
+// keeps a window alive while one of its handlers runs, and the status line.
+//
+// A window made with a null record has handlers that do nothing: they run
+// their body through Handle or HandleConnected, which hand it the record. A
+// window that always has one takes it by reference.
 class WindowLogic {
 public:
     WindowLogic(const WindowLogic&) = delete;
@@ -33,10 +37,14 @@ public:
     // (tests, traces). The link must outlive the window.
     void UseLink(ModuleLink& link) { link_ = &link; }
 
-protected:
-    WindowLogic(WindowHost& host, TData* data) : host_(host), data_(data) {}
+    // The status line (panel 0) as ShowStatusLine left it.
+    const std::string& StatusText() const { return status_; }
 
-    // Put one at the top of every handler.
+protected:
+    WindowLogic(WindowHost& host, TData* data) : host_(host), record_(data) {}
+    WindowLogic(WindowHost& host, TData& data) : WindowLogic(host, &data) {}
+
+    // Put one at the top of every handler that does not run through Handle.
     class HandlerGuard {
     public:
         explicit HandlerGuard(WindowLogic& logic) : logic_(logic) { ++logic_.running_; }
@@ -48,6 +56,33 @@ protected:
         WindowLogic& logic_;
     };
 
+    // Runs a handler's body, `body(TData&)`, with the guard held; without a
+    // record nothing runs.
+    template <typename Body>
+    void Handle(Body&& body) {
+        HandlerGuard guard(*this);
+        if (record_ != nullptr) body(*record_);
+    }
+
+    // The same, and only over a usable connection; otherwise the status line
+    // shows kNoConnectionText.
+    template <typename Body>
+    void HandleConnected(Body&& body) {
+        Handle([&](TData& data) {
+            if (ConnectionOrMessage(data)) body(data);
+        });
+    }
+
+    // True when the record's connection is usable; otherwise the status line
+    // shows kNoConnectionText.
+    bool ConnectionOrMessage(const TData& data);
+
+    // Puts the text into the status panel and paints it at once.
+    void ShowStatusLine(const std::string& text);
+
+    // A window that creates or drops its record itself (the main window).
+    void SetRecord(TData* data) { record_ = data; }
+
     // The window's way to the module: the injected link, else one over the
     // record's connection to the connection's module address. Only with a
     // record.
@@ -58,11 +93,12 @@ protected:
     ModuleLink& LinkTo(std::uint8_t address);
 
     WindowHost& host_;
-    TData* data_;
 
 private:
+    TData* record_;
     ModuleLink* link_ = nullptr;
     std::unique_ptr<DriverModuleLink> ownLink_;
+    std::string status_;
     int running_ = 0;
     bool closePending_ = false;
 };

@@ -151,6 +151,34 @@ TEST_F(Zkctl, WatchPrintsOneLinePerReading) {
     EXPECT_NE(r.out.find(",0,0,0,0\n"), std::string::npos) << r.out;  // CNT1 cleared, both stopped
 }
 
+// A preset is read as the counters window reads a number: a leading zero
+// makes no octal number, a negative value is its 32-bit two's complement.
+TEST_F(Zkctl, CounterPresetValues) {
+    struct Case {
+        const char* text;
+        const char* shown;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"010", "10"}, {"-1", "4294967295"},    {"0x10", "16"},
+        {" 7", "7"},   {"4294967296", nullptr}, {"7 ", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Outcome r = Run({"cnt", "preset", "1", c.text});
+        if (c.shown == nullptr) {
+            EXPECT_EQ(r.code, ExitCode::kExitUsage);
+            EXPECT_EQ(r.err,
+                      "zkctl: hodnota čítače musí být celé číslo od -2147483648 do 4294967295\n");
+            continue;
+        }
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, std::string("preset CNT1 = ") + c.shown + "\n");
+        const Outcome watched = Run({"watch", "cnt", "--count", "1"});
+        EXPECT_NE(watched.out.find(std::string(" CNT1=") + c.shown + " "), std::string::npos)
+            << watched.out;
+    }
+}
+
 TEST_F(Zkctl, EverySubcommandSpeaksJson) {
     ASSERT_EQ(Run({"backup", Path("z.json")}).code, 0);
     const std::vector<std::vector<std::string>> commands = {

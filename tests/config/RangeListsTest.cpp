@@ -4,8 +4,11 @@
 
 namespace {
 
-using zk::kCurrentInput;
-using zk::kVoltageInput;
+using zk::InputKind;
+constexpr InputKind U = InputKind::Voltage;
+constexpr InputKind I = InputKind::Current;
+// A letter that names no kind.
+constexpr InputKind X = static_cast<InputKind>('X');
 
 TEST(RangeListsTest, ListsInOrder) {
     ASSERT_EQ(zk::FullRangeList().size(), 14u);
@@ -23,15 +26,13 @@ TEST(RangeListsTest, ListsInOrder) {
 TEST(RangeListsTest, InputKindByModel) {
     struct Case {
         const char* name;
-        char low;   // AIN0-AIN5
-        char high;  // AIN6-AIN11
+        InputKind low;   // AIN0-AIN5
+        InputKind high;  // AIN6-AIN11
     };
-    const Case cases[] = {{"ZK-4410 v.1.03", 'U', 'U'},
-                          {"ZK-4411 v.1.03", 'U', 'I'},
-                          {"ZK-4412", 'I', 'I'},
-                          {"ZK-4413", 0, 0},
-                          {"", 0, 0},
-                          {"zk-4411", 0, 0}};
+    constexpr InputKind none = InputKind::Unknown;
+    const Case cases[] = {{"ZK-4410 v.1.03", U, U}, {"ZK-4411 v.1.03", U, I},
+                          {"ZK-4412", I, I},        {"ZK-4413", none, none},
+                          {"", none, none},         {"zk-4411", none, none}};
     for (const Case& c : cases) {
         for (unsigned input = 0; input < 12; ++input)
             EXPECT_EQ(zk::InputKindOf(c.name, input), input < 6 ? c.low : c.high)
@@ -41,41 +42,41 @@ TEST(RangeListsTest, InputKindByModel) {
 
 TEST(RangeListsTest, IndexToCode) {
     struct Case {
-        char kind;
+        InputKind kind;
         int position;
         unsigned code;
     };
-    const Case cases[] = {{'U', 0, 0},  {'U', 5, 5},  {'U', 6, 7}, {'U', 11, 12},
-                          {'U', 12, 0}, {'U', -1, 0}, {'I', 0, 6}, {'I', 1, 13},
-                          {'I', -1, 6}, {'I', 2, 6},  {'X', 3, 0}, {'\0', 1, 0}};
+    const Case cases[] = {{U, 0, 0},  {U, 5, 5},  {U, 6, 7}, {U, 11, 12},
+                          {U, 12, 0}, {U, -1, 0}, {I, 0, 6}, {I, 1, 13},
+                          {I, -1, 6}, {I, 2, 6},  {X, 3, 0}, {InputKind::Unknown, 1, 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(zk::RangeIndexToCode(c.kind, c.position), c.code) << c.kind << c.position;
+        EXPECT_EQ(zk::RangeIndexToCode(c.kind, c.position), c.code)
+            << static_cast<char>(c.kind) << c.position;
 }
 
 TEST(RangeListsTest, CodeToIndex) {
     struct Case {
-        char kind;
+        InputKind kind;
         unsigned code;
         int position;
     };
-    const Case cases[] = {{'U', 0, 0},  {'U', 5, 5},  {'U', 6, 0}, {'U', 7, 6}, {'U', 12, 11},
-                          {'U', 13, 0}, {'U', 99, 0}, {'I', 0, 0}, {'I', 6, 0}, {'I', 7, 1},
-                          {'I', 13, 1}, {'I', 14, 0}, {'X', 7, 0}};
+    const Case cases[] = {{U, 0, 0},  {U, 5, 5},  {U, 6, 0}, {U, 7, 6}, {U, 12, 11},
+                          {U, 13, 0}, {U, 99, 0}, {I, 0, 0}, {I, 6, 0}, {I, 7, 1},
+                          {I, 13, 1}, {I, 14, 0}, {X, 7, 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(zk::RangeCodeToIndex(c.kind, c.code), c.position) << c.kind << c.code;
+        EXPECT_EQ(zk::RangeCodeToIndex(c.kind, c.code), c.position)
+            << static_cast<char>(c.kind) << c.code;
 }
 
 // A code of the input's own list comes back unchanged; another is replaced
 // by the first range of its family.
 TEST(RangeListsTest, RoundTripsPerKind) {
     for (unsigned code = 0; code < 20; ++code) {
-        const unsigned viaVoltage =
-            zk::RangeIndexToCode(kVoltageInput, zk::RangeCodeToIndex(kVoltageInput, code));
+        const unsigned viaVoltage = zk::RangeIndexToCode(U, zk::RangeCodeToIndex(U, code));
         const bool voltage = code <= 12 && code != 6;
         EXPECT_EQ(viaVoltage, voltage ? code : 0u) << code;
 
-        const unsigned viaCurrent =
-            zk::RangeIndexToCode(kCurrentInput, zk::RangeCodeToIndex(kCurrentInput, code));
+        const unsigned viaCurrent = zk::RangeIndexToCode(I, zk::RangeCodeToIndex(I, code));
         EXPECT_EQ(viaCurrent, code >= 7 && code <= 13 ? 13u : 6u) << code;
     }
 }

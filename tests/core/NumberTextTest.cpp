@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <optional>
 #include <string>
 
 #include "core/NumberText.h"
+#include "protocol/NumberSyntax.h"
 
 namespace zk {
 namespace {
@@ -48,18 +50,158 @@ TEST(NumberTextTest, IsaBaseField) {
         std::uint16_t base;
     };
     const Case cases[] = {
-        {"2a0h", 0x2A0},  {"300", 0x300},  // three characters
-        {"02a0h", 0x300},                  // five characters
-        {"2g0h", 0x300},                   // not hexadecimal
-        {"2A0x", 0x2A0},                   // the fourth character is ignored
-        {"2a0č", 0x2A0},                   // four characters in five bytes
-        {"2ač", 0x300},                    // three characters in four bytes
-        {"2ač0", 0x300},                   // the third character is no digit
+        {"2a0h", 0x2A0},  {"300", 0x300},   // three characters
+        {"02a0h", 0x300},                   // five characters
+        {"2g0h", 0x300},                    // not hexadecimal
+        {"2A0x", 0x2A0},                    // the fourth character is ignored
+        {"0x1h", 0x300},                    // a prefix is no digit
+        {"+2ah", 0x300},  {"2a0č", 0x2A0},  // four characters in five bytes
+        {"2ač", 0x300},                     // three characters in four bytes
+        {"2ač0", 0x300},                    // the third character is no digit
         {"", 0x300},
     };
     for (const Case& c : cases) EXPECT_EQ(IsaBaseFromText(c.text), c.base) << c.text;
     EXPECT_EQ(IsaBaseText(0x2A0), "2A0h");
     EXPECT_EQ(IsaBaseText(0x30), "030h");
+}
+
+template <typename T>
+std::optional<std::string> Shown(std::optional<T> value) {
+    if (!value) return std::nullopt;
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, *value).ptr;
+    return std::string(text, end);
+}
+
+// Each field's and option's rule of typed numbers, all read by one reader:
+// which texts it takes, and as what value.
+TEST(NumberRulesTest, EveryRuleAsItsUsersWriteIt) {
+    using Reader = std::optional<std::string> (*)(std::string_view);
+    // The tool's fields: the connection, address and scan fields, the counter
+    // presets, the calibration window's entered value (with a comma).
+    const Reader field = [](std::string_view t) { return Shown(ParseInteger(t)); };
+    const Reader preset = [](std::string_view t) { return Shown(ParseInteger32(t)); };
+    const Reader entered = [](std::string_view t) { return Shown(ParseEnteredValue(t, ",")); };
+    // zkctl's masks and counter preset.
+    const Reader mask = [](std::string_view t) { return Shown(ParseMask(t)); };
+    const Reader presetArgument = [](std::string_view t) { return Shown(ParsePresetArgument(t)); };
+    // The simulator's options: plain digits of the option's type, hexadecimal
+    // addresses, plain fractions.
+    const Reader digits = [](std::string_view t) {
+        return Shown(ParseWholeNumber<unsigned>(t, kDecimalDigits));
+    };
+    const Reader port = [](std::string_view t) {
+        return Shown(ParseWholeNumber<std::uint16_t>(t, kDecimalDigits));
+    };
+    const Reader count = [](std::string_view t) {
+        return Shown(ParseWholeNumber<std::uint64_t>(t, kDecimalDigits));
+    };
+    const Reader hex = [](std::string_view t) {
+        return Shown(ParseWholeNumber<unsigned>(t, kHexDigits));
+    };
+    const Reader fraction = [](std::string_view t) {
+        return Shown(ParseDecimalNumber(t, kPlainDecimal));
+    };
+    constexpr const char* refused = nullptr;
+
+    struct Case {
+        const char* rule;
+        Reader read;
+        const char* text;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"field", field, " \t12", "12"},
+        {"field", field, "12 ", refused},
+        {"field", field, "-$1F", "-31"},
+        {"field", field, "0X1f", "31"},
+        {"field", field, "$", refused},
+        {"field", field, "0x", refused},
+        {"field", field, "+", refused},
+        {"field", field, "1 2", refused},
+        {"field", field, "-2147483648", "-2147483648"},
+        {"field", field, "2147483648", refused},
+        {"field", field, "$80000000", refused},
+        {"field", field, "-$80000000", "-2147483648"},
+
+        {"preset", preset, "  5", "5"},
+        {"preset", preset, "5 ", refused},
+        {"preset", preset, "+12", "12"},
+        {"preset", preset, "$FFFFFFFF", "-1"},
+        {"preset", preset, "0x80000000", "-2147483648"},
+        {"preset", preset, "0x7fffffff", "2147483647"},
+        {"preset", preset, "$000000001", refused},
+        {"preset", preset, "-$1", refused},
+        {"preset", preset, "-0x1", refused},
+        {"preset", preset, "2147483648", refused},
+        {"preset", preset, "-2147483648", "-2147483648"},
+        {"preset", preset, "", refused},
+
+        {"entered", entered, " 9,5\t", "9.5"},
+        {"entered", entered, "9.5", refused},
+        {"entered", entered, "+19", "19"},
+        {"entered", entered, "-1e-3", "-0.001"},
+        {"entered", entered, "0x10", refused},
+
+        {"mask", mask, " 0x10 ", "16"},
+        {"mask", mask, "4294967295", "4294967295"},
+        {"mask", mask, "0xFFFFFFFF", "4294967295"},
+        {"mask", mask, "0x0000000001", "1"},
+        {"mask", mask, "4294967296", refused},
+        {"mask", mask, "0x100000000", refused},
+        {"mask", mask, "-1", refused},
+        {"mask", mask, "+1", refused},
+        {"mask", mask, "$10", refused},
+        {"mask", mask, "0x", refused},
+        {"mask", mask, "\t1", refused},
+
+        {"preset argument", presetArgument, "-1", "4294967295"},
+        {"preset argument", presetArgument, "4294967295", "4294967295"},
+        {"preset argument", presetArgument, "4294967296", refused},
+        {"preset argument", presetArgument, "-2147483648", "2147483648"},
+        {"preset argument", presetArgument, "-2147483649", refused},
+        {"preset argument", presetArgument, "-0x10", "4294967280"},
+        {"preset argument", presetArgument, "+7", "7"},
+        {"preset argument", presetArgument, "\n 5", "5"},
+        {"preset argument", presetArgument, "5 ", refused},
+        {"preset argument", presetArgument, "$10", refused},
+        {"preset argument", presetArgument, "010", "10"},
+
+        {"digits", digits, "255", "255"},
+        {"digits", digits, " 1", refused},
+        {"digits", digits, "+1", refused},
+        {"digits", digits, "-1", refused},
+        {"digits", digits, "0x10", refused},
+        {"digits", digits, "", refused},
+        {"digits", digits, "4294967296", refused},
+        {"port", port, "65535", "65535"},
+        {"port", port, "65536", refused},
+        {"count", count, "18446744073709551615", "18446744073709551615"},
+        {"count", count, "18446744073709551616", refused},
+
+        {"hex", hex, "2A0", "672"},
+        {"hex", hex, "0x2a0", "672"},
+        {"hex", hex, "0X2A0", "672"},
+        {"hex", hex, "0x", refused},
+        {"hex", hex, "xyz", refused},
+        {"hex", hex, " 300", refused},
+
+        {"fraction", fraction, "4.5", "4.5"},
+        {"fraction", fraction, "-.5", "-0.5"},
+        {"fraction", fraction, "5.", "5"},
+        {"fraction", fraction, "1e3", "1000"},
+        {"fraction", fraction, "+1", refused},
+        {"fraction", fraction, " 1", refused},
+        {"fraction", fraction, "1e", refused},
+        {"fraction", fraction, "inf", refused},
+        {"fraction", fraction, "nan", refused},
+        {"fraction", fraction, "1,5", refused},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::string> expected =
+            c.value ? std::optional<std::string>(c.value) : std::nullopt;
+        EXPECT_EQ(c.read(c.text), expected) << c.rule << ": \"" << c.text << '"';
+    }
 }
 
 }  // namespace

@@ -131,44 +131,60 @@ private:
     zk::ModuleLink& inner_;
 };
 
+// What a settings window does on the line: read a range cell, or write one
+// (the range it already has, so the module stays as it was).
+struct WindowExchange {
+    const char* name;
+    zk::ModuleReply (*exchange)(zk::ModuleLink& link, std::uint16_t cell);
+};
+constexpr WindowExchange kWindowExchanges[] = {
+    {"read", [](zk::ModuleLink& link, std::uint16_t cell) { return link.ReadCell(cell); }},
+    {"write", [](zk::ModuleLink& link, std::uint16_t cell) { return link.WriteCell(cell, 0); }},
+};
+
 // Turns are taken in order: while the trend samples as fast as the line
-// allows, a window that exchanges back to back waits for no more than the
-// trend's exchange under way, and the trend gets its turn in between.
+// allows, a window that reads or writes settings back to back waits for no
+// more than the trend's exchange under way, and the trend gets its turn in
+// between.
 TEST(ConnectionArbiterTest, NeitherCallerStarvesTheOther) {
-    zksim::SimulatorOptions options = zke2e::PacedLineOptions(115200);
-    zke2e::SimulatorSession session(options);
-    ASSERT_TRUE(session.Running()) << session.StartError();
-    const zke2e::Interface& via = zke2e::AllInterfaces().front();
-    ASSERT_EQ(session.Connect(via, 200, 115200), 0u);
-    zk::TData data;
-    data.InterfaceType = static_cast<std::uint8_t>(via.kind);
-    data.DriverHandle = session.Handle();
-    data.Connected = true;
+    for (const WindowExchange& windowExchange : kWindowExchanges) {
+        SCOPED_TRACE(windowExchange.name);
+        zksim::SimulatorOptions options = zke2e::PacedLineOptions(115200);
+        zke2e::SimulatorSession session(options);
+        ASSERT_TRUE(session.Running()) << session.StartError();
+        const zke2e::Interface& via = zke2e::AllInterfaces().front();
+        ASSERT_EQ(session.Connect(via, 200, 115200), 0u);
+        zk::TData data;
+        data.InterfaceType = static_cast<std::uint8_t>(via.kind);
+        data.DriverHandle = session.Handle();
+        data.Connected = true;
 
-    zk::TrendSettings settings;
-    for (std::uint8_t n = 0; n < 12; ++n) settings.Channels.push_back({zk::ChannelKind::Analog, n});
-    settings.Fastest = true;
-    zk::LineModuleLink line(zk::CopyOfConnection(data), zke2e::kModule);
-    CountingLink trendLink(line);
-    zk::TrendSampler sampler(trendLink, settings, {});
-    sampler.Start();
-    std::this_thread::sleep_for(20ms);
+        zk::TrendSettings settings;
+        for (std::uint8_t n = 0; n < 12; ++n)
+            settings.Channels.push_back({zk::ChannelKind::Analog, n});
+        settings.Fastest = true;
+        zk::LineModuleLink line(zk::CopyOfConnection(data), zke2e::kModule);
+        CountingLink trendLink(line);
+        zk::TrendSampler sampler(trendLink, settings, {});
+        sampler.Start();
+        std::this_thread::sleep_for(20ms);
 
-    zk::DriverModuleLink window(data, zke2e::kModule);
-    std::uint64_t mostTrendExchangesPerWindowExchange = 0;
-    const std::uint64_t trendBefore = trendLink.count;
-    for (int i = 0; i < 60; ++i) {
-        const std::uint64_t before = trendLink.count;
-        EXPECT_TRUE(window.ReadCell(static_cast<std::uint16_t>(i % 12)).Ok());
-        mostTrendExchangesPerWindowExchange =
-            std::max<std::uint64_t>(mostTrendExchangesPerWindowExchange, trendLink.count - before);
+        zk::DriverModuleLink window(data, zke2e::kModule);
+        std::uint64_t mostTrendExchangesPerWindowExchange = 0;
+        const std::uint64_t trendBefore = trendLink.count;
+        for (int i = 0; i < 60; ++i) {
+            const std::uint64_t before = trendLink.count;
+            EXPECT_TRUE(windowExchange.exchange(window, static_cast<std::uint16_t>(i % 12)).Ok());
+            mostTrendExchangesPerWindowExchange = std::max<std::uint64_t>(
+                mostTrendExchangesPerWindowExchange, trendLink.count - before);
+        }
+        const std::uint64_t trendDuring = trendLink.count - trendBefore;
+        sampler.Stop();
+        // The trend's exchange under way, and one that ended as the window asked.
+        EXPECT_LE(mostTrendExchangesPerWindowExchange, 2u);
+        // The trend went on meanwhile: about one exchange for each of the window's.
+        EXPECT_GE(trendDuring, 30u);
     }
-    const std::uint64_t trendDuring = trendLink.count - trendBefore;
-    sampler.Stop();
-    // The trend's exchange under way, and one that ended as the window asked.
-    EXPECT_LE(mostTrendExchangesPerWindowExchange, 2u);
-    // The trend went on meanwhile: about one exchange for each of the window's.
-    EXPECT_GE(trendDuring, 30u);
 }
 
 // A copy of the connection taken before the library was closed sends

@@ -89,18 +89,24 @@ protected:
     zke2e::SimulatorSession session;
 };
 
-TEST_P(PacedLineTimeOut, AnAnsweringModuleIsNeverTimedOutAndASilentOneCostsTheTimeOut) {
+TEST_P(PacedLineTimeOut, AnAnsweringModuleIsNeverTimedOutAndEachSilentOneCostsTheTimeOut) {
     const zke2e::Reply first = Read(zke2e::kModule);
     EXPECT_EQ(first.status, zkdrv::kOk) << session.Text(first.status);
     EXPECT_EQ(zk::ConfigValueOf(first.data), zke2e::kModule);
 
-    const auto asked = Clock::now();
-    const zke2e::Reply silent = Read(kSilentAddress);
-    const auto cost = Clock::now() - asked;
-    EXPECT_EQ(silent.status, zkdrv::kReplyTimeout) << session.Text(silent.status);
-    EXPECT_GE(cost, TimeOut(false)) << "gave up before the time-out";
-    EXPECT_LE(cost, TimeOut(true) + kLateness)
-        << std::chrono::duration<double, std::milli>(cost).count() << " ms";
+    // The first one after the module's reply; the second after a time-out
+    // with nothing on the line, which has kept the silence already (a search
+    // asks one silent address after another).
+    for (int silentInARow = 0; silentInARow < 2; ++silentInARow) {
+        SCOPED_TRACE(silentInARow);
+        const auto asked = Clock::now();
+        const zke2e::Reply silent = Read(kSilentAddress);
+        const auto cost = Clock::now() - asked;
+        EXPECT_EQ(silent.status, zkdrv::kReplyTimeout) << session.Text(silent.status);
+        EXPECT_GE(cost, TimeOut(false)) << "gave up before the time-out";
+        EXPECT_LE(cost, TimeOut(silentInARow == 0) + kLateness)
+            << std::chrono::duration<double, std::milli>(cost).count() << " ms";
+    }
 
     const zke2e::Reply after = Read(zke2e::kModule);
     EXPECT_EQ(after.status, zkdrv::kOk) << session.Text(after.status);
@@ -130,6 +136,40 @@ TEST(PacedLineModbusTimeOut, CountsFromTheEndOfTheRequest) {
               0u);
     const zke2e::Reply reply = session.Command(zk::cmdIdentify, 0);
     EXPECT_EQ(reply.status, zkdrv::kOk) << session.Text(reply.status);
+}
+
+// A reply that is still coming in when its exchange gives up is read to its
+// end, and the next request keeps the silence after it: the next exchange is
+// answered (on the Modbus line a request sooner than that is not understood;
+// on either line the rest of the old reply would spoil the new one).
+TEST(PacedLineLateReply, AReplyUnderWayAtTheTimeOutIsWaitedOut) {
+    constexpr std::uint32_t kBaud = 1200;  // 10 ms a character
+    constexpr std::uint32_t kModbusTimeoutMs = 300;
+    struct Case {
+        LineCase line;
+        // Held back so that the reply begins half its length (50 and 70 ms)
+        // before the time-out, room for a late scheduler either way: ZKCOM
+        // gives up 400 ms after the start of its request, whose 10 characters
+        // and the turnaround of 3 take 130 ms; ZKMCOM 300 ms after the end of
+        // its 14, whose reply leaves 3.5 + 3 characters after it.
+        unsigned delayMs;
+    };
+    for (const Case& c :
+         {Case{{"ZKCOM", zk::ikCom, kBaud}, 220}, Case{{"ZKMCOM", zk::ikModbusCom, kBaud}, 165}}) {
+        SCOPED_TRACE(c.line.library);
+        zke2e::SimulatorSession session(zke2e::PacedLineOptions(kBaud));
+        ASSERT_TRUE(session.Running()) << session.StartError();
+        ASSERT_EQ(session.Connect(Via(c.line), kModbusTimeoutMs, kBaud), 0u);
+        zksim::FaultPlan plan;
+        plan.delayMs = c.delayMs;
+        plan.rules = {{zksim::Fault::DelayedReply, 0.0, 1, 0}};
+        session.Sim().SetFaults(plan);
+
+        const zke2e::Reply cut = session.Command(zk::cmdIdentify, 0);
+        EXPECT_EQ(cut.status, zkdrv::kShortReply) << session.Text(cut.status);
+        const zke2e::Reply next = session.Command(zk::cmdIdentify, 1);
+        EXPECT_EQ(next.status, zkdrv::kOk) << session.Text(next.status);
+    }
 }
 
 // A Modbus request must begin 3.5 characters after the line's last traffic,

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "FakeModuleLink.h"
 #include "TempFolder.h"
@@ -215,6 +216,28 @@ TEST(BackupFile, SavedAndLoadedThroughAFile) {
     const zk::LoadedBackup loaded = zk::LoadBackupFile(name);
     ASSERT_TRUE(loaded.Snapshot) << loaded.Error;
     EXPECT_EQ(*loaded.Snapshot, sample);
+}
+
+// A backup's name says which module it holds and when it was made, and is a
+// plain file name whatever the module's type text.
+TEST(BackupFile, NamedAfterTheModuleAndTheTime) {
+    struct Case {
+        std::string model;
+        unsigned address;
+        std::string kind;
+        std::string start;
+    };
+    const Case cases[] = {
+        {"ZK-4411", 5, "zaloha", "zaloha-ZK-4411-adresa-5-"},
+        {"", 1, "zaloha", "zaloha-modul-adresa-1-"},
+        {"ZK 44/1\x01", 255, "pred-obnovou", "pred-obnovou-ZK_44_1_-adresa-255-"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = zk::BackupFileName("/data", c.model, c.address, c.kind);
+        EXPECT_TRUE(
+            std::regex_match(name, std::regex("/data/" + c.start + "[0-9]{8}-[0-9]{6}\\.json")))
+            << name;
+    }
 }
 
 // What a technician reads when a file cannot be saved or read: Czech, and the

@@ -108,7 +108,7 @@ zk::ScanPlan PlanOf(std::uint8_t first, std::uint8_t last,
     zk::ScanPlan plan;
     plan.FirstAddress = first;
     plan.LastAddress = last;
-    for (const auto& speed : speeds) plan.Passes.push_back({speed, 100, 100ms});
+    for (const auto& speed : speeds) plan.Passes.push_back({speed, 100, 100ms, 5ms});
     return plan;
 }
 
@@ -144,17 +144,46 @@ TEST(ScanPlan, PassesAndReplyTimeOutsPerInterface) {
     }
 }
 
+// What a search costs at most, worked out by hand from the line: a character
+// is 1 start bit, 8 data bits, the parity bit and 2 stop bits; ZKCOM waits
+// 100 ms + 30 characters from the start of its request; ZKMCOM sends 14
+// characters and waits its time-out, and a request keeps 3.5 characters of
+// silence after the line's last traffic, which a time-out longer than that
+// has kept already. Each pass keeps the silence once at its start (a line
+// just opened or set), and each address gets 5 ms for the library and the tool.
 TEST(ScanPlan, DurationIsEverySilentAddressAtItsPass) {
-    // ZKCOM, 9600 Bd, no parity: 11 bits, 100 ms + 30 x 1145 us, and 2 ms
-    // for the library and the tool.
-    const zk::ScanPlan one = zk::MakeScanPlan(zk::ikCom, 0, 0, 255, 4);
-    EXPECT_EQ(zk::ScanDuration(one), std::chrono::milliseconds(256 * 136'350 / 1000 + 1));
-    // Modbus adds the silence before and the request's 14 characters.
-    const zk::ScanPlan modbus = zk::MakeScanPlan(zk::ikModbusCom, 0, 10, 19, 4, 100);
-    EXPECT_EQ(zk::ScanDuration(modbus),
-              std::chrono::milliseconds((10 * (4'007 + 16'030 + 100'000 + 2'000) + 999) / 1000));
-    const zk::ScanPlan lan = zk::MakeScanPlan(zk::ikLanConverter, 0, 0, 255, std::nullopt);
-    EXPECT_EQ(zk::ScanDuration(lan), 256 * 152ms);
+    struct Case {
+        const char* what;
+        unsigned kind;
+        std::uint32_t parityCode;
+        std::uint8_t first;
+        std::uint8_t last;
+        std::optional<std::uint8_t> baudCode;
+        std::optional<std::uint32_t> timeout;
+        std::chrono::milliseconds duration;
+    };
+    const Case cases[] = {
+        // 11 bits at 9600 Bd: 1145.83 us; 256 x (134.375 + 5) ms + 4.011 ms.
+        {"ZKCOM 9600 Bd, no parity", zk::ikCom, 0, 0, 255, 4, std::nullopt, 35'685ms},
+        // 12 bits: per address 705 + 405 + 255 + 180 + 142.5 + 123.75 + 114.375
+        // + 111.25 + 108.125 = 2145 ms; the silences 70 + 35 + 17.5 + 8.75 +
+        // 4.375 + 2.188 + 1.094 + 0.730 + 0.365 = 140.002 ms.
+        {"ZKCOM every speed, 0-7", zk::ikCom, 1, 0, 7, std::nullopt, std::nullopt, 17'301ms},
+        // 14 x 1145.83 us + 100 ms + 5 ms = 121.042 ms; 10 of them and 4.011 ms.
+        {"ZKMCOM 9600 Bd", zk::ikModbusCom, 0, 10, 19, 4, 100u, 1'215ms},
+        // 20 ms a character: 280 ms of request, then the 70 ms silence, longer
+        // than the 20 ms time-out; 4 x 355 ms + 70 ms.
+        {"ZKMCOM 600 Bd, time-out below the silence", zk::ikModbusCom, 2, 1, 4, 0, 20u, 1'490ms},
+        {"LAN converter", zk::ikLanConverter, 1, 0, 255, std::nullopt, std::nullopt, 256 * 155ms},
+        {"PCI card", zk::ikPciCard, 1, 0, 255, std::nullopt, std::nullopt, 256 * 1005ms},
+        {"no address", zk::ikCom, 1, 5, 4, 4, std::nullopt, 0ms},
+    };
+    for (const Case& c : cases) {
+        const zk::ScanPlan plan =
+            zk::MakeScanPlan(c.kind, c.parityCode, c.first, c.last, c.baudCode, c.timeout);
+        EXPECT_EQ(zk::ScanDuration(plan), c.duration) << c.what;
+    }
+    EXPECT_EQ(zk::DurationText(17'301ms), "18 s");
     EXPECT_EQ(zk::MakeScanPlan(zk::ikCom, 0, 5, 4, 4).ProbeCount(), 0u);
 }
 
@@ -275,8 +304,10 @@ TEST(Scan, TheTimeLeftCountsDown) {
     Recorder recorder;
     zk::RunScan(bus, PlanOf(0, 9, {1, 2}), recorder);
     ASSERT_EQ(recorder.left.size(), 20u);
-    EXPECT_EQ(recorder.left.front(), 1900ms);
-    EXPECT_EQ(recorder.left[9], 1000ms);
+    // The second pass keeps its silence first.
+    EXPECT_EQ(recorder.left.front(), 900ms + 5ms + 1000ms);
+    EXPECT_EQ(recorder.left[9], 1005ms);
+    EXPECT_EQ(recorder.left[10], 900ms);
     EXPECT_EQ(recorder.left.back(), 0ms);
     EXPECT_TRUE(std::is_sorted(recorder.left.rbegin(), recorder.left.rend()));
 }

@@ -75,6 +75,17 @@ TEST(CommandLine, RepeatedOptionsReplaceTheDefaults) {
     EXPECT_EQ(o.faults.seed, 99u);
 }
 
+// --no-com drops the pseudo-terminals named before it; a --com after it adds one.
+TEST(CommandLine, NoComDropsTheEarlierPorts) {
+    CommandLine parsed;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({"--com", "3", "--no-com"}, parsed, error)) << error;
+    EXPECT_TRUE(parsed.options.comPorts.empty());
+    CommandLine later;
+    ASSERT_TRUE(ParseCommandLine({"--no-com", "--com", "4"}, later, error)) << error;
+    EXPECT_EQ(later.options.comPorts, std::vector<unsigned>{4});
+}
+
 TEST(CommandLine, DelayMayBeARange) {
     CommandLine parsed;
     std::string error;

@@ -129,8 +129,8 @@ TEST_P(CalibrationThroughTheSimulator, EveryRangeReadsTrueAfterwards) {
         const auto uncalibrated = static_cast<std::uint8_t>(zk::regAinUncalibratedValue + c.input);
         const double zero = zk::ScaledValueOf(Read(uncalibrated).Data);
         window.Button2Click();
-        ASSERT_EQ(window.CalState(), range.current ? CalibrationWindowLogic::kCurrentSpan
-                                                   : CalibrationWindowLogic::kVoltageSpan);
+        ASSERT_EQ(window.CalState(), range.current ? zk::CalibrationState::CurrentSpan
+                                                   : zk::CalibrationState::VoltageSpan);
 
         Apply(c.input, c.level, gainError, offsetError);
         const double span = zk::ScaledValueOf(Read(uncalibrated).Data);
@@ -150,7 +150,7 @@ TEST_P(CalibrationThroughTheSimulator, EveryRangeReadsTrueAfterwards) {
         const std::vector<std::string>& log = window.State().Memo1Lines;
         ASSERT_GE(log.size(), 5u);
         ASSERT_EQ(log.end()[-5], kCalibratedLine) << log.back();
-        EXPECT_EQ(window.CalState(), CalibrationWindowLogic::kIdle);
+        EXPECT_EQ(window.CalState(), zk::CalibrationState::Idle);
 
         // The module's block holds what the computation gives, byte 7 untouched.
         const auto offset = zk::ComputeOffset(zero);
@@ -201,10 +201,10 @@ TEST(CalibrationAgainstTheSimulatorProgram, SucceedsAndReadsTrue) {
 
     CalibrationWindowLogic window(host, &data);
     window.Button1Click();  // AIN0, "+/- 10V ss"
-    ASSERT_EQ(window.CalState(), CalibrationWindowLogic::kVoltageZero);
+    ASSERT_EQ(window.CalState(), zk::CalibrationState::VoltageZero);
     ASSERT_TRUE(ctl("const:0"));
     window.Button2Click();
-    ASSERT_EQ(window.CalState(), CalibrationWindowLogic::kVoltageSpan)
+    ASSERT_EQ(window.CalState(), zk::CalibrationState::VoltageSpan)
         << window.State().Memo1Lines.back();
     ASSERT_TRUE(ctl("const:9"));
     window.Input().Edit2Text = "9,0";

@@ -12,6 +12,7 @@
 namespace {
 
 using Window = zk::CalibrationWindowLogic;
+using Cal = zk::CalibrationState;
 using Lines = std::vector<std::string>;
 using Recorded = struct zktest::FakeModuleLink::Exchange;
 
@@ -126,7 +127,7 @@ TEST(CalibrationWindow, CreatedIdleWithItsControls) {
     EXPECT_EQ(s.Edit2Text, "0,0");
     EXPECT_EQ(s.Edit3Text, "");
     EXPECT_EQ(s.Memo1Lines, Lines{kChoose});
-    EXPECT_EQ(b.window->CalState(), Window::kIdle);
+    EXPECT_EQ(b.window->CalState(), Cal::Idle);
     EXPECT_TRUE(b.host.timerRunning);
     EXPECT_EQ(b.host.timerInterval, 500u);
     EXPECT_TRUE(b.link.exchanges.empty());
@@ -162,7 +163,7 @@ TEST(CalibrationWindow, WithoutAConnectionEveryHandlerSaysSo) {
             b.data.DriverHandle = connected ? 0 : 7;
             ((*b.window).*handler)();
             EXPECT_EQ(b.host.TextsOf(0), Lines{kNoConnection});
-            EXPECT_EQ(b.State().StatusText, kNoConnection);
+            EXPECT_EQ(b.window->StatusText(), kNoConnection);
             EXPECT_TRUE(b.link.exchanges.empty());
             EXPECT_EQ(b.State().Memo1Lines, Lines{kChoose});
         }
@@ -178,7 +179,7 @@ TEST(CalibrationWindow, KalibraceSwitchesTheRangeAndAsksForAShortedInput) {
     EXPECT_EQ(
         b.State().Memo1Lines,
         (Lines{kChoose, "", kSeparator + "Kalibrace vstupu AIN3" + " (+/- 5V ss) ", "", kShort}));
-    EXPECT_EQ(b.window->CalState(), Window::kVoltageZero);
+    EXPECT_EQ(b.window->CalState(), Cal::VoltageZero);
     EXPECT_EQ(b.window->CalInput(), 3);
     EXPECT_EQ(b.window->CalRange(), 1);
     EXPECT_EQ(b.host.TextsOf(0), Lines{" "});
@@ -198,7 +199,7 @@ TEST(CalibrationWindow, EveryRangeHasItsLabelAndItsKindOfSteps) {
         b.ReachSpan(11, range, 0.0);
         EXPECT_EQ(b.LinesSince(1), (Lines{"", kSeparator + "Kalibrace vstupu AIN11" + labels[range],
                                           "", kShort, current ? kApplyCurrent : kApplyVoltage}));
-        EXPECT_EQ(b.window->CalState(), current ? Window::kCurrentSpan : Window::kVoltageSpan);
+        EXPECT_EQ(b.window->CalState(), current ? Cal::CurrentSpan : Cal::VoltageSpan);
     }
 }
 
@@ -222,7 +223,7 @@ TEST(CalibrationWindow, ARangeSwitchThatFailsLeavesTheWindowIdleWithAStatusOnly)
         b.Start(2, 8);
         EXPECT_EQ(b.host.TextsOf(0), Lines{c.status});
         EXPECT_EQ(b.State().Memo1Lines, Lines{kChoose});
-        EXPECT_EQ(b.window->CalState(), Window::kIdle);
+        EXPECT_EQ(b.window->CalState(), Cal::Idle);
         EXPECT_LE(b.link.exchanges.size(), 2u);
     }
 }
@@ -233,7 +234,7 @@ TEST(CalibrationWindow, PotvrzeniWhileIdleAndKalibraceWhileRunningChangeNothing)
     b.window->Button4Click();
     EXPECT_TRUE(b.link.exchanges.empty());
     EXPECT_EQ(b.State().Memo1Lines, Lines{kChoose});
-    EXPECT_EQ(b.window->CalState(), Window::kIdle);
+    EXPECT_EQ(b.window->CalState(), Cal::Idle);
 
     b.Start(0, 0);
     const Lines log = b.State().Memo1Lines;
@@ -243,7 +244,7 @@ TEST(CalibrationWindow, PotvrzeniWhileIdleAndKalibraceWhileRunningChangeNothing)
     EXPECT_EQ(b.State().Memo1Lines, log);
     EXPECT_EQ(b.window->CalInput(), 0);
     EXPECT_EQ(b.window->CalRange(), 0);
-    EXPECT_EQ(b.window->CalState(), Window::kVoltageZero);
+    EXPECT_EQ(b.window->CalState(), Cal::VoltageZero);
 }
 
 TEST(CalibrationWindow, AVoltageCalibrationStoresTheBlockAfterSettledReadings) {
@@ -256,7 +257,7 @@ TEST(CalibrationWindow, AVoltageCalibrationStoresTheBlockAfterSettledReadings) {
             sleepsBeforeReading.push_back(b.host.sleeps.size());
     };
     b.ReachSpan(0, 0, 12);
-    EXPECT_EQ(b.State().StatusText, " ");
+    EXPECT_EQ(b.window->StatusText(), " ");
     b.ConfirmSpan("9", 0, 9012);
 
     EXPECT_EQ(b.host.sleeps, (std::vector<unsigned>{400, 400}));
@@ -269,7 +270,7 @@ TEST(CalibrationWindow, AVoltageCalibrationStoresTheBlockAfterSettledReadings) {
     EXPECT_EQ(b.link.exchanges.size(), 2u + 2u + 14u);
     EXPECT_EQ(b.LinesSince(5), Join({kApplyVoltage}, kCalibrated));
     EXPECT_EQ(b.host.TextsOf(0), (Lines{" ", " ", kStoring, " "}));
-    EXPECT_EQ(b.window->CalState(), Window::kIdle);
+    EXPECT_EQ(b.window->CalState(), Cal::Idle);
 }
 
 TEST(CalibrationWindow, ACurrentCalibrationStoresItsBlock) {
@@ -279,7 +280,7 @@ TEST(CalibrationWindow, ACurrentCalibrationStoresItsBlock) {
     const std::uint8_t expected[] = {0x03, 0x00, 0x10, 0x27, 0x10, 0x27, 0x86};
     for (std::uint16_t k = 0; k < 7; ++k) EXPECT_EQ(b.Cell(9192 + k), expected[k]) << k;
     EXPECT_EQ(b.LinesSince(5), Join({kApplyCurrent}, kCalibrated));
-    EXPECT_EQ(b.window->CalState(), Window::kIdle);
+    EXPECT_EQ(b.window->CalState(), Cal::Idle);
 }
 
 TEST(CalibrationWindow, AFailedReadingAbandonsWithTheLibrarysText) {
@@ -293,8 +294,8 @@ TEST(CalibrationWindow, AFailedReadingAbandonsWithTheLibrarysText) {
         if (atSpan) b.ConfirmSpan("1,8", 4, 1801);
         const Lines failure = Join({"chyba 9"}, kAbandoned);
         EXPECT_EQ(b.LinesSince(5), atSpan ? Join({kApplyVoltage}, failure) : failure);
-        EXPECT_EQ(b.State().StatusText, " chyba 9");
-        EXPECT_EQ(b.window->CalState(), Window::kIdle);
+        EXPECT_EQ(b.window->StatusText(), " chyba 9");
+        EXPECT_EQ(b.window->CalState(), Cal::Idle);
         EXPECT_EQ(b.link.exchanges.size(), atSpan ? 4u : 3u);
         EXPECT_EQ(b.Cell(4), 2) << "the range stays switched";
     }
@@ -313,7 +314,7 @@ TEST(CalibrationWindow, AStoreExchangeFailureKeepsTheSpanPoint) {
         const std::size_t before = b.link.exchanges.size() + 1;  // + the span reading
         b.link.failAt[before + failing] = 6;
         b.ConfirmSpan("0,9", 9, 9000 * 1.002 - 5);
-        EXPECT_EQ(b.window->CalState(), Window::kVoltageSpan);
+        EXPECT_EQ(b.window->CalState(), Cal::VoltageSpan);
         EXPECT_EQ(Last(b.host.TextsOf(0), 2), (Lines{kStoring, " chyba 6"}));
         EXPECT_EQ(b.LinesSince(5), Lines{kApplyVoltage});
         EXPECT_EQ(b.link.exchanges.size(), before + failing);
@@ -328,7 +329,7 @@ TEST(CalibrationWindow, AStoreExchangeFailureKeepsTheSpanPoint) {
                   (Recorded{zk::cmdWriteConfig, 34, {0, 208, 208, block[0], block[0]}}));
         for (std::uint16_t k = 0; k < 7; ++k) EXPECT_EQ(b.Cell(kStart + k), block[k]) << k;
         EXPECT_EQ(b.LinesSince(5), Join({kApplyVoltage}, kCalibrated));
-        EXPECT_EQ(b.window->CalState(), Window::kIdle);
+        EXPECT_EQ(b.window->CalState(), Cal::Idle);
     }
 }
 
@@ -339,11 +340,11 @@ TEST(CalibrationWindow, AStoreReadBackMismatchAbandons) {
     b.ReachSpan(0, 0, 0);
     b.ConfirmSpan("9", 0, 9000);
     EXPECT_EQ(b.LinesSince(5), Join({kApplyVoltage, kConfigWriteError}, kAbandoned));
-    EXPECT_EQ(b.window->CalState(), Window::kIdle);
+    EXPECT_EQ(b.window->CalState(), Cal::Idle);
     // Stopped at byte 2: bytes 0 and 1 written, nothing after the read-back.
     EXPECT_EQ(b.link.exchanges.size(), 2u + 2u + 6u);
     EXPECT_EQ(b.host.TextsOf(0), (Lines{" ", " ", kStoring}));
-    EXPECT_EQ(b.State().StatusText, kStoring);
+    EXPECT_EQ(b.window->StatusText(), kStoring);
 }
 
 TEST(CalibrationWindow, TheSpanCurrentMustLieWithin1To25mA) {
@@ -366,7 +367,7 @@ TEST(CalibrationWindow, TheSpanCurrentMustLieWithin1To25mA) {
             EXPECT_EQ(b.LinesSince(5), Join({kApplyCurrent, kCurrentOutside}, kAbandoned));
             EXPECT_EQ(b.link.exchanges.size(), 3u) << "no span reading";
         }
-        EXPECT_EQ(b.window->CalState(), Window::kIdle);
+        EXPECT_EQ(b.window->CalState(), Cal::Idle);
     }
 }
 
@@ -395,7 +396,7 @@ TEST(CalibrationWindow, AValueWithTheOtherSeparatorIsAParseFailure) {
             EXPECT_EQ(b.LinesSince(5), Join({apply}, kCalibrated));
         else
             EXPECT_EQ(b.LinesSince(5), Join({apply, c.message}, kAbandoned));
-        EXPECT_EQ(b.window->CalState(), Window::kIdle);
+        EXPECT_EQ(b.window->CalState(), Cal::Idle);
     }
 }
 
@@ -419,7 +420,7 @@ TEST(CalibrationWindow, AMeasurementErrorAbandonsAndStoresNothing) {
         b.ConfirmSpan(c.entered, 1, c.span);
         EXPECT_EQ(b.LinesSince(5), Join({kApplyVoltage, kMeasurementError}, kAbandoned));
         EXPECT_EQ(b.link.exchanges.size(), 4u);
-        EXPECT_EQ(b.window->CalState(), Window::kIdle);
+        EXPECT_EQ(b.window->CalState(), Cal::Idle);
     }
 }
 
@@ -429,7 +430,7 @@ TEST(CalibrationWindow, AZeroReadingBeyondTheOffsetAbandonsAtTheZeroPoint) {
     Bench b;
     b.ReachSpan(0, 6, 40000);
     EXPECT_EQ(b.LinesSince(5), Join({kMeasurementError}, kAbandoned));
-    EXPECT_EQ(b.window->CalState(), Window::kIdle);
+    EXPECT_EQ(b.window->CalState(), Cal::Idle);
 }
 
 TEST(CalibrationWindow, ZrusitAbandonsInEveryStateButIdle) {
@@ -437,14 +438,14 @@ TEST(CalibrationWindow, ZrusitAbandonsInEveryStateButIdle) {
         const char* name;
         int range;
         int steps;  // 0 idle, 1 after "Kalibrace", 2 after the zero point
-        std::uint8_t state;
+        Cal state;
     };
     const Case cases[] = {
-        {"idle", 0, 0, Window::kIdle},
-        {"voltage zero point", 3, 1, Window::kVoltageZero},
-        {"voltage span point", 3, 2, Window::kVoltageSpan},
-        {"current zero point", 13, 1, Window::kCurrentZero},
-        {"current span point", 13, 2, Window::kCurrentSpan},
+        {"idle", 0, 0, Cal::Idle},
+        {"voltage zero point", 3, 1, Cal::VoltageZero},
+        {"voltage span point", 3, 2, Cal::VoltageSpan},
+        {"current zero point", 13, 1, Cal::CurrentZero},
+        {"current span point", 13, 2, Cal::CurrentSpan},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -460,7 +461,7 @@ TEST(CalibrationWindow, ZrusitAbandonsInEveryStateButIdle) {
         const std::size_t exchanges = b.link.exchanges.size();
         b.window->Button4Click();
         EXPECT_EQ(b.LinesSince(lines), c.steps == 0 ? Lines{} : kAbandoned);
-        EXPECT_EQ(b.window->CalState(), Window::kIdle);
+        EXPECT_EQ(b.window->CalState(), Cal::Idle);
         EXPECT_EQ(b.link.exchanges.size(), exchanges);
         EXPECT_EQ(b.Cell(5), c.steps == 0 ? 0 : c.range) << "the range written stays";
     }

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
+#include "ScopedEnv.h"
 #include "SimulatorFixture.h"
 #include "TempFolder.h"
 #include "TestHost.h"
@@ -46,7 +48,7 @@ protected:
         Open();
     }
     void Open() {
-        window = std::make_unique<zk::ConfigBackupWindowLogic>(host, &data);
+        window = std::make_unique<zk::ConfigBackupWindowLogic>(host, data);
         window->FormShow();
     }
     std::string Path(const std::string& name) const { return folder.Path() + "/" + name; }
@@ -73,6 +75,46 @@ TEST_F(ConfigBackupWindow, NothingWithoutAConnection) {
     window->Button1Click();
     EXPECT_EQ(window->StatusText(), " Připojení k modulu není inicializováno.");
     EXPECT_FALSE(std::filesystem::exists(Path("z.json")));
+}
+
+// The file dialogs open in the home folder; a backup is proposed under the
+// module's model and address and the time of asking, named as the backups
+// made before a restore are, so that a new backup is not offered an earlier
+// one's name.
+TEST_F(ConfigBackupWindow, FileQuestionsStartInTheHomeFolderWithANamedBackup) {
+    using Question = zk::ConfigBackupWindowLogic::FileQuestion;
+    zktest::ScopedEnv home("HOME", folder.Path());
+    const auto proposes = [&](const std::string& start) {
+        const std::string name = window->QuestionText(Question::SaveBackup).Start;
+        return name.rfind(folder.Path() + "/" + start, 0) == 0 &&
+               std::regex_match(name.substr(folder.Path().size() + 1 + start.size()),
+                                std::regex("[0-9]{8}-[0-9]{6}\\.json"));
+    };
+    data.ModuleAddress = 7;
+    Open();
+    EXPECT_TRUE(proposes("zaloha-modul-adresa-7-"))
+        << window->QuestionText(Question::SaveBackup).Start;
+    ConnectTo(2);
+    EXPECT_TRUE(proposes("zaloha-ZK-4411-adresa-2-"))
+        << window->QuestionText(Question::SaveBackup).Start;
+
+    struct Case {
+        Question question;
+        bool save;
+        std::string title;
+    };
+    const Case cases[] = {{Question::SaveBackup, true, "Uložit zálohu"},
+                          {Question::OpenBackup, false, "Otevřít zálohu"},
+                          {Question::OpenSecondBackup, false, "Otevřít druhou zálohu"}};
+    for (const Case& c : cases) {
+        const auto text = window->QuestionText(c.question);
+        EXPECT_EQ(text.Save, c.save) << c.title;
+        EXPECT_EQ(text.Title, c.title);
+        EXPECT_EQ(text.Filter, "Záloha konfigurace (*.json)") << c.title;
+        if (!c.save) {
+            EXPECT_EQ(text.Start, folder.Path()) << c.title;
+        }
+    }
 }
 
 TEST_F(ConfigBackupWindow, BackupLetsEventsThroughAfterEveryExchange) {

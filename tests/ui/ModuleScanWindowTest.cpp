@@ -37,7 +37,7 @@ protected:
         SimulatorFixture::TearDown();
     }
     void Open() {
-        window = std::make_unique<zk::ModuleScanWindowLogic>(host, &data);
+        window = std::make_unique<zk::ModuleScanWindowLogic>(host, data);
         window->FormShow();
     }
     // Addresses first-last at the speed list's position (0: every speed).
@@ -61,12 +61,12 @@ TEST_F(ModuleScanWindow, ShowsTheInterfaceAndHowLongTheSearchTakes) {
     EXPECT_EQ(s.InterfaceText, "Standardní COMx (Trelbus-2), COM1");
     EXPECT_TRUE(s.ComboBox1Enabled);
     EXPECT_EQ(s.ComboBox1Items[s.ComboBox1Index], "9600 Bd");
-    // 256 addresses at 100 ms + 30 characters of 12 bits at 9600 Bd.
-    EXPECT_EQ(s.DurationText, "Vyhledání potrvá nejvýše 36 s.");
+    // 256 addresses at 100 ms + 30 characters of 12 bits at 9600 Bd and 5 ms.
+    EXPECT_EQ(s.DurationText, "Vyhledání potrvá nejvýše 37 s.");
     window->Input().ComboBox1Index = 0;
     window->RangeChange();
-    // Every speed: 2.1 s an address.
-    EXPECT_EQ(s.DurationText, "Vyhledání potrvá nejvýše 9 min 03 s.");
+    // Every speed: 2.145 s an address.
+    EXPECT_EQ(s.DurationText, "Vyhledání potrvá nejvýše 9 min 10 s.");
     EXPECT_EQ(s.GridTitles,
               (std::vector<std::string>{"Adresa", "Rychlost", "Model", "Verze", "Poznámka"}));
 
@@ -75,7 +75,7 @@ TEST_F(ModuleScanWindow, ShowsTheInterfaceAndHowLongTheSearchTakes) {
     EXPECT_EQ(window->State().InterfaceText,
               "LAN konvertor ZK-9010, 127.0.0.1:" + std::to_string(UdpPort()));
     EXPECT_FALSE(window->State().ComboBox1Enabled);
-    EXPECT_EQ(window->State().DurationText, "Vyhledání potrvá nejvýše 39 s.");
+    EXPECT_EQ(window->State().DurationText, "Vyhledání potrvá nejvýše 40 s.");
 }
 
 TEST_F(ModuleScanWindow, RefusesABadRangeWithoutAnExchange) {

@@ -102,7 +102,7 @@ TEST_F(QtServiceWindows, SearchFindsTheModuleAndConnectsToIt) {
             EXPECT_EQ(QtChild<QLabel>(&dialog, "Panel1")->text(),
                       QString::fromUtf8("Standardní COMx (Trelbus-2), COM1"));
             EXPECT_EQ(QtChild<QLabel>(&dialog, "Label5")->text(),
-                      QString::fromUtf8("Vyhledání potrvá nejvýše 36 s."));
+                      QString::fromUtf8("Vyhledání potrvá nejvýše 37 s."));
             EXPECT_FALSE(QtChild<QPushButton>(&dialog, "Button3")->isEnabled());
 
             auto* last = QtChild<QLineEdit>(&dialog, "Edit2");

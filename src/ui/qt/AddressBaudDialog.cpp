@@ -6,8 +6,8 @@
 
 namespace zk {
 
-AddressBaudDialog::AddressBaudDialog(TData* record, QWidget* parent)
-    : SettingsDialog(parent), ui_(std::make_unique<Ui::TForm12>()), logic_(*this, record) {
+AddressBaudDialog::AddressBaudDialog(TData& record, QWidget* parent)
+    : SettingsDialog(parent), ui_(std::make_unique<Ui::TForm12>()), logic_(*this, &record) {
     Ui::TForm12& ui = *ui_;
     ui.setupUi(this);
     BindCommon(ui.StatusBar1, ui.Button1, ui.Button2, ui.Button3, ui.Button4);

@@ -16,7 +16,7 @@ class AddressBaudDialog : public SettingsDialog {
     Q_OBJECT
 
 public:
-    AddressBaudDialog(TData* record, QWidget* parent);
+    AddressBaudDialog(TData& record, QWidget* parent);
     ~AddressBaudDialog() override;
 
 protected:

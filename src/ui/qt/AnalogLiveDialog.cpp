@@ -6,8 +6,8 @@
 
 namespace zk {
 
-AnalogLiveDialog::AnalogLiveDialog(TData* record, QWidget* parent)
-    : LogicDialog(parent), ui_(std::make_unique<Ui::TForm3>()), logic_(*this, record) {
+AnalogLiveDialog::AnalogLiveDialog(TData& record, QWidget* parent)
+    : LogicDialog(parent), ui_(std::make_unique<Ui::TForm3>()), logic_(*this, &record) {
     ui_->setupUi(this);
     // A dialog frame with the system menu and minimize only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -17,7 +17,7 @@ class AnalogLiveDialog : public LogicDialog {
     Q_OBJECT
 
 public:
-    AnalogLiveDialog(TData* record, QWidget* parent);
+    AnalogLiveDialog(TData& record, QWidget* parent);
     ~AnalogLiveDialog() override;
 
 protected:

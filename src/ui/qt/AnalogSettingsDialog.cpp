@@ -6,8 +6,8 @@
 
 namespace zk {
 
-AnalogSettingsDialog::AnalogSettingsDialog(TData* record, QWidget* parent)
-    : SettingsDialog(parent), ui_(std::make_unique<Ui::TForm13>()), logic_(*this, record) {
+AnalogSettingsDialog::AnalogSettingsDialog(TData& record, QWidget* parent)
+    : SettingsDialog(parent), ui_(std::make_unique<Ui::TForm13>()), logic_(*this, &record) {
     Ui::TForm13& ui = *ui_;
     ui.setupUi(this);
     boxes_ = {ui.ComboBox1, ui.ComboBox2,  ui.ComboBox3,  ui.ComboBox4,

@@ -20,7 +20,7 @@ class AnalogSettingsDialog : public SettingsDialog {
     Q_OBJECT
 
 public:
-    AnalogSettingsDialog(TData* record, QWidget* parent);
+    AnalogSettingsDialog(TData& record, QWidget* parent);
     ~AnalogSettingsDialog() override;
 
 protected:

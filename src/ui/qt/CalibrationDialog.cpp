@@ -12,8 +12,8 @@
 
 namespace zk {
 
-CalibrationDialog::CalibrationDialog(TData* record, QWidget* parent)
-    : LogicDialog(parent), ui_(std::make_unique<Ui::TForm6>()), logic_(*this, record) {
+CalibrationDialog::CalibrationDialog(TData& record, QWidget* parent)
+    : LogicDialog(parent), ui_(std::make_unique<Ui::TForm6>()), logic_(*this, &record) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -74,7 +74,7 @@ void CalibrationDialog::Render() {
     RenderText(ui.Button2, s.Button2Caption);
     RenderText(ui.Button4, s.Button4Caption);
     RenderText(ui.Button3, s.Button3Caption);
-    RenderText(StatusPanel(), s.StatusText);
+    RenderText(StatusPanel(), logic_.StatusText());
 }
 
 }  // namespace zk

@@ -18,7 +18,7 @@ class CalibrationDialog : public LogicDialog {
     Q_OBJECT
 
 public:
-    CalibrationDialog(TData* record, QWidget* parent);
+    CalibrationDialog(TData& record, QWidget* parent);
     ~CalibrationDialog() override;
 
 protected:

@@ -1,57 +1,33 @@
 #include "ui/qt/ConfigBackupDialog.h"
 
-#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QStatusBar>
 
-#include "comm/ModuleIdentity.h"
 #include "ui/qt/GridRender.h"
 #include "ui/qt/QtPlatform.h"
 #include "ui/qt/WidgetRender.h"
 #include "ui_ConfigBackupDialog.h"
 
 namespace zk {
-namespace {
 
-const QString kFilter = "Záloha konfigurace (*.json)";
-
-}  // namespace
-
-ConfigBackupDialog::ConfigBackupDialog(TData* record, QWidget* parent)
-    : LogicDialog(parent),
-      ui_(std::make_unique<Ui::TFormZaloha>()),
-      record_(record),
-      logic_(*this, record) {
+ConfigBackupDialog::ConfigBackupDialog(TData& record, QWidget* parent)
+    : LogicDialog(parent), ui_(std::make_unique<Ui::TFormZaloha>()), logic_(*this, record) {
     ui_->setupUi(this);
     AddStatusPanel(ui_->StatusBar1, "StatusPanel1");
     chooseFile = [this](FileQuestion question) {
-        switch (question) {
-            case FileQuestion::SaveBackup:
-                return QFileDialog::getSaveFileName(this, "Uložit zálohu", DefaultBackupName(),
-                                                    kFilter);
-            case FileQuestion::OpenBackup:
-                return QFileDialog::getOpenFileName(this, "Otevřít zálohu", QDir::homePath(),
-                                                    kFilter);
-            case FileQuestion::OpenSecondBackup:
-                return QFileDialog::getOpenFileName(this, "Otevřít druhou zálohu", QDir::homePath(),
-                                                    kFilter);
-        }
-        return QString();
+        const ConfigBackupWindowLogic::FileQuestionText ask = logic_.QuestionText(question);
+        const QString title = DisplayText(ask.Title);
+        const QString start = DisplayText(ask.Start);
+        const QString filter = DisplayText(ask.Filter);
+        return ask.Save ? QFileDialog::getSaveFileName(this, title, start, filter)
+                        : QFileDialog::getOpenFileName(this, title, start, filter);
     };
     Render();
     Bind();
 }
 
 ConfigBackupDialog::~ConfigBackupDialog() = default;
-
-QString ConfigBackupDialog::DefaultBackupName() const {
-    std::string model = "modul";
-    if (record_ != nullptr)
-        if (const auto identity = IdentityOfText(record_->ModuleName)) model = ModelText(*identity);
-    const std::string address = record_ != nullptr ? std::to_string(record_->ModuleAddress) : "1";
-    return QDir::homePath() + "/" + DisplayText("zaloha-" + model + "-adresa-" + address + ".json");
-}
 
 void ConfigBackupDialog::Bind() {
     Ui::TFormZaloha& ui = *ui_;

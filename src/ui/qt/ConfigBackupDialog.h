@@ -20,10 +20,9 @@ class ConfigBackupDialog : public LogicDialog {
     Q_OBJECT
 
 public:
-    // What the technician is asked to name.
-    enum class FileQuestion { SaveBackup, OpenBackup, OpenSecondBackup };
+    using FileQuestion = ConfigBackupWindowLogic::FileQuestion;
 
-    ConfigBackupDialog(TData* record, QWidget* parent);
+    ConfigBackupDialog(TData& record, QWidget* parent);
     ~ConfigBackupDialog() override;
 
     // A close request also stops a transfer under way.
@@ -39,10 +38,8 @@ protected:
 
 private:
     void Bind();
-    QString DefaultBackupName() const;
 
     std::unique_ptr<Ui::TFormZaloha> ui_;
-    TData* record_;
     ConfigBackupWindowLogic logic_;
 };
 

@@ -9,8 +9,8 @@
 
 namespace zk {
 
-ConnectionDialog::ConnectionDialog(TData* record, QWidget* parent)
-    : LogicDialog(parent), ui_(std::make_unique<Ui::TFormPripojeni>()), logic_(*this, record) {
+ConnectionDialog::ConnectionDialog(TData& record, QWidget* parent)
+    : LogicDialog(parent), ui_(std::make_unique<Ui::TFormPripojeni>()), logic_(*this, &record) {
     ui_->setupUi(this);
     SetStatusPanel(ui_->Panel1);
     Render();

@@ -16,7 +16,7 @@ class ConnectionDialog : public LogicDialog {
     Q_OBJECT
 
 public:
-    ConnectionDialog(TData* record, QWidget* parent);
+    ConnectionDialog(TData& record, QWidget* parent);
     ~ConnectionDialog() override;
 
 protected:

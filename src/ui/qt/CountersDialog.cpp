@@ -8,8 +8,8 @@
 
 namespace zk {
 
-CountersDialog::CountersDialog(TData* record, QWidget* parent)
-    : LogicDialog(parent), ui_(std::make_unique<Ui::TForm4>()), logic_(*this, record) {
+CountersDialog::CountersDialog(TData& record, QWidget* parent)
+    : LogicDialog(parent), ui_(std::make_unique<Ui::TForm4>()), logic_(*this, &record) {
     ui_->setupUi(this);
     AddStatusPanel(ui_->StatusBar1);
     Bind();

@@ -16,7 +16,7 @@ class CountersDialog : public LogicDialog {
     Q_OBJECT
 
 public:
-    CountersDialog(TData* record, QWidget* parent);
+    CountersDialog(TData& record, QWidget* parent);
     ~CountersDialog() override;
 
 protected:

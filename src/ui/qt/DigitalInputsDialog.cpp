@@ -6,8 +6,8 @@
 
 namespace zk {
 
-DigitalInputsDialog::DigitalInputsDialog(TData* record, QWidget* parent)
-    : LogicDialog(parent), ui_(std::make_unique<Ui::TForm11>()), logic_(*this, record) {
+DigitalInputsDialog::DigitalInputsDialog(TData& record, QWidget* parent)
+    : LogicDialog(parent), ui_(std::make_unique<Ui::TForm11>()), logic_(*this, &record) {
     ui_->setupUi(this);
     AddStatusPanel(ui_->StatusBar1);
     captions_ = NumberedChildren<QLabel, kDigitalChannelCount>("Label", 1);

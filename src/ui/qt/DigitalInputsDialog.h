@@ -17,7 +17,7 @@ class DigitalInputsDialog : public LogicDialog {
     Q_OBJECT
 
 public:
-    DigitalInputsDialog(TData* record, QWidget* parent);
+    DigitalInputsDialog(TData& record, QWidget* parent);
     ~DigitalInputsDialog() override;
 
 protected:

@@ -6,8 +6,8 @@
 
 namespace zk {
 
-DigitalOutputsDialog::DigitalOutputsDialog(TData* record, QWidget* parent)
-    : LogicDialog(parent), ui_(std::make_unique<Ui::TForm9>()), logic_(*this, record) {
+DigitalOutputsDialog::DigitalOutputsDialog(TData& record, QWidget* parent)
+    : LogicDialog(parent), ui_(std::make_unique<Ui::TForm9>()), logic_(*this, &record) {
     ui_->setupUi(this);
     AddStatusPanel(ui_->StatusBar1);
     boxes_ = NumberedChildren<QCheckBox, kDigitalChannelCount>("CheckBox", 1);

@@ -18,7 +18,7 @@ class DigitalOutputsDialog : public LogicDialog {
     Q_OBJECT
 
 public:
-    DigitalOutputsDialog(TData* record, QWidget* parent);
+    DigitalOutputsDialog(TData& record, QWidget* parent);
     ~DigitalOutputsDialog() override;
 
 protected:

@@ -8,8 +8,8 @@
 
 namespace zk {
 
-DigitalSettingsDialog::DigitalSettingsDialog(TData* record, QWidget* parent)
-    : SettingsDialog(parent), ui_(std::make_unique<Ui::TForm14>()), logic_(*this, record) {
+DigitalSettingsDialog::DigitalSettingsDialog(TData& record, QWidget* parent)
+    : SettingsDialog(parent), ui_(std::make_unique<Ui::TForm14>()), logic_(*this, &record) {
     Ui::TForm14& ui = *ui_;
     ui.setupUi(this);
     for (std::size_t n = 0; n < boxes_.size(); ++n) {

@@ -19,7 +19,7 @@ class DigitalSettingsDialog : public SettingsDialog {
     Q_OBJECT
 
 public:
-    DigitalSettingsDialog(TData* record, QWidget* parent);
+    DigitalSettingsDialog(TData& record, QWidget* parent);
     ~DigitalSettingsDialog() override;
 
 protected:

@@ -1,7 +1,6 @@
 #include "ui/qt/LogicDialog.h"
 
 #include <QLineEdit>
-#include <QScreen>
 #include <QStatusBar>
 
 #include "ui/qt/QtPlatform.h"
@@ -9,24 +8,11 @@
 
 namespace zk {
 
-LogicDialog::LogicDialog(QWidget* parent) : QDialog(parent), Timer1(new QTimer(this)) {
+LogicDialog::LogicDialog(QWidget* parent) : DialogHost(parent), Timer1(new QTimer(this)) {
     Timer1->setObjectName("Timer1");
 }
 
-void LogicDialog::ProcessPendingEvents() {
-    Render();
-    ProcessQtEvents();
-}
-
 void LogicDialog::Sleep(unsigned milliseconds) { PauseWithoutInput(milliseconds); }
-
-void LogicDialog::CenterOnScreen() {
-    if (const QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-}
 
 QLabel* LogicDialog::AddStatusPanel(QStatusBar* bar, const char* objectName) {
     auto* panel = new QLabel(bar);
@@ -67,15 +53,6 @@ void LogicDialog::showEvent(QShowEvent* event) {
 void LogicDialog::StartTimer(unsigned intervalMs) { Timer1->start(static_cast<int>(intervalMs)); }
 
 void LogicDialog::StopTimer() { Timer1->stop(); }
-
-std::string LogicDialog::DecimalSeparator() const { return SystemDecimalSeparator(); }
-
-void LogicDialog::CloseWindow() {
-    // Leaves the handler's stack first; the context object drops the call if
-    // the dialog is gone by then.
-    QMetaObject::invokeMethod(
-        this, [this] { reject(); }, Qt::QueuedConnection);
-}
 
 void LogicDialog::reject() {
     if (!Logic().RequestClose()) return;

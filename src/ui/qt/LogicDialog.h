@@ -9,27 +9,27 @@
 
 #include "ui/WindowHost.h"
 #include "ui/WindowLogic.h"
+#include "ui/qt/QtWindowHost.h"
 
 class QLineEdit;
 class QStatusBar;
 
 namespace zk {
 
+using DialogHost = QtWindowHost<QDialog, WindowHost>;
+
 // Base of every modal window: implements the host over Qt and keeps the
 // window open while one of its logic's handlers runs. Subclasses bind their
 // widgets to the logic, show status texts and render the logic's state.
-class LogicDialog : public QDialog, public WindowHost {
+class LogicDialog : public DialogHost {
     Q_OBJECT
 
 public:
     explicit LogicDialog(QWidget* parent);
 
-    void ProcessPendingEvents() override;
     void Sleep(unsigned milliseconds) override;
     void StartTimer(unsigned intervalMs) override;
     void StopTimer() override;
-    std::string DecimalSeparator() const override;
-    void CloseWindow() override;
     // Into the status panel, painted at once; nowhere until there is one.
     void ShowStatus(int panel, const std::string& text) override;
 
@@ -41,14 +41,10 @@ public:
 
 protected:
     virtual WindowLogic& Logic() = 0;
-    // Puts the logic's whole state into the widgets.
-    virtual void Render() = 0;
+    void CloseNow() override { reject(); }
     // The window's first showing (the logic's FormShow); rendered after.
     virtual void FirstShow() {}
     void showEvent(QShowEvent* event) override;
-
-    // Moves the window to the middle of its screen.
-    void CenterOnScreen();
 
     // Adds the status bar's one text panel, filling its width; a long text is
     // cut at the window's edge rather than widening it.

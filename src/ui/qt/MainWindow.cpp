@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QMessageBox>
-#include <QScreen>
 #include <QStatusBar>
 #include <iostream>
 
@@ -98,23 +97,10 @@ void MainWindow::Render() {
     for (std::size_t i = 0; i < panels_.size(); ++i) RenderText(panels_[i], s.StatusPanels[i]);
 }
 
-void MainWindow::CenterOnScreen() {
-    if (const QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-}
-
 void MainWindow::ShowStatus(int panel, const std::string& text) {
     QLabel* label = StatusPanel(panel);
     RenderText(label, text);
     label->repaint();
-}
-
-void MainWindow::ProcessPendingEvents() {
-    Render();
-    ProcessQtEvents();
 }
 
 void MainWindow::Sleep(unsigned milliseconds) { SleepMilliseconds(milliseconds); }
@@ -122,13 +108,6 @@ void MainWindow::Sleep(unsigned milliseconds) { SleepMilliseconds(milliseconds);
 // The main window has no timer.
 void MainWindow::StartTimer(unsigned /*intervalMs*/) {}
 void MainWindow::StopTimer() {}
-
-std::string MainWindow::DecimalSeparator() const { return SystemDecimalSeparator(); }
-
-void MainWindow::CloseWindow() {
-    QMetaObject::invokeMethod(
-        this, [this] { close(); }, Qt::QueuedConnection);
-}
 
 bool MainWindow::WindowAvailable(MenuWindow window) const {
     return window == MenuWindow::Trend || MenuWindowAvailable(window);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ui/MainWindowLogic.h"
+#include "ui/qt/QtWindowHost.h"
 
 namespace Ui {
 class TForm1;
@@ -15,10 +16,11 @@ class TForm1;
 namespace zk {
 
 class TrendDialog;
+using MainHost = QtWindowHost<QMainWindow, MainWindowHost>;
 
 // The main window's view. Creating it runs FormCreate; closing it (or
 // destroying it unclosed) runs FormClose.
-class MainWindow : public QMainWindow, public MainWindowHost {
+class MainWindow : public MainHost {
     Q_OBJECT
 
 public:
@@ -30,12 +32,9 @@ public:
     QLabel* StatusPanel(int panel) const { return panels_[static_cast<std::size_t>(panel)]; }
 
     void ShowStatus(int panel, const std::string& text) override;
-    void ProcessPendingEvents() override;
     void Sleep(unsigned milliseconds) override;
     void StartTimer(unsigned intervalMs) override;
     void StopTimer() override;
-    std::string DecimalSeparator() const override;
-    void CloseWindow() override;
     bool WindowAvailable(MenuWindow window) const override;
     void ShowModalWindow(MenuWindow window, TData& record) override;
     void ShowTrendWindow(TData& record) override;
@@ -52,11 +51,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void Render() override;
+    void CloseNow() override { close(); }
 
 private:
     void Bind();
-    void Render();
-    void CenterOnScreen();
 
     std::unique_ptr<Ui::TForm1> ui_;
     std::array<QLabel*, 4> panels_{};

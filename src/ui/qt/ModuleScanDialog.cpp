@@ -13,7 +13,7 @@
 
 namespace zk {
 
-ModuleScanDialog::ModuleScanDialog(TData* record, QWidget* parent)
+ModuleScanDialog::ModuleScanDialog(TData& record, QWidget* parent)
     : LogicDialog(parent), ui_(std::make_unique<Ui::TFormVyhledani>()), logic_(*this, record) {
     ui_->setupUi(this);
     AddStatusPanel(ui_->StatusBar1, "StatusPanel1");

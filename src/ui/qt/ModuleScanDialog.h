@@ -20,7 +20,7 @@ class ModuleScanDialog : public LogicDialog {
     Q_OBJECT
 
 public:
-    ModuleScanDialog(TData* record, QWidget* parent);
+    ModuleScanDialog(TData& record, QWidget* parent);
     ~ModuleScanDialog() override;
 
     // A close request also stops a search under way.

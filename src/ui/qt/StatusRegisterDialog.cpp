@@ -6,8 +6,8 @@
 
 namespace zk {
 
-StatusRegisterDialog::StatusRegisterDialog(TData* record, QWidget* parent)
-    : LogicDialog(parent), ui_(std::make_unique<Ui::TForm15>()), logic_(*this, record) {
+StatusRegisterDialog::StatusRegisterDialog(TData& record, QWidget* parent)
+    : LogicDialog(parent), ui_(std::make_unique<Ui::TForm15>()), logic_(*this, &record) {
     ui_->setupUi(this);
     AddStatusPanel(ui_->StatusBar1);
     captions_ = NumberedChildren<QLabel, kStatusBitCount>("Label", 1);

@@ -17,7 +17,7 @@ class StatusRegisterDialog : public LogicDialog {
     Q_OBJECT
 
 public:
-    StatusRegisterDialog(TData* record, QWidget* parent);
+    StatusRegisterDialog(TData& record, QWidget* parent);
     ~StatusRegisterDialog() override;
 
 protected:

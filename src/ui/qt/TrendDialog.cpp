@@ -121,7 +121,7 @@ void TrendDialog::Render() {
     for (const std::string& line : s.ReadoutLines) readout += (readout.empty() ? "" : "\n") + line;
     RenderText(ui.ReadoutLabel, readout);
     RenderText(ui.LogLabel, s.LogText);
-    RenderText(StatusPanel(), s.StatusText);
+    RenderText(StatusPanel(), logic_.StatusText());
 }
 
 std::optional<std::string> TrendDialog::AskSaveFileName(const std::string& title,

@@ -22,7 +22,7 @@ using Factory = std::unique_ptr<QDialog> (*)(TData&, QWidget*);
 
 template <typename Dialog>
 std::unique_ptr<QDialog> Create(TData& data, QWidget* parent) {
-    return std::make_unique<Dialog>(&data, parent);
+    return std::make_unique<Dialog>(data, parent);
 }
 
 // A new window gets its entry here.

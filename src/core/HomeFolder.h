@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace zk {
+
+// The user's home folder: $HOME, else the one the user database names; empty
+// when neither says.
+std::string HomeFolder();
+
+}  // namespace zk
