@@ -6,13 +6,18 @@
 // resident memory the hour added to the window's idle footprint (target:
 // within 20 MB).
 //
-//   trend_window_cpu [--seconds=S]     (offscreen, or a display / Xvfb)
+// Also the plot's paints a second (at most ten, whatever the sampling rate;
+// --fastest samples as fast as the line allows).
+//
+//   trend_window_cpu [--seconds=S] [--fastest]    (offscreen, or a display / Xvfb)
 
 #include <sys/resource.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -63,12 +68,25 @@ std::unique_ptr<zk::TrendStore> HourBefore(std::size_t channels) {
     return store;
 }
 
+// Counts the paint events of the widget it watches.
+class PaintCount : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return QObject::eventFilter(watched, event);
+    }
+    long count = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     double seconds = 30;
-    for (int i = 1; i < argc; ++i)
+    bool fastest = false;
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--seconds=", 10) == 0) seconds = std::atof(argv[i] + 10);
+        if (std::strcmp(argv[i], "--fastest") == 0) fastest = true;
+    }
     QApplication app(argc, argv);
     zkbench::LanConnection connection;
     if (!connection.Connected()) {
@@ -82,7 +100,10 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const long idleKb = ResidentKb();
     logic.SetStoreFactory(HourBefore);
-    logic.Button1Click();  // the twelve analog inputs, every 100 ms
+    // The twelve analog inputs, every 100 ms or as fast as the line allows.
+    logic.Input().ComboBox1Index =
+        fastest ? int(logic.State().ComboBox1Items.size()) - 1 : logic.State().ComboBox1Index;
+    logic.Button1Click();
     if (!logic.Sampling()) {
         std::printf("sampling did not start: %s\n", logic.StatusText().c_str());
         return 1;
@@ -92,6 +113,8 @@ int main(int argc, char** argv) {
     logic.CheckBox1Click();  // following the newest sample
     const long filledKb = ResidentKb();
 
+    PaintCount paints;
+    if (QWidget* plot = dialog.findChild<QWidget*>("Plot1")) plot->installEventFilter(&paints);
     const double cpuStart = CpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -99,14 +122,20 @@ int main(int argc, char** argv) {
     app.exec();
     const double cpu = CpuSeconds() - cpuStart;
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+    const long endKb = ResidentKb();
     const zk::TrendStore* store = logic.Store();
     std::printf("platform %s, %.0f s: CPU %.1f %% of one core (target under 30 %%)\n",
                 QApplication::platformName().toUtf8().constData(), elapsed, 100 * cpu / elapsed);
+    std::printf("plot painted %.1f times a second (at most 10), sampling %s\n",
+                double(paints.count) / elapsed,
+                fastest ? "as fast as the line allows" : "at 10 Hz");
+    const long mostKb = std::max(filledKb, endKb);
     std::printf(
-        "samples kept %zu rows x 12, thinned: %s; memory: idle %ld kB, with the hour %ld kB "
-        "(+%.1f MB, target within 20 MB; store %.1f MB)\n",
+        "samples kept %zu rows x 12, thinned: %s; memory: idle %ld kB, with the hour %ld kB, "
+        "at the end %ld kB (+%.1f MB, target within 20 MB; store %.1f MB)\n",
         store ? store->FullRows() : 0, store && store->Thinned() ? "yes" : "no", idleKb, filledKb,
-        double(filledKb - idleKb) / 1024.0, store ? double(store->MemoryBytes()) / 1048576.0 : 0.0);
+        endKb, double(mostKb - idleKb) / 1024.0,
+        store ? double(store->MemoryBytes()) / 1048576.0 : 0.0);
     const bool ok = store && double(store->RowsAppended()) > kHourRows + seconds * 5;
     logic.FormClose();
     return ok ? 0 : 1;
