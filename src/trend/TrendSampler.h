@@ -44,9 +44,10 @@ std::optional<SampleRow> ReadSample(ModuleLink& link, const TrendSettings& setti
 
 // Samples on a thread of its own, every period on a fixed grid (a late
 // round is made up at once; a backlog of more than a second or ten periods
-// is skipped, and the skipped periods are counted), or back to back. Each row goes to every sink. The link is used
-// only on the sampling thread; on the program's connection that is a
-// LineModuleLink, whose exchanges take their turn with everyone else's.
+// is skipped, and the skipped periods are counted), or back to back. Each
+// row goes to every sink. The link is used only on the sampling thread; on
+// the program's connection that is a LineModuleLink, whose exchanges take
+// their turn with everyone else's.
 class TrendSampler {
 public:
     TrendSampler(ModuleLink& link, TrendSettings settings, std::vector<SampleSink*> sinks);
