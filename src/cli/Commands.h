@@ -24,5 +24,6 @@ int CalRecordCommand(Session& session);   // cal record
 int CalReportCommand(Session& session);   // cal report
 int CalVerifyCommand(Session& session);   // cal verify
 int CalHistoryCommand(Session& session);  // cal history
+int LogCommand(Session& session);         // log
 
 }  // namespace zk::cli

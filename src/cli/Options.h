@@ -59,6 +59,16 @@ struct Options {
     std::vector<std::string> values;
     std::string action;
     CalOptions cal;
+
+    // log
+    std::string channels = "ain";
+    unsigned periodMs = 100;
+    bool fastest = false;
+    std::string logFile;
+    std::string separator = ";";
+    unsigned rotateMb = 0;
+    bool rotateHourly = false;
+    std::optional<unsigned> durationS;
 };
 
 // The sub-command to run.
@@ -77,6 +87,7 @@ enum class Command {
     CalReport,
     CalVerify,
     CalHistory,
+    Log,
 };
 
 }  // namespace zk::cli

@@ -1,6 +1,7 @@
 #include "comm/ModuleCommand.h"
 
 #include "comm/DriverLayer.h"
+#include "comm/ExchangeArbiter.h"
 #include "protocol/InterfaceTraits.h"
 
 namespace zk {
@@ -24,6 +25,7 @@ SlotBuffer BuildRequest(InterfaceKind kind, std::uint8_t address, std::uint8_t c
 void ModuleCommand(InterfaceKind kind, std::uint32_t handle, std::uint8_t address,
                    std::uint8_t command, std::uint8_t parameter, FrameData& data,
                    std::uint8_t& status, SlotBuffer& reply) {
+    const ExchangeArbiter::Turn turn(ConnectionArbiter());
     ModuleCommand(ProcessDriverLibrary(), kind, handle, address, command, parameter, data, status,
                   reply);
 }

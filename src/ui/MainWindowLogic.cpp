@@ -35,6 +35,7 @@ MainWindowLogic::MainWindowLogic(MainWindowHost& host, DataFactory makeData)
     s.VyhledaniModulu1.Caption = "Vyhledání modulů";
     s.ZalohaKonfigurace1.Caption = "Záloha konfigurace";
     s.ProtokolKalibrace1.Caption = "Protokol kalibrace";
+    s.PrubehHodnot1.Caption = "Průběh hodnot";
     s.Nastaven1.Caption = "&Nastavení";
     s.AdresaRychlost1.Caption = "Adresa, rychlost";
     s.NastavAIN1.Caption = "Analogové vstupy";
@@ -74,6 +75,7 @@ void MainWindowLogic::FormCreate() {
         {&s.VyhledaniModulu1, MenuWindow::ModuleScan},
         {&s.ZalohaKonfigurace1, MenuWindow::ConfigBackup},
         {&s.ProtokolKalibrace1, MenuWindow::CalibrationRecord},
+        {&s.PrubehHodnot1, MenuWindow::Trend},
     };
     for (const auto& [item, window] : items) item->Enabled = mainHost_.WindowAvailable(window);
 
@@ -90,6 +92,8 @@ void MainWindowLogic::FormCreate() {
 void MainWindowLogic::FormClose() {
     HandlerGuard guard(*this);
     if (!data_) return;
+    // The trend samples on a thread of its own: it ends before the connection.
+    mainHost_.CloseTrendWindow();
     if (std::string failure; !WriteSettings(data_.get(), failure))
         mainHost_.ShowWarning(kTextSettingsNotSaved + failure + kTextSettingsLost);
     if (ConnectionUsable(*data_)) {
@@ -133,6 +137,12 @@ void MainWindowLogic::Pipojen1Click() { OpenWindow(MenuWindow::Connection); }
 void MainWindowLogic::VyhledaniModulu1Click() { OpenWindow(MenuWindow::ModuleScan); }
 void MainWindowLogic::ZalohaKonfigurace1Click() { OpenWindow(MenuWindow::ConfigBackup); }
 void MainWindowLogic::ProtokolKalibrace1Click() { OpenWindow(MenuWindow::CalibrationRecord); }
+
+void MainWindowLogic::PrubehHodnot1Click() {
+    HandlerGuard guard(*this);
+    if (data_ == nullptr || !mainHost_.WindowAvailable(MenuWindow::Trend)) return;
+    mainHost_.ShowTrendWindow(*data_);
+}
 void MainWindowLogic::AdresaRychlost1Click() { OpenWindow(MenuWindow::AddressBaud); }
 void MainWindowLogic::NastavAIN1Click() { OpenWindow(MenuWindow::AnalogSettings); }
 void MainWindowLogic::NastavDIO1Click() { OpenWindow(MenuWindow::DigitalSettings); }

@@ -23,6 +23,7 @@ struct MainWindowState {
     MenuItemState VyhledaniModulu1;
     MenuItemState ZalohaKonfigurace1;
     MenuItemState ProtokolKalibrace1;
+    MenuItemState PrubehHodnot1;
     MenuItemState Nastaven1;
     MenuItemState AdresaRychlost1;
     MenuItemState NastavAIN1;
@@ -65,6 +66,7 @@ public:
     void VyhledaniModulu1Click();
     void ZalohaKonfigurace1Click();
     void ProtokolKalibrace1Click();
+    void PrubehHodnot1Click();
     void AdresaRychlost1Click();
     void NastavAIN1Click();
     void NastavDIO1Click();
