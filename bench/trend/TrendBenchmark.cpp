@@ -68,7 +68,7 @@ public:
         std::uint32_t handle = 0;
         if (zk::DriverOpen(line.kind, handle, block, host) == 0 &&
             zke2e::ConfigureLikeTheTool(line.kind, handle, kBaud, 500) == 0) {
-            data_.InterfaceType = static_cast<std::uint8_t>(line.kind);
+            data_.InterfaceType = line.kind;
             data_.DriverHandle = handle;
             data_.Connected = true;
             data_.ModuleAddress = 1;

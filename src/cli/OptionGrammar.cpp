@@ -235,33 +235,35 @@ void AddCal(CLI::App& app, CalOptions& o, Chosen& chosen) {
     history->add_option("--serial", o.serial, "výrobní číslo modulu")->type_name("TEXT");
     history->add_option("--records", o.recordsFolder, "složka protokolů")->type_name("SLOŽKA");
     chosen.emplace_back(history, Command::CalHistory);
-    void AddLog(CLI::App & app, Options & o, Chosen & chosen) {
-        CLI::App* log =
-            Sub(app, "log",
-                "zaznamenává průběh hodnot do souboru CSV až do --duration nebo Ctrl-C\n"
-                "  (kanály: ain, din, cnt, st, jednotlivě ain3, din0-7, st4; odděleny čárkou)");
-        log->add_option("kanály", o.channels, "kanály (ain)")->type_name("KANÁLY");
-        log->add_option("-o,--output", o.logFile, "soubor CSV (s rotací základ jmen souborů)")
-            ->required()
-            ->type_name("SOUBOR");
-        log->add_option("--period", o.periodMs, "perioda vzorkování v ms, 50-10000 (100)")
-            ->check(NumberIn(50, 10000))
-            ->type_name("MS");
-        log->add_flag("--fastest", o.fastest, "vzorkuje, jak nejrychleji linka dovolí");
-        log->add_option("--separator", o.separator,
-                        "oddělovač: ; (desetinná čárka) nebo , (desetinná tečka)")
-            ->check(OneOf({";", ","}))
-            ->type_name("ZNAK");
-        log->add_option("--rotate-size", o.rotateMb, "nový soubor po N MB")
-            ->check(NumberIn(1, 1000000))
-            ->type_name("MB");
-        log->add_flag("--rotate-hourly", o.rotateHourly, "nový soubor každou celou hodinu (UTC)");
-        log->add_option("--duration", o.durationS, "jak dlouho zaznamenávat, v sekundách")
-            ->check(NumberIn(1, 100000000))
-            ->type_name("S");
-        log->add_flag("--force", o.force, "přepíše existující soubor (bez rotace)");
-        chosen.emplace_back(log, Command::Log);
-    }
+}
+
+void AddLog(CLI::App& app, Options& o, Chosen& chosen) {
+    CLI::App* log =
+        Sub(app, "log",
+            "zaznamenává průběh hodnot do souboru CSV až do --duration nebo Ctrl-C\n"
+            "  (kanály: ain, din, cnt, st, jednotlivě ain3, din0-7, st4; odděleny čárkou)");
+    log->add_option("kanály", o.channels, "kanály (ain)")->type_name("KANÁLY");
+    log->add_option("-o,--output", o.logFile, "soubor CSV (s rotací základ jmen souborů)")
+        ->required()
+        ->type_name("SOUBOR");
+    log->add_option("--period", o.periodMs, "perioda vzorkování v ms, 50-10000 (100)")
+        ->check(NumberIn(50, 10000))
+        ->type_name("MS");
+    log->add_flag("--fastest", o.fastest, "vzorkuje, jak nejrychleji linka dovolí");
+    log->add_option("--separator", o.separator,
+                    "oddělovač: ; (desetinná čárka) nebo , (desetinná tečka)")
+        ->check(OneOf({";", ","}))
+        ->type_name("ZNAK");
+    log->add_option("--rotate-size", o.rotateMb, "nový soubor po N MB")
+        ->check(NumberIn(1, 1000000))
+        ->type_name("MB");
+    log->add_flag("--rotate-hourly", o.rotateHourly, "nový soubor každou celou hodinu (UTC)");
+    log->add_option("--duration", o.durationS, "jak dlouho zaznamenávat, v sekundách")
+        ->check(NumberIn(1, 100000000))
+        ->type_name("S");
+    log->add_flag("--force", o.force, "přepíše existující soubor (bez rotace)");
+    chosen.emplace_back(log, Command::Log);
+}
 
 }  // namespace
 

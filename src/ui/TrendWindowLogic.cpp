@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <ctime>
 
-#include "AtomicFileReplace.h"
 #include "comm/ArbitratedExchange.h"
 #include "core/PrintableText.h"
+#include "platform/AtomicFileReplace.h"
 #include "service/ModuleIo.h"
 #include "trend/LogHeaderOf.h"
 #include "trend/TrendCsv.h"

@@ -68,7 +68,7 @@ TEST(ConnectionArbiterTest, TrendAndWindowExchangeAtOnceWithoutCrossedReplies) {
         ASSERT_TRUE(session.Running()) << session.StartError();
         ASSERT_EQ(session.Connect(via, 200), 0u);
         zk::TData data;
-        data.InterfaceType = static_cast<std::uint8_t>(via.kind);
+        data.InterfaceType = via.kind;
         data.DriverHandle = session.Handle();
         data.Connected = true;
         data.ModuleAddress = zke2e::kModule;
@@ -155,7 +155,7 @@ TEST(ConnectionArbiterTest, NeitherCallerStarvesTheOther) {
         const zke2e::Interface& via = zke2e::AllInterfaces().front();
         ASSERT_EQ(session.Connect(via, 200, 115200), 0u);
         zk::TData data;
-        data.InterfaceType = static_cast<std::uint8_t>(via.kind);
+        data.InterfaceType = via.kind;
         data.DriverHandle = session.Handle();
         data.Connected = true;
 
@@ -195,7 +195,7 @@ TEST(ConnectionArbiterTest, ACopyOfAClosedConnectionSendsNothing) {
     const zke2e::Interface& via = zke2e::AllInterfaces().front();
     ASSERT_EQ(session.Connect(via, 200), 0u);
     zk::TData data;
-    data.InterfaceType = static_cast<std::uint8_t>(via.kind);
+    data.InterfaceType = via.kind;
     data.DriverHandle = session.Handle();
     data.Connected = true;
     const zk::ConnectionLine copy = zk::CopyOfConnection(data);

@@ -57,7 +57,7 @@ TEST(TrendSamplingTest, EachKindOfChannelInItsUnitAndAFailureIsNoValue) {
               0);
 
     zk::TData data;
-    data.InterfaceType = static_cast<std::uint8_t>(lan.kind);
+    data.InterfaceType = lan.kind;
     data.DriverHandle = session.Handle();
     data.Connected = true;
     zk::TrendSettings settings;
