@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QImage>
@@ -107,6 +108,13 @@ TEST_F(QtTrendWindow, SamplesTheChosenChannelsAndReadsThemOutAtTheCursor) {
     EXPECT_EQ(readout[3], "CNT0: 0");
     EXPECT_EQ(readout[4], "ST4 PWR: 1");
     EXPECT_TRUE(Text(*trend, "CursorLabel").startsWith("Kurzor: "));
+    // A screen reader hears the read-out itself, and what it is beside it.
+    for (const char* label : {"ReadoutLabel", "CursorLabel", "ResolutionLabel"}) {
+        QAccessibleInterface* heard =
+            QAccessible::queryAccessibleInterface(QtChild<QLabel>(trend, label));
+        ASSERT_NE(heard, nullptr) << label;
+        EXPECT_EQ(heard->text(QAccessible::Name), Text(*trend, label)) << label;
+    }
 
     // Something was drawn besides the white background and the frame.
     const QImage image = trend->PlotImage();

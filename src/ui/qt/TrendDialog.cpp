@@ -26,7 +26,7 @@ TrendDialog::TrendDialog(TData* record, QWidget* parent, StoreLimits limits)
         Run([&] { logic_.PlotZoom(factor, anchor); });
     };
     ui_->Plot1->panned = [this](double f) { Run([&] { logic_.PlotPan(f); }); };
-    ui_->ReadoutLabel->setAccessibleName(QString::fromUtf8("Hodnoty u kurzoru"));
+    ui_->ReadoutLabel->setAccessibleDescription(QString::fromUtf8("Hodnoty u kurzoru"));
     ui_->ResolutionLabel->setAccessibleDescription(QString::fromUtf8("Rozlišení"));
     ui_->LogLabel->setAccessibleDescription(QString::fromUtf8("Záznam do souboru"));
 
