@@ -49,6 +49,12 @@ void SerialPort::AwaitQuiet(std::chrono::nanoseconds, Clock::time_point) {}
 
 void SerialPort::Drain() {}
 
+// More of the script is input that arrives at once (a second frame).
+bool SerialPort::InputWithin(std::chrono::nanoseconds) {
+    const zkfuzz::LineScript& script = zkfuzz::Script();
+    return script.piece < script.pieces.size();
+}
+
 std::uint32_t SerialPort::Write(std::span<const std::uint8_t> bytes, Clock::time_point) {
     auto& written = zkfuzz::Script().written;
     written.insert(written.end(), bytes.begin(), bytes.end());
