@@ -17,6 +17,9 @@ inline constexpr std::uint8_t cmdReadConfig = 102;
 inline constexpr std::uint8_t cmdWriteConfig = 103;
 inline constexpr std::uint8_t cmdIdentify = 200;
 
+// "cmdRead", ... by code; empty for a code outside the set.
+std::string_view CommandName(std::uint8_t command);
+
 // Registers of cmdRead / cmdWrite. The analog registers are the first of twelve.
 inline constexpr std::uint8_t regAinValue = 0;                // 0..11, ScaledValue
 inline constexpr std::uint8_t regAinPairValue = 17;           // 17..28, ScaledValue

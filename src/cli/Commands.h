@@ -20,5 +20,6 @@ int WatchCommand(Session& session);       // watch
 std::vector<std::string> WatchedNames();  // what watch can watch
 int DoutSetCommand(Session& session);     // dout set
 int CounterCommand(Session& session);     // cnt
+int StatsCommand(Session& session);       // stats (no connection)
 
 }  // namespace zk::cli

@@ -19,6 +19,7 @@ struct Options {
     std::optional<unsigned> timeout;
     unsigned retries = 2;
     bool json = false;
+    std::string traceFile;
 
     unsigned scanFrom = 0;
     unsigned scanTo = 255;
@@ -49,6 +50,7 @@ enum class Command {
     Watch,
     DoutSet,
     Counters,
+    Stats,
 };
 
 }  // namespace zk::cli

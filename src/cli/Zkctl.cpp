@@ -3,6 +3,9 @@
 #include "cli/Commands.h"
 #include "cli/OptionGrammar.h"
 #include "cli/Session.h"
+#include "core/PrintableText.h"
+#include "trace/ProcessTrace.h"
+#include "trace/TraceFileWriter.h"
 
 namespace zk::cli {
 namespace {
@@ -22,6 +25,15 @@ constexpr CommandRow kCommandRows[] = {
     {Command::DoutSet, DoutSetCommand},     {Command::Counters, CounterCommand},
 };
 
+int RunCommand(Command command, Session& session) {
+    std::string problem;
+    if (const int code = ResolveConnection(session.options, session.data, problem); code != kExitOk)
+        return session.Fail(code, problem);
+    for (const CommandRow& row : kCommandRows)
+        if (row.command == command) return row.body(session);
+    return kExitUsage;
+}
+
 }  // namespace
 
 int RunZkctl(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
@@ -31,12 +43,29 @@ int RunZkctl(int argc, const char* const* argv, std::ostream& out, std::ostream&
     if (!parsed.command) return parsed.exitCode;
 
     Session session(out, err, in, stop, options);
-    std::string problem;
-    if (const int code = ResolveConnection(options, session.data, problem); code != kExitOk)
-        return session.Fail(code, problem);
-    for (const CommandRow& row : kCommandRows)
-        if (row.command == *parsed.command) return row.body(session);
-    return kExitUsage;
+    if (*parsed.command == Command::Stats) return StatsCommand(session);
+
+    // The trace is drained to its file as the command runs, so a long watch
+    // needs no more than a small ring.
+    constexpr std::size_t kTraceRecords = 1 << 16;
+    TraceFileWriter trace;
+    if (!options.traceFile.empty()) {
+        SetTraceProgramName("zkctl");
+        StartTrace(kTraceRecords);
+        std::string reason;
+        if (!trace.Start(*ProcessTraceRing(), options.traceFile, reason))
+            return session.Fail(kExitFile, PrintableText(reason));
+    }
+    const int code = RunCommand(*parsed.command, session);
+    if (!options.traceFile.empty()) {
+        StopTrace();
+        if (!trace.Stop())
+            return session.Fail(kExitFile,
+                                "zápis do souboru " + PrintableText(options.traceFile) + " selhal");
+        if (trace.Lost() > 0)
+            err << "zkctl: záznamu komunikace chybí " << trace.Lost() << " výměn\n";
+    }
+    return code;
 }
 
 }  // namespace zk::cli

@@ -21,6 +21,7 @@ enum class MenuWindow {
     StatusRegister,   // TForm15
     ModuleScan,       // Vyhledání modulů
     ConfigBackup,     // Záloha konfigurace
+    Traffic,          // Komunikace: not modal, shown once and raised
 };
 
 class MainWindowHost : public WindowHost {

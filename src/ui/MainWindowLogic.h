@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/MainWindowHost.h"
 #include "ui/WindowLogic.h"
@@ -22,6 +23,7 @@ struct MainWindowState {
     MenuItemState Servis1;  // the field-service tools
     MenuItemState VyhledaniModulu1;
     MenuItemState ZalohaKonfigurace1;
+    MenuItemState Komunikace1;  // the traffic monitor
     MenuItemState Nastaven1;
     MenuItemState AdresaRychlost1;
     MenuItemState NastavAIN1;
@@ -63,6 +65,7 @@ public:
     void Pipojen1Click();
     void VyhledaniModulu1Click();
     void ZalohaKonfigurace1Click();
+    void Komunikace1Click();
     void AdresaRychlost1Click();
     void NastavAIN1Click();
     void NastavDIO1Click();
@@ -75,6 +78,14 @@ public:
     void Konec2Click();
 
 private:
+    struct MenuEntry {
+        MenuItemState* item;
+        MenuItemState* menu;  // null for an item of the menu bar
+        MenuWindow window;
+    };
+    std::vector<MenuEntry> MenuEntries();
+    // "Okamžité hodnoty / Analogové vstupy": whose exchanges they are.
+    std::string CallerName(MenuWindow window);
     void OpenWindow(MenuWindow window);
     void ShowPanel(int panel, const std::string& text);
     void ShowConnection(const TData& d);
