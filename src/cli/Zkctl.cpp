@@ -1,5 +1,7 @@
 #include "cli/Zkctl.h"
 
+#include <ostream>
+
 #include "cli/Commands.h"
 #include "cli/OptionGrammar.h"
 #include "cli/Session.h"
@@ -42,26 +44,36 @@ int RunZkctl(int argc, const char* const* argv, std::ostream& out, std::ostream&
     const ParsedArguments parsed = ParseArguments(argc, argv, options, out, err);
     if (!parsed.command) return parsed.exitCode;
 
-    Session session(out, err, in, stop, options);
-    if (*parsed.command == Command::Stats) return StatsCommand(session);
+    if (*parsed.command == Command::Stats) {
+        Session session(out, err, in, stop, options);
+        return StatsCommand(session);
+    }
 
     // The trace is drained to its file as the command runs, so a long watch
-    // needs no more than a small ring.
+    // needs no more than a small ring. It outlives the session, whose end
+    // closes the connection.
     constexpr std::size_t kTraceRecords = 1 << 16;
     TraceFileWriter trace;
     if (!options.traceFile.empty()) {
         SetTraceProgramName("zkctl");
         StartTrace(kTraceRecords);
         std::string reason;
-        if (!trace.Start(*ProcessTraceRing(), options.traceFile, reason))
-            return session.Fail(kExitFile, PrintableText(reason));
+        if (!trace.Start(*ProcessTraceRing(), options.traceFile, reason)) {
+            err << "zkctl: " << PrintableText(reason) << "\n";
+            return kExitFile;
+        }
     }
-    const int code = RunCommand(*parsed.command, session);
+    int code = kExitOk;
+    {
+        Session session(out, err, in, stop, options);
+        code = RunCommand(*parsed.command, session);
+    }
     if (!options.traceFile.empty()) {
         StopTrace();
-        if (!trace.Stop())
-            return session.Fail(kExitFile,
-                                "zápis do souboru " + PrintableText(options.traceFile) + " selhal");
+        if (!trace.Stop()) {
+            err << "zkctl: zápis do souboru " << PrintableText(options.traceFile) << " selhal\n";
+            return kExitFile;
+        }
         if (trace.Lost() > 0)
             err << "zkctl: záznamu komunikace chybí " << trace.Lost() << " výměn\n";
     }

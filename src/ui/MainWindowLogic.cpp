@@ -91,7 +91,6 @@ std::string MainWindowLogic::CallerName(MenuWindow window) {
 
 void MainWindowLogic::FormCreate() {
     HandlerGuard guard(*this);
-    MainWindowState& s = state_;
     for (const MenuEntry& e : MenuEntries()) e.item->Enabled = mainHost_.WindowAvailable(e.window);
 
     data_ = makeData_();
