@@ -1,4 +1,4 @@
-#include "AtomicFileReplace.h"
+#include "platform/AtomicFileReplace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

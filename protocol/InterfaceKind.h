@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace zk {
@@ -17,6 +18,11 @@ enum InterfaceKind : std::uint8_t {
 
 inline constexpr unsigned kInterfaceKindCount = 7;
 
-inline constexpr bool IsInterfaceKind(unsigned kind) { return kind < kInterfaceKindCount; }
+inline constexpr std::array<InterfaceKind, kInterfaceKindCount> kInterfaceKinds{
+    ikCom, ikIsaCard, ikPciCard, ikUsbConverter, ikLanConverter, ikModbusCom, ikPciEuartCard};
+
+// False for a number that names no interface (a record can hold one, e.g. 7
+// after a set-up without an interface).
+inline constexpr bool IsInterfaceKind(InterfaceKind kind) { return kind < kInterfaceKindCount; }
 
 }  // namespace zk

@@ -18,19 +18,28 @@ enum class Transport {
     UdpConverter,  // the LAN converter
 };
 
+// The arguments the library's Init takes (zkdriver.h).
+enum class InitCall {
+    Slot,      // (handle*, slot0): the first slot of the parameter block
+    Plain,     // (handle*)
+    LanBlock,  // (handle*, block16, ipAddress), slot 0 of the block cleared
+    Block,     // (handle*, block16)
+};
+
 struct InterfaceTraits {
     std::string_view libraryFile;  // "ZKCOM.DLL"
     std::string_view entryPrefix;  // "ZKCOM": entry points are <prefix>_<Entry>
     ProtocolFamily family;
     Transport transport;
+    InitCall init;
 };
 
 // The traits of an interface kind 0-6; kind must be valid.
 const InterfaceTraits& TraitsOf(InterfaceKind kind);
 
-constexpr bool IsModbusInterface(unsigned kind) { return kind == ikModbusCom; }
+constexpr bool IsModbusInterface(InterfaceKind kind) { return kind == ikModbusCom; }
 
 // COM port interfaces take a speed and parity; the others have none.
-constexpr bool HasLineSpeed(unsigned kind) { return kind == ikCom || kind == ikModbusCom; }
+constexpr bool HasLineSpeed(InterfaceKind kind) { return kind == ikCom || kind == ikModbusCom; }
 
 }  // namespace zk

@@ -72,6 +72,15 @@ for size in "${icon_sizes[@]}"; do
 done
 exec_line=$(grep '^Exec=' "$root/usr/share/applications/zksetup.desktop" || true)
 [ "$exec_line" = "Exec=/usr/lib/zksetup/zksetup" ] || fail "desktop entry starts $exec_line"
+unit=$root/usr/lib/systemd/system/zkgate.service
+if [ -f "$unit" ]; then
+  # The unit starts the program where the package puts it.
+  while read -r started; do
+    [ -x "$root$started" ] || fail "zkgate.service starts $started, which the package does not hold"
+  done < <(sed -nE 's/^ExecStart(Pre)?=([^ ]+).*/\2/p' "$unit")
+elif [[ " ${programs[*]} " == *" zkgate "* ]]; then
+  fail "the package lacks /usr/lib/systemd/system/zkgate.service"
+fi
 for program in "${programs[@]}"; do
   page=$root/usr/share/man/man1/$program.1.gz
   [ -f "$page" ] || continue

@@ -7,7 +7,8 @@
 # docs/digital-inputs-window.png (the same pattern looped back to the inputs),
 # docs/analog-window.png, docs/counters-window.png (CNT0 running from a
 # preset, CNT1 preset), docs/status-register-window.png, and the
-# field-service windows docs/scan-window.png and docs/backup-window.png.
+# field-service windows docs/scan-window.png, docs/backup-window.png and
+# docs/traffic-window.png.
 #   scripts/screenshot.sh                        the README's, at 100 % on 1024x768
 #   scripts/screenshot.sh --scale 1.5 --out DIR  the same windows at 150 %
 #                                                (QT_SCALE_FACTOR) on 1920x1080, into DIR
@@ -179,6 +180,17 @@ if [ "${1:-}" = "--in-xvfb" ]; then
   xdotool key Return
   sleep 3
   import -window "$backup" "$shots/backup-window.png"
+  xdotool key Escape
+  sleep 0.5
+
+  # "Servis" -> "Komunikace": every call of this session, from the set-up on.
+  xdotool windowfocus --sync "$main"
+  xdotool key alt+s
+  sleep 0.5
+  xdotool key Down Down Return
+  traffic=$(timeout 20 xdotool search --sync --name "^Komunikace$" | head -1)
+  sleep 2
+  import -window "$traffic" "$shots/traffic-window.png"
   xdotool key Escape
   sleep 0.5
   exit 0

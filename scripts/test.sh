@@ -9,6 +9,8 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 echo "=== format"
 git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format --dry-run -Werror
+echo "=== layers"
+bash scripts/check-layers.sh  # its own cases run with the tests (layers_check_cases)
 # The ci presets are default and asan with warnings as errors and line
 # tables only, in the same build folders.
 presets=(ci)

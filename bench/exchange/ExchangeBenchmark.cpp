@@ -11,12 +11,12 @@
 
 #include "BarePingPong.h"
 #include "BenchmarkRounds.h"
-#include "RuntimeFolder.h"
 #include "SimulatorChild.h"
 #include "SimulatorRawClient.h"
 #include "SimulatorSession.h"
 #include "comm/DriverLayer.h"
 #include "comm/ModuleCommand.h"
+#include "platform/RuntimeFolder.h"
 #include "protocol/CommandSet.h"
 #include "protocol/InterfaceKind.h"
 
@@ -80,7 +80,7 @@ public:
     std::uint32_t Handle() const { return handle_; }
 
 private:
-    unsigned kind_;
+    zk::InterfaceKind kind_;
     std::uint32_t handle_ = 0;
     bool open_ = false;
 };
@@ -134,7 +134,7 @@ void RawToSimulator(benchmark::State& state, bool udp) {
         return;
     }
     const std::string link =
-        zkwire::RuntimeFolderPath() + "/" + zkwire::ComLinkName(zke2e::kComPort);
+        zkplatform::RuntimeFolderPath() + "/" + zkplatform::ComLinkName(zke2e::kComPort);
     zkbench::SimulatorRawClient client =
         udp ? zkbench::SimulatorRawClient::Udp(simulator.UdpPort())
             : zkbench::SimulatorRawClient::Pty(link, zkbench::LibraryLineSettings());

@@ -24,12 +24,12 @@
 #include <vector>
 
 #include "DriverTestSupport.h"
-#include "RuntimeFolder.h"
 #include "SimulatorChild.h"
-#include "TermiosSpeed.h"
 #include "comm/DriverLayer.h"
 #include "comm/LineSettings.h"
 #include "comm/ModuleCommand.h"
+#include "platform/RuntimeFolder.h"
+#include "platform/TermiosSpeed.h"
 #include "protocol/BaudCode.h"
 #include "protocol/CalibrationLayout.h"
 #include "protocol/CommandSet.h"
@@ -57,7 +57,7 @@ constexpr auto kPause = std::chrono::milliseconds(1);
 
 struct Library {
     const char* name;
-    unsigned kind;
+    zk::InterfaceKind kind;
 };
 const Library kLibraries[] = {{"ZKCOM", zk::ikCom}, {"ZKMCOM", zk::ikModbusCom}};
 
@@ -93,7 +93,7 @@ nanoseconds Character(std::uint32_t baud) {
 
 // One exchange on the line: the request, the module's turnaround and the
 // reply; Modbus RTU also the silence that ends the request.
-nanoseconds ExchangeOnLine(unsigned kind, std::uint32_t baud) {
+nanoseconds ExchangeOnLine(zk::InterfaceKind kind, std::uint32_t baud) {
     const nanoseconds c = Character(baud);
     const nanoseconds turnaround = c * zksim::kDefaultTurnaroundCharacters;
     if (zk::IsModbusInterface(kind))
@@ -104,7 +104,7 @@ nanoseconds ExchangeOnLine(unsigned kind, std::uint32_t baud) {
 // What must pass after an exchange before the next request: the caller's
 // pause, and for Modbus RTU the silence behind the reply, which the pause
 // may cover.
-nanoseconds GapAfter(unsigned kind, std::uint32_t baud, nanoseconds pause) {
+nanoseconds GapAfter(zk::InterfaceKind kind, std::uint32_t baud, nanoseconds pause) {
     if (zk::IsModbusInterface(kind)) return std::max(pause, zkwire::FrameSilence(Character(baud)));
     return pause;
 }
@@ -130,7 +130,7 @@ void ReportRates(benchmark::State& state, Clock::time_point start, std::vector<d
 // A connection set up as the tool sets it up.
 class Connection {
 public:
-    Connection(unsigned kind, std::uint32_t baud) : kind_(kind) {
+    Connection(zk::InterfaceKind kind, std::uint32_t baud) : kind_(kind) {
         zk::SetDriverSearchFolder(zktest::DriverFolder());
         zk::DriverParamBlock block{};
         block[0] = kComPort;
@@ -157,7 +157,7 @@ public:
     const std::string& Failure() const { return failure_; }
 
 private:
-    unsigned kind_;
+    zk::InterfaceKind kind_;
     std::uint32_t handle_ = 0;
     bool open_ = false;
     zk::SlotBuffer reply_{};
@@ -203,13 +203,14 @@ void Exchanges(benchmark::State& state, Library library, std::uint32_t baud) {
 class BareTrelbusClient {
 public:
     explicit BareTrelbusClient(std::uint32_t baud)
-        : fd_(open((zkwire::RuntimeFolderPath() + "/" + zkwire::ComLinkName(kComPort)).c_str(),
-                   O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+        : fd_(open(
+              (zkplatform::RuntimeFolderPath() + "/" + zkplatform::ComLinkName(kComPort)).c_str(),
+              O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
         termios line{};
         if (fd_ < 0 || tcgetattr(fd_, &line) != 0) return;
         cfmakeraw(&line);
         line.c_cflag |= CLOCAL | CREAD | CSTOPB;
-        const auto speed = zkwire::TermiosSpeedOf(baud);
+        const auto speed = zkplatform::TermiosSpeedOf(baud);
         if (!speed || cfsetispeed(&line, *speed) != 0 || cfsetospeed(&line, *speed) != 0) return;
         ready_ = tcsetattr(fd_, TCSANOW, &line) == 0;
     }
@@ -314,7 +315,7 @@ std::vector<Sequence> Sequences() {
     return {read, write, tick, store};
 }
 
-nanoseconds SequenceOnLine(unsigned kind, std::uint32_t baud, const Sequence& sequence) {
+nanoseconds SequenceOnLine(zk::InterfaceKind kind, std::uint32_t baud, const Sequence& sequence) {
     nanoseconds total{};
     for (const Step& step : sequence.steps)
         total += ExchangeOnLine(kind, baud) +

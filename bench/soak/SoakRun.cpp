@@ -38,7 +38,7 @@ const std::vector<std::uint16_t>& SoakCells() {
 }
 
 // How long the library waits for a reply.
-std::chrono::milliseconds ReplyTimeout(unsigned kind) {
+std::chrono::milliseconds ReplyTimeout(zk::InterfaceKind kind) {
     switch (kind) {
         case zk::ikCom:  // 100 ms and 30 characters of 12 bits (8E2) at 9600 Bd
             return std::chrono::milliseconds(100 + 30 * 12 * 1000 / zke2e::kSerialSpeed + 1);
@@ -57,7 +57,7 @@ constexpr Fault kAllFaults[] = {
 };
 
 // Whether the fault leaves the library waiting out its time-out.
-bool CostsATimeout(Fault fault, unsigned kind) {
+bool CostsATimeout(Fault fault, zk::InterfaceKind kind) {
     const bool datagram = kind != zk::ikCom && kind != zk::ikModbusCom;
     switch (fault) {
         case Fault::NoReply:
@@ -79,7 +79,8 @@ bool CostsATimeout(Fault fault, unsigned kind) {
 // took), at most one exchange in fifty each; the others one in a hundred.
 // A delayed reply comes between half and three time-outs late, so that it
 // may meet a later exchange.
-zksim::FaultPlan PlanFor(unsigned kind, Clock::duration exchangeTime, std::mt19937_64& rng) {
+zksim::FaultPlan PlanFor(zk::InterfaceKind kind, Clock::duration exchangeTime,
+                         std::mt19937_64& rng) {
     const auto timeout = ReplyTimeout(kind);
     const auto costly = std::count_if(std::begin(kAllFaults), std::end(kAllFaults),
                                       [&](Fault f) { return CostsATimeout(f, kind); });

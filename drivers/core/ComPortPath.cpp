@@ -1,36 +1,22 @@
 #include "ComPortPath.h"
 
-#include <sys/stat.h>
-
-#include <cstdlib>
-
 #include "LibraryCodes.h"
-#include "RuntimeFolder.h"
+#include "platform/ComPortPath.h"
 
 namespace zkdrv {
 
 std::uint32_t ResolveComPort(unsigned port, std::string& path) {
-    if (port == 0 || port > kMaxComPort) return kInvalidParameter;
-
-    const std::string variable = "ZK_COM" + std::to_string(port);
-    if (const char* device = std::getenv(variable.c_str());
-        device != nullptr && device[0] != '\0') {
-        path = device;
-        return kOk;
+    switch (zkplatform::FindComPort(port, path)) {
+        case zkplatform::ComPortLookup::Found:
+            return kOk;
+        case zkplatform::ComPortLookup::BadPort:
+            return kInvalidParameter;
+        case zkplatform::ComPortLookup::RuntimeFolderUnsafe:
+            return kRuntimeFolderUnsafe;
+        case zkplatform::ComPortLookup::EndpointUnsafe:
+            return kEndpointUnsafe;
     }
-
-    const std::string link = zkwire::RuntimeFolderPath() + "/" + zkwire::ComLinkName(port);
-    struct stat st {};
-    if (lstat(link.c_str(), &st) == 0) {
-        std::string reason;
-        if (!zkwire::RuntimeFolderSafe(reason)) return kRuntimeFolderUnsafe;
-        if (!zkwire::EndpointSafe(link)) return kEndpointUnsafe;
-        path = link;
-        return kOk;
-    }
-
-    path = "/dev/ttyS" + std::to_string(port - 1);
-    return kOk;
+    return kInvalidParameter;
 }
 
 }  // namespace zkdrv

@@ -7,9 +7,9 @@
 #include "LanConverterSocket.h"
 #include "LibraryCodes.h"
 #include "ModbusRtuChannel.h"
-#include "RuntimeFolder.h"
 #include "TrelbusSerialChannel.h"
 #include "VirtualCardSocket.h"
+#include "platform/RuntimeFolder.h"
 #include "protocol/WireFormat.h"
 #include "zkdriver.h"
 
@@ -74,13 +74,13 @@ std::uint32_t InitCard(std::uint32_t* handle, const std::string& endpointName) {
 
 std::uint32_t InitIsaCard(std::uint32_t* handle, std::uint32_t baseAddress) {
     if (baseAddress > kMaxIsaBase) return InitWith(handle, kInvalidParameter, nullptr);
-    return InitCard(handle, zkwire::IsaCardEndpointName(baseAddress));
+    return InitCard(handle, zkplatform::IsaCardEndpointName(baseAddress));
 }
 
 std::uint32_t InitEuartCard(std::uint32_t* handle, const std::uint32_t* block16) {
     if (block16 == nullptr || block16[3] >= kEuartControllers)
         return InitWith(handle, kInvalidParameter, nullptr);
-    return InitCard(handle, zkwire::EuartEndpointName(block16[3]));
+    return InitCard(handle, zkplatform::EuartEndpointName(block16[3]));
 }
 
 std::uint32_t InitLanConverter(std::uint32_t* handle, const std::uint32_t* block16,

@@ -17,7 +17,7 @@
 #include "ComPortPath.h"
 #include "ExactTimers.h"
 #include "LibraryCodes.h"
-#include "TermiosSpeed.h"
+#include "platform/TermiosSpeed.h"
 #include "protocol/WireFormat.h"
 
 namespace zkdrv {
@@ -28,7 +28,7 @@ constexpr unsigned kFirstPtySlaveMajor = 136;
 constexpr unsigned kLastPtySlaveMajor = 143;
 
 bool SpeedOf(std::uint32_t baud, speed_t& speed) {
-    const auto constant = zkwire::TermiosSpeedOf(baud);
+    const auto constant = zkplatform::TermiosSpeedOf(baud);
     if (!constant) return false;
     speed = *constant;
     return true;

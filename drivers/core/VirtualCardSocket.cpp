@@ -10,21 +10,21 @@
 
 #include "DatagramChannel.h"
 #include "LibraryCodes.h"
-#include "RuntimeFolder.h"
+#include "platform/RuntimeFolder.h"
 #include "protocol/ReplyWait.h"
 
 namespace zkdrv {
 
 std::uint32_t OpenVirtualCard(const std::string& endpointName, std::unique_ptr<Channel>& channel) {
-    const std::string folder = zkwire::RuntimeFolderPath();
+    const std::string folder = zkplatform::RuntimeFolderPath();
     struct stat st {};
     if (lstat(folder.c_str(), &st) != 0) return kCardNotFound;
     std::string reason;
-    if (!zkwire::RuntimeFolderSafe(reason)) return kRuntimeFolderUnsafe;
+    if (!zkplatform::RuntimeFolderSafe(reason)) return kRuntimeFolderUnsafe;
 
     const std::string path = folder + "/" + endpointName;
     if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return kCardNotFound;
-    if (!zkwire::EndpointSafe(path)) return kEndpointUnsafe;
+    if (!zkplatform::EndpointSafe(path)) return kEndpointUnsafe;
 
     sockaddr_storage peer{};
     auto& unixPeer = reinterpret_cast<sockaddr_un&>(peer);

@@ -25,10 +25,10 @@ _zkctl() {
     local connection="--settings${nl}-i${nl}--interface${nl}-p${nl}--port${nl}--ip${nl}--udp-port"
     connection+="${nl}-a${nl}--address${nl}-s${nl}--speed${nl}--parity${nl}-t${nl}--timeout"
     connection+="${nl}--retries"
-    local global="-h${nl}--help${nl}${connection}${nl}--json"
+    local global="-h${nl}--help${nl}${connection}${nl}--json${nl}--trace"
     # Options that take a value (the next word is not a sub-command).
     local valued=" --settings -i --interface -p --port --ip --udp-port -a --address -s --speed"
-    valued+=" --parity -t --timeout --retries --from --to --undo --interval --count "
+    valued+=" --parity -t --timeout --retries --from --to --undo --interval --count --trace "
     local speeds="600${nl}1200${nl}2400${nl}4800${nl}9600${nl}19200${nl}38400${nl}57600${nl}115200"
 
     case $prev in
@@ -46,7 +46,7 @@ _zkctl() {
             local IFS=$'\n'
             COMPREPLY=($(compgen -d -- "$cur"))
             return ;;
-        --undo)
+        --undo | --trace)
             _zkctl_files "$cur"
             return ;;
         -p | --port | --ip | --udp-port | -a | --address | -t | --timeout | --retries | --from | \
@@ -73,7 +73,7 @@ _zkctl() {
             if [[ $cur == -* ]]; then
                 _zkctl_reply "$global" "$cur"
             else
-                _zkctl_reply "scan${nl}info${nl}config${nl}backup${nl}restore${nl}diff${nl}watch${nl}dout${nl}cnt" "$cur"
+                _zkctl_reply "scan${nl}info${nl}config${nl}backup${nl}restore${nl}diff${nl}watch${nl}dout${nl}cnt${nl}stats" "$cur"
             fi
             return ;;
         scan) options="--from${nl}--to${nl}--all-speeds${nl}--csv" ;;
@@ -83,7 +83,7 @@ _zkctl() {
         watch) options="--interval${nl}--count${nl}--csv" ;;
     esac
     if [[ $cur == -* ]]; then
-        _zkctl_reply "-h${nl}--help${nl}${options:+$options$nl}${connection}${nl}--json" "$cur"
+        _zkctl_reply "-h${nl}--help${nl}${options:+$options$nl}${connection}${nl}--json${nl}--trace" "$cur"
         return
     fi
 
@@ -115,6 +115,8 @@ _zkctl() {
             ((count == 1)) && _zkctl_files "$cur" "*.[jJ][sS][oO][nN]" ;;
         diff)
             ((count <= 2)) && _zkctl_files "$cur" "*.[jJ][sS][oO][nN]" ;;
+        stats)
+            ((count == 1)) && _zkctl_files "$cur" "*.[jJ][sS][oO][nN][lL]" ;;
         watch)
             ((count == 1)) && _zkctl_reply "ain${nl}din${nl}status${nl}cnt" "$cur" ;;
         dout)

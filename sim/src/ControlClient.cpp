@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "ControlCommand.h"
-#include "RuntimeFolder.h"
+#include "platform/RuntimeFolder.h"
 
 namespace zksim {
 
@@ -43,11 +43,11 @@ int RunControlClient(const std::string& line, std::ostream& out, std::ostream& e
     };
     if (line.find('\n') != std::string::npos) return fail("one command, one line");
     std::string reason;
-    if (!zkwire::RuntimeFolderSafe(reason)) return fail("no simulator runs here: " + reason);
-    const std::string path = zkwire::RuntimeFolderPath() + "/" + kControlSocketName;
+    if (!zkplatform::RuntimeFolderSafe(reason)) return fail("no simulator runs here: " + reason);
+    const std::string path = zkplatform::RuntimeFolderPath() + "/" + kControlSocketName;
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return fail(path + ": none there (is zkmodsim running?)");
-    if (!S_ISSOCK(st.st_mode) || !zkwire::EndpointSafe(path))
+    if (!S_ISSOCK(st.st_mode) || !zkplatform::EndpointSafe(path))
         return fail(path + ": not a socket of this user's alone");
 
     sockaddr_un address{};

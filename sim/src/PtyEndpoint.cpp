@@ -12,7 +12,7 @@
 #include <cstring>
 #include <utility>
 
-#include "TermiosSpeed.h"
+#include "platform/TermiosSpeed.h"
 
 namespace zksim {
 
@@ -23,9 +23,9 @@ bool InputWaiting(int fd) {
     return poll(&wanted, 1, 0) == 1 && (wanted.revents & POLLIN) != 0;
 }
 
-speed_t SpeedOfBaud(unsigned baud) { return zkwire::TermiosSpeedOf(baud).value_or(B9600); }
+speed_t SpeedOfBaud(unsigned baud) { return zkplatform::TermiosSpeedOf(baud).value_or(B9600); }
 
-unsigned BaudOfSpeed(speed_t speed) { return zkwire::BaudOfTermiosSpeed(speed); }
+unsigned BaudOfSpeed(speed_t speed) { return zkplatform::BaudOfTermiosSpeed(speed); }
 
 std::string ReadLink(const std::string& path) {
     char target[256];

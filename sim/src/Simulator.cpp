@@ -11,10 +11,10 @@
 #include "DatagramEndpoint.h"
 #include "EndpointLoop.h"
 #include "PtyEndpoint.h"
-#include "RuntimeFolder.h"
 #include "SharedBus.h"
 #include "Sockets.h"
 #include "StateFile.h"
+#include "platform/RuntimeFolder.h"
 #include "protocol/BaudCode.h"
 
 namespace zksim {
@@ -140,17 +140,17 @@ bool SimulatorImpl::OpenEndpoints(const SimulatorOptions& options, unsigned firs
         error = "eventfd failed";
         return false;
     }
-    const std::string folder = zkwire::RuntimeFolderPath();
+    const std::string folder = zkplatform::RuntimeFolderPath();
     if (!options.comPorts.empty() || options.cards || options.control) {
         std::string reason;
-        if (!zkwire::EnsureRuntimeFolder(reason)) {
+        if (!zkplatform::EnsureRuntimeFolder(reason)) {
             error = "runtime folder unusable: " + reason;
             return false;
         }
     }
     for (const unsigned port : options.comPorts) {
-        auto pty =
-            PtyEndpoint::Open(folder + "/" + zkwire::ComLinkName(port), firstBaud, *bus_, error);
+        auto pty = PtyEndpoint::Open(folder + "/" + zkplatform::ComLinkName(port), firstBaud, *bus_,
+                                     error);
         if (!pty) return false;
         for (const PacedLine& paced : options.pacedLines)
             if (paced.comPort == port) pty->Pace(paced);
@@ -159,14 +159,14 @@ bool SimulatorImpl::OpenEndpoints(const SimulatorOptions& options, unsigned firs
     if (options.udp && !OpenUdp(options, error)) return false;
     if (options.cards) {
         for (const unsigned base : options.isaBases)
-            if (!AddCard(folder, zkwire::IsaCardEndpointName(base), "ZK-9040 ISA " + HexText(base),
-                         error))
+            if (!AddCard(folder, zkplatform::IsaCardEndpointName(base),
+                         "ZK-9040 ISA " + HexText(base), error))
                 return false;
-        if (!AddCard(folder, zkwire::PciCardEndpointName(), "ZK-9030 PCI", error)) return false;
-        if (!AddCard(folder, zkwire::UsbConverterEndpointName(), "ZK-9020 USB", error))
+        if (!AddCard(folder, zkplatform::PciCardEndpointName(), "ZK-9030 PCI", error)) return false;
+        if (!AddCard(folder, zkplatform::UsbConverterEndpointName(), "ZK-9020 USB", error))
             return false;
         for (unsigned controller = 0; controller < kEuartControllers; ++controller)
-            if (!AddCard(folder, zkwire::EuartEndpointName(controller),
+            if (!AddCard(folder, zkplatform::EuartEndpointName(controller),
                          "ZK-9050U EUART" + std::to_string(controller), error))
                 return false;
     }

@@ -11,7 +11,7 @@
 #include <optional>
 #include <sstream>
 
-#include "AtomicFileReplace.h"
+#include "platform/AtomicFileReplace.h"
 
 namespace zksim {
 

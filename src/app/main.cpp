@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <iostream>
 
-#include "trace/ProcessTrace.h"
+#include "comm/ProcessTrace.h"
 #include "trace/ProgramTrace.h"
 #include "ui/qt/CloseOnSignals.h"
 #include "ui/qt/MainWindow.h"

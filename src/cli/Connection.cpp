@@ -75,7 +75,7 @@ int ResolveConnection(const Options& o, TData& data, std::string& problem) {
             return Refuse(kExitUsage, problem,
                           "neznámé rozhraní \"" + o.interfaceName +
                               "\" (com, isa, pci, usb, lan, modbus, euart)");
-        data.InterfaceType = static_cast<std::uint8_t>(*kind);
+        data.InterfaceType = *kind;
     }
     if (!o.port.empty())
         if (const int code = ApplyPort(o, data, problem); code != kExitOk) return code;

@@ -59,7 +59,7 @@ int ScanCommand(Session& session) {
         return session.Fail(kExitUsage, "počáteční adresa je větší než koncová");
     if (!IsInterfaceKind(data.InterfaceType))
         return session.Fail(kExitUsage, "rozhraní není zvoleno (volba --interface)");
-    const unsigned kind = data.InterfaceType;
+    const InterfaceKind kind = data.InterfaceType;
     const std::optional<std::uint8_t> speed =
         o.allSpeeds ? std::nullopt : BaudCodeOf(data.BaudRate);
     const ScanPlan plan =

@@ -6,7 +6,7 @@
 #include "cli/OptionGrammar.h"
 #include "cli/Session.h"
 #include "core/PrintableText.h"
-#include "trace/ProcessTrace.h"
+#include "comm/ProcessTrace.h"
 #include "trace/TraceFileWriter.h"
 
 namespace zk::cli {

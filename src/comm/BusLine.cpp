@@ -1,5 +1,6 @@
 #include "comm/BusLine.h"
 
+#include "LibraryCodes.h"
 #include "comm/LineSettings.h"
 #include "comm/ModuleCommand.h"
 
@@ -39,7 +40,7 @@ ModuleReply BusLine::Exchange(std::uint8_t address, std::uint8_t command, std::u
                               const FrameData& request) {
     ModuleReply reply;
     if (handle_ == 0) {
-        reply.Status = static_cast<std::uint8_t>(kCodeEntryAbsent);
+        reply.Status = static_cast<std::uint8_t>(zkdrv::kEntryAbsent);
         reply.Text = ErrorText(reply.Status);
         return reply;
     }

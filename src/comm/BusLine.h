@@ -29,7 +29,7 @@ public:
     SetUpResult Open(const TData& settings, const ConnectionTarget& line);
     void Close();
     bool IsOpen() const { return handle_ != 0; }
-    unsigned Kind() const { return kind_; }
+    InterfaceKind Kind() const { return kind_; }
 
     // One exchange; after a failure the reply carries the library's text.
     ModuleReply Exchange(std::uint8_t address, std::uint8_t command, std::uint8_t parameter,
@@ -40,7 +40,7 @@ public:
 
 private:
     DriverLibrary library_;
-    unsigned kind_ = 0;
+    InterfaceKind kind_ = ikCom;
     std::uint32_t handle_ = 0;
     std::atomic<std::uint64_t> exchanges_{0};
 };

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "comm/InterfaceNames.h"
-#include "core/ExecutableFolder.h"
+#include "comm/InternText.h"
+#include "comm/ProcessTrace.h"
+#include "platform/ExecutableFolder.h"
 #include "protocol/InterfaceTraits.h"
-#include "trace/InternText.h"
-#include "trace/ProcessTrace.h"
 
 namespace zk {
 namespace {
@@ -28,7 +28,7 @@ std::atomic<const char*> lineText{""};
 constexpr std::uint32_t kCachedCodes = 128;
 std::array<std::array<std::atomic<const char*>, kCachedCodes>, kInterfaceKindCount> codeTexts{};
 
-const char* CodeTextOf(unsigned kind, std::uint32_t code) {
+const char* CodeTextOf(InterfaceKind kind, std::uint32_t code) {
     if (!IsInterfaceKind(kind)) return "";
     if (code >= kCachedCodes) return InternText(ProcessDriverLibrary().ErrorString(kind, code));
     std::atomic<const char*>& slot = codeTexts[kind][code];
@@ -39,7 +39,7 @@ const char* CodeTextOf(unsigned kind, std::uint32_t code) {
     return text;
 }
 
-std::string OpenedLine(unsigned kind, const DriverParamBlock& block, std::string_view ip) {
+std::string OpenedLine(InterfaceKind kind, const DriverParamBlock& block, std::string_view ip) {
     std::string line(InterfaceName(kind));
     switch (kind) {
         case ikCom:
@@ -67,7 +67,7 @@ std::string OpenedLine(unsigned kind, const DriverParamBlock& block, std::string
 // A driver-layer call as the trace sees it, begun before the library is
 // called.
 struct DriverCall {
-    DriverCall(TraceOperation operation, unsigned kind) : traced(TraceOn()) {
+    DriverCall(TraceOperation operation, InterfaceKind kind) : traced(TraceOn()) {
         if (!traced) return;
         record.Operation = operation;
         record.Kind = static_cast<std::uint8_t>(kind);
@@ -85,7 +85,7 @@ std::uint32_t EndDriverCall(DriverCall& call, std::uint32_t code, std::uint32_t 
     TraceRecord& r = call.record;
     r.ReceiveUs = TraceNowUs();
     r.Status = status;
-    r.Text = CodeTextOf(r.Kind, status);
+    r.Text = CodeTextOf(static_cast<InterfaceKind>(r.Kind), status);
     r.Caller = CurrentTraceCaller();
     r.Line = lineText.load(std::memory_order_relaxed);
     if (TraceRing* ring = ProcessTraceRing(); ring != nullptr && TraceOn()) ring->Push(r);
@@ -94,15 +94,14 @@ std::uint32_t EndDriverCall(DriverCall& call, std::uint32_t code, std::uint32_t 
 
 }  // namespace
 
-std::string_view DriverFileName(unsigned kind) {
-    return IsInterfaceKind(kind) ? TraitsOf(static_cast<InterfaceKind>(kind)).libraryFile
-                                 : std::string_view{};
+std::string_view DriverFileName(InterfaceKind kind) {
+    return IsInterfaceKind(kind) ? TraitsOf(kind).libraryFile : std::string_view{};
 }
 
 void SetDriverSearchFolder(std::string folder) { SearchFolder() = std::move(folder); }
 
 std::string DriverSearchFolder() {
-    return SearchFolder().empty() ? ExecutableFolder() : SearchFolder();
+    return SearchFolder().empty() ? zkplatform::ExecutableFolder() : SearchFolder();
 }
 
 DriverLibrary& ProcessDriverLibrary() {
@@ -113,7 +112,7 @@ DriverLibrary& ProcessDriverLibrary() {
 
 bool DriverLoaded() { return ProcessDriverLibrary().Loaded(); }
 
-std::uint32_t DriverOpen(unsigned kind, std::uint32_t& handle, const DriverParamBlock& block,
+std::uint32_t DriverOpen(InterfaceKind kind, std::uint32_t& handle, const DriverParamBlock& block,
                          std::string_view ipAddress) {
     DriverCall call(TraceOperation::Open, kind);
     lineText.store(InternText(OpenedLine(kind, block, ipAddress)));
@@ -121,7 +120,7 @@ std::uint32_t DriverOpen(unsigned kind, std::uint32_t& handle, const DriverParam
     return EndDriverCall(call, code, code);
 }
 
-std::uint32_t DriverConfigure(unsigned kind, std::uint32_t handle, std::uint32_t baud,
+std::uint32_t DriverConfigure(InterfaceKind kind, std::uint32_t handle, std::uint32_t baud,
                               std::uint32_t parityCode, std::uint32_t two,
                               std::uint32_t replyTimeoutMs) {
     DriverCall call(TraceOperation::Configure, kind);
@@ -135,7 +134,7 @@ std::uint32_t DriverConfigure(unsigned kind, std::uint32_t handle, std::uint32_t
     return EndDriverCall(call, code, code);
 }
 
-std::uint32_t DriverTransfer(unsigned kind, std::uint32_t handle, const SlotBuffer& request,
+std::uint32_t DriverTransfer(InterfaceKind kind, std::uint32_t handle, const SlotBuffer& request,
                              SlotBuffer& reply, std::uint32_t& d1, std::uint32_t& status) {
     DriverCall call(TraceOperation::Exchange, kind);
     const std::uint32_t code =
@@ -159,18 +158,18 @@ std::uint32_t DriverTransfer(unsigned kind, std::uint32_t handle, const SlotBuff
     return EndDriverCall(call, code, code != 0 ? code : status);
 }
 
-std::uint32_t DriverClose(unsigned kind, std::uint32_t& handle) {
+std::uint32_t DriverClose(InterfaceKind kind, std::uint32_t& handle) {
     DriverCall call(TraceOperation::Close, kind);
     if (call.traced) CodeTextOf(kind, 0);  // learnt while the library is still loaded
     const std::uint32_t code = ProcessDriverLibrary().Close(kind, handle);
     return EndDriverCall(call, code, code);
 }
 
-std::uint32_t DriverErrorText(unsigned kind, std::uint32_t code, CodeText& text) {
+std::uint32_t DriverErrorText(InterfaceKind kind, std::uint32_t code, CodeText& text) {
     return ProcessDriverLibrary().ErrorText(kind, code, text);
 }
 
-std::string DriverErrorString(unsigned kind, std::uint32_t code) {
+std::string DriverErrorString(InterfaceKind kind, std::uint32_t code) {
     return ProcessDriverLibrary().ErrorString(kind, code);
 }
 

@@ -15,7 +15,7 @@ namespace zk {
 // process-wide DriverLibrary. Codes as there.
 
 // File name of the library of an interface ("ZKCOM.DLL", ...); empty above 6.
-std::string_view DriverFileName(unsigned kind);
+std::string_view DriverFileName(InterfaceKind kind);
 
 // The only folder the libraries are loaded from, by absolute path. Empty (the
 // default) means the folder of the running executable; a relative folder
@@ -30,22 +30,22 @@ DriverLibrary& ProcessDriverLibrary();
 // Loads the interface's library, resolves its seven entry points and calls its
 // Init. `ipAddress` (UTF-8) is used by the LAN converter only; the layer keeps
 // its Windows-1250 copy while the library is loaded.
-std::uint32_t DriverOpen(unsigned kind, std::uint32_t& handle, const DriverParamBlock& block,
+std::uint32_t DriverOpen(InterfaceKind kind, std::uint32_t& handle, const DriverParamBlock& block,
                          std::string_view ipAddress = {});
 
-std::uint32_t DriverConfigure(unsigned kind, std::uint32_t handle, std::uint32_t baud,
+std::uint32_t DriverConfigure(InterfaceKind kind, std::uint32_t handle, std::uint32_t baud,
                               std::uint32_t parityCode, std::uint32_t two,
                               std::uint32_t replyTimeoutMs);
 
-std::uint32_t DriverTransfer(unsigned kind, std::uint32_t handle, const SlotBuffer& request,
+std::uint32_t DriverTransfer(InterfaceKind kind, std::uint32_t handle, const SlotBuffer& request,
                              SlotBuffer& reply, std::uint32_t& d1, std::uint32_t& status);
 
-std::uint32_t DriverClose(unsigned kind, std::uint32_t& handle);
+std::uint32_t DriverClose(InterfaceKind kind, std::uint32_t& handle);
 
-std::uint32_t DriverErrorText(unsigned kind, std::uint32_t code, CodeText& text);
+std::uint32_t DriverErrorText(InterfaceKind kind, std::uint32_t code, CodeText& text);
 
 // The text of a code as a UTF-8 string (DriverErrorText + CodesToText).
-std::string DriverErrorString(unsigned kind, std::uint32_t code);
+std::string DriverErrorString(InterfaceKind kind, std::uint32_t code);
 
 // True while a library is loaded (open or loaded but not initialised).
 bool DriverLoaded();

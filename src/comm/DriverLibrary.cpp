@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
+#include "LibraryCodes.h"
 #include "comm/DriverLayer.h"
-#include "comm/SharedObjectCheck.h"
+#include "platform/SharedObjectCheck.h"
 #include "protocol/InterfaceTraits.h"
 #include "protocol/Win1250.h"
 #include "zkdriver.h"
@@ -26,7 +27,7 @@ void* LoadLibraryFile(std::string_view fileName) {
     const std::string folder = DriverSearchFolder();
     if (folder.empty() || folder.front() != '/') return nullptr;
     const std::string path = folder + "/" + std::string(fileName);
-    if (!IsCompleteSharedObject(path)) return nullptr;
+    if (!zkplatform::IsCompleteSharedObject(path)) return nullptr;
     return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
@@ -52,59 +53,57 @@ bool DriverLibrary::ResolveEntries(std::string_view prefix) {
     return true;
 }
 
-std::uint32_t DriverLibrary::CallInit(unsigned kind, std::uint32_t& handle,
+std::uint32_t DriverLibrary::CallInit(InterfaceKind kind, std::uint32_t& handle,
                                       const DriverParamBlock& block) {
-    switch (kind) {
-        case 0:
-        case 1:
-        case 5:
+    switch (TraitsOf(kind).init) {
+        case InitCall::Slot:
             return Get<ZkInitSlotFn>(eInit)(&handle, block[0]);
-        case 2:
-        case 3:
+        case InitCall::Plain:
             return Get<ZkInitPlainFn>(eInit)(&handle);
-        case 4: {
+        case InitCall::LanBlock: {
             DriverParamBlock copy = block;
             copy[0] = 0;  // the address travels as its own argument
             return Get<ZkInitLanFn>(eInit)(&handle, copy.data(), ipAddress_.c_str());
         }
-        default: {
+        case InitCall::Block: {
             const DriverParamBlock copy = block;
             return Get<ZkInitBlockFn>(eInit)(&handle, copy.data());
         }
     }
+    return zkdrv::kEntryAbsent;
 }
 
-std::uint32_t DriverLibrary::Open(unsigned kind, std::uint32_t& handle,
+std::uint32_t DriverLibrary::Open(InterfaceKind kind, std::uint32_t& handle,
                                   const DriverParamBlock& block, std::string_view ipAddress) {
     const DriverParamBlock params = block;
     entries_.fill(nullptr);
-    if (!IsInterfaceKind(kind)) return kCodeEntryAbsent;
+    if (!IsInterfaceKind(kind)) return zkdrv::kEntryAbsent;
 
     // A library left loaded by a failed Init is replaced by the new one.
     Unload();
-    handle_ = LoadLibraryFile(TraitsOf(static_cast<InterfaceKind>(kind)).libraryFile);
-    if (handle_ == nullptr) return kCodeLoadFailedBase + kind;
-    if (!ResolveEntries(TraitsOf(static_cast<InterfaceKind>(kind)).entryPrefix)) {
+    handle_ = LoadLibraryFile(TraitsOf(kind).libraryFile);
+    if (handle_ == nullptr) return zkdrv::kLoadFailedBase + kind;
+    if (!ResolveEntries(TraitsOf(kind).entryPrefix)) {
         Unload();
-        return kCodeBadLibraryBase + kind;
+        return zkdrv::kBadLibraryBase + kind;
     }
     ipAddress_ = Utf8ToWin1250(ipAddress);
     return CallInit(kind, handle, params);
 }
 
-std::uint32_t DriverLibrary::Configure(unsigned kind, std::uint32_t handle, std::uint32_t baud,
+std::uint32_t DriverLibrary::Configure(InterfaceKind kind, std::uint32_t handle, std::uint32_t baud,
                                        std::uint32_t parityCode, std::uint32_t two,
                                        std::uint32_t replyTimeoutMs) const {
-    if (!IsInterfaceKind(kind) || entries_[eSetConfig] == nullptr) return kCodeEntryAbsent;
+    if (!IsInterfaceKind(kind) || entries_[eSetConfig] == nullptr) return zkdrv::kEntryAbsent;
     if (IsModbusInterface(kind))
         return Get<ZkSetConfigModbusFn>(eSetConfig)(handle, baud, parityCode, two, replyTimeoutMs);
     return Get<ZkSetConfigFn>(eSetConfig)(handle, baud, parityCode, two);
 }
 
-std::uint32_t DriverLibrary::Transfer(unsigned kind, std::uint32_t handle,
+std::uint32_t DriverLibrary::Transfer(InterfaceKind kind, std::uint32_t handle,
                                       const SlotBuffer& request, SlotBuffer& reply,
                                       std::uint32_t& d1, std::uint32_t& status) const {
-    if (!IsInterfaceKind(kind) || entries_[eSend] == nullptr) return kCodeEntryAbsent;
+    if (!IsInterfaceKind(kind) || entries_[eSend] == nullptr) return zkdrv::kEntryAbsent;
     if (!IsModbusInterface(kind))
         return Get<ZkSendFn>(eSend)(handle, request.data(), reply.data(), &d1, &status);
 
@@ -127,15 +126,16 @@ std::uint32_t DriverLibrary::Transfer(unsigned kind, std::uint32_t handle,
     return result;
 }
 
-std::uint32_t DriverLibrary::Close(unsigned kind, std::uint32_t& handle) {
-    if (!IsInterfaceKind(kind) || entries_[eDone] == nullptr) return kCodeEntryAbsent;
+std::uint32_t DriverLibrary::Close(InterfaceKind kind, std::uint32_t& handle) {
+    if (!IsInterfaceKind(kind) || entries_[eDone] == nullptr) return zkdrv::kEntryAbsent;
     const std::uint32_t result = Get<ZkDoneFn>(eDone)(&handle);
     Unload();
     return result;
 }
 
-std::uint32_t DriverLibrary::ErrorText(unsigned kind, std::uint32_t code, CodeText& text) const {
-    if (code < 100) {
+std::uint32_t DriverLibrary::ErrorText(InterfaceKind kind, std::uint32_t code,
+                                       CodeText& text) const {
+    if (code < zkdrv::kFirstToolCode) {
         if (IsInterfaceKind(kind) && entries_[eError] != nullptr) {
             // The library writes from slot 0; a fresh buffer keeps a short text
             // from inheriting the tail of an earlier one.
@@ -143,31 +143,13 @@ std::uint32_t DriverLibrary::ErrorText(unsigned kind, std::uint32_t code, CodeTe
             return Get<ZkErrorFn>(eError)(code, text.data());
         }
         TextToCodes("", text);
-        return kCodeEntryAbsent;
+        return zkdrv::kEntryAbsent;
     }
-    const bool loadFailure =
-        code >= kCodeLoadFailedBase && code < kCodeLoadFailedBase + kInterfaceKindCount;
-    const bool badLibrary =
-        code >= kCodeBadLibraryBase && code < kCodeBadLibraryBase + kInterfaceKindCount;
-    if (loadFailure) {
-        TextToCodes(
-            "chyba inicializace knihovny " +
-                std::string(
-                    TraitsOf(static_cast<InterfaceKind>(code - kCodeLoadFailedBase)).libraryFile),
-            text);
-    } else if (badLibrary) {
-        TextToCodes(
-            "chybná knihovna " +
-                std::string(
-                    TraitsOf(static_cast<InterfaceKind>(code - kCodeBadLibraryBase)).libraryFile),
-            text);
-    } else {
-        TextToCodes("neznámý chybový kód", text);
-    }
+    TextToCodes(zkdrv::LibraryCodeText(code), text);
     return 0;
 }
 
-std::string DriverLibrary::ErrorString(unsigned kind, std::uint32_t code) const {
+std::string DriverLibrary::ErrorString(InterfaceKind kind, std::uint32_t code) const {
     CodeText text{};
     ErrorText(kind, code, text);
     return CodesToText(text);

@@ -23,12 +23,12 @@ constexpr std::array<std::pair<std::string_view, int>, 9> kParityNames{{{"suda",
 
 }  // namespace
 
-std::string_view InterfaceName(unsigned kind) {
-    return kind < kInterfaceNames.size() ? kInterfaceNames[kind] : std::string_view{};
+std::string_view InterfaceName(InterfaceKind kind) {
+    return IsInterfaceKind(kind) ? kInterfaceNames[kind] : std::string_view{};
 }
 
-std::optional<unsigned> InterfaceKindOfName(std::string_view name) {
-    for (unsigned kind = 0; kind < kInterfaceNames.size(); ++kind)
+std::optional<InterfaceKind> InterfaceKindOfName(std::string_view name) {
+    for (const InterfaceKind kind : kInterfaceKinds)
         if (name == kInterfaceNames[kind] ||
             (name.size() == 1 && name[0] == static_cast<char>('0' + kind)))
             return kind;

@@ -5,7 +5,7 @@
 
 namespace zk {
 
-SlotBuffer BuildRequest(unsigned kind, std::uint8_t address, std::uint8_t command,
+SlotBuffer BuildRequest(InterfaceKind kind, std::uint8_t address, std::uint8_t command,
                         std::uint8_t parameter, const FrameData& data) {
     SlotBuffer request{};
     const std::uint32_t frame[8] = {address, command, parameter, data.D1,
@@ -24,7 +24,7 @@ SlotBuffer BuildRequest(unsigned kind, std::uint8_t address, std::uint8_t comman
 namespace {
 
 template <typename Transfer>
-void Exchange(Transfer&& transfer, unsigned kind, std::uint32_t handle, std::uint8_t address,
+void Exchange(Transfer&& transfer, InterfaceKind kind, std::uint32_t handle, std::uint8_t address,
               std::uint8_t command, std::uint8_t parameter, FrameData& data, std::uint8_t& status,
               SlotBuffer& reply) {
     if (handle == 0) return;
@@ -45,9 +45,9 @@ void Exchange(Transfer&& transfer, unsigned kind, std::uint32_t handle, std::uin
 
 }  // namespace
 
-void ModuleCommand(unsigned kind, std::uint32_t handle, std::uint8_t address, std::uint8_t command,
-                   std::uint8_t parameter, FrameData& data, std::uint8_t& status,
-                   SlotBuffer& reply) {
+void ModuleCommand(InterfaceKind kind, std::uint32_t handle, std::uint8_t address,
+                   std::uint8_t command, std::uint8_t parameter, FrameData& data,
+                   std::uint8_t& status, SlotBuffer& reply) {
     // Through the driver layer, whose one exit records the exchange.
     Exchange(
         [&](const SlotBuffer& request, std::uint32_t& d1, std::uint32_t& word) {
@@ -56,7 +56,7 @@ void ModuleCommand(unsigned kind, std::uint32_t handle, std::uint8_t address, st
         kind, handle, address, command, parameter, data, status, reply);
 }
 
-void ModuleCommand(const DriverLibrary& library, unsigned kind, std::uint32_t handle,
+void ModuleCommand(const DriverLibrary& library, InterfaceKind kind, std::uint32_t handle,
                    std::uint8_t address, std::uint8_t command, std::uint8_t parameter,
                    FrameData& data, std::uint8_t& status, SlotBuffer& reply) {
     Exchange(

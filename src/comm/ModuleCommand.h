@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "protocol/FrameData.h"
+#include "protocol/InterfaceKind.h"
 
 namespace zk {
 
@@ -13,16 +14,16 @@ inline constexpr std::uint8_t kModbusTrelbusFunction = 69;
 // One command exchange with a module over the open driver library.
 // In: data holds the request's D1..D5. Out: on status 0 the reply's D1..D5,
 // after a failure all 0. With handle 0 nothing is sent and nothing changes.
-void ModuleCommand(unsigned kind, std::uint32_t handle, std::uint8_t address, std::uint8_t command,
-                   std::uint8_t parameter, FrameData& data, std::uint8_t& status,
-                   SlotBuffer& reply);
+void ModuleCommand(InterfaceKind kind, std::uint32_t handle, std::uint8_t address,
+                   std::uint8_t command, std::uint8_t parameter, FrameData& data,
+                   std::uint8_t& status, SlotBuffer& reply);
 // The same over a library of its own (a gateway's bus).
-void ModuleCommand(const DriverLibrary& library, unsigned kind, std::uint32_t handle,
+void ModuleCommand(const DriverLibrary& library, InterfaceKind kind, std::uint32_t handle,
                    std::uint8_t address, std::uint8_t command, std::uint8_t parameter,
                    FrameData& data, std::uint8_t& status, SlotBuffer& reply);
 
 // Builds the request slots for the interface's protocol family.
-SlotBuffer BuildRequest(unsigned kind, std::uint8_t address, std::uint8_t command,
+SlotBuffer BuildRequest(InterfaceKind kind, std::uint8_t address, std::uint8_t command,
                         std::uint8_t parameter, const FrameData& data);
 
 }  // namespace zk

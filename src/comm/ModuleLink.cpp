@@ -1,5 +1,6 @@
 #include "comm/ModuleLink.h"
 
+#include "LibraryCodes.h"
 #include "comm/DriverLayer.h"
 #include "comm/ModuleCommand.h"
 #include "core/TData.h"
@@ -38,7 +39,7 @@ ModuleReply DriverModuleLink::Exchange(std::uint8_t command, std::uint8_t parame
     ModuleReply reply;
     if (data_.DriverHandle == 0) {
         // Nothing would be sent: never a success with the request's bytes.
-        reply.Status = static_cast<std::uint8_t>(kCodeEntryAbsent);
+        reply.Status = static_cast<std::uint8_t>(zkdrv::kEntryAbsent);
         reply.Text = "Připojení k modulu není inicializováno.";
         return reply;
     }

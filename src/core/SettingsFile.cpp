@@ -9,10 +9,10 @@
 #include <optional>
 #include <string_view>
 
-#include "AtomicFileReplace.h"
 #include "core/IniDocument.h"
 #include "core/NumberText.h"
 #include "core/SettingsLocation.h"
+#include "platform/AtomicFileReplace.h"
 #include "protocol/Win1250.h"
 
 namespace zk {
@@ -37,7 +37,7 @@ constexpr const char* kKeyEuart = "Řadič EUART";
 
 constexpr const char* kNoInterface = "jkl";
 
-// Interface names, index = InterfaceType.
+// Interface names, index = InterfaceKind.
 constexpr std::array<const char*, 7> kInterfaceNames{"COMx",    "ZK-9040",     "ZK-9030", "ZK-9020",
                                                      "ZK-9010", "Modbus COMx", "ZK-9050U"};
 
@@ -157,7 +157,7 @@ bool ReadSettings(TData* data) {
     d.EuartController = ReadInteger(ini, kSecEuart, kKeyEuart, d.EuartController);
 
     for (std::size_t kind = 0; kind < kInterfaceNames.size(); ++kind)
-        if (name == kInterfaceNames[kind]) d.InterfaceType = static_cast<std::uint8_t>(kind);
+        if (name == kInterfaceNames[kind]) d.InterfaceType = static_cast<InterfaceKind>(kind);
     if (d.IpVersion != 6) d.IpVersion = 4;
     return true;
 }
@@ -184,25 +184,25 @@ bool WriteSettings(const TData* data, std::string& failure) {
     SettingsIni ini(contents);
 
     const TData& d = *data;
-    const unsigned kind = d.InterfaceType < kInterfaceNames.size() ? d.InterfaceType : 0;
+    const InterfaceKind kind = IsInterfaceKind(d.InterfaceType) ? d.InterfaceType : ikCom;
     ini.Set(kSecConnection, kKeyInterface, kInterfaceNames[kind]);
     switch (kind) {
-        case 0:
+        case ikCom:
             WriteInteger(ini, kSecCom, kKeyComPort, d.ComPort);
             break;
-        case 1:
+        case ikIsaCard:
             WriteInteger(ini, kSecIsa, kKeyIsaBase, d.IsaBaseAddress);
             break;
-        case 4:
+        case ikLanConverter:
             ini.Set(kSecLan, kKeyIpAddress, SingleLine(d.IpAddress));
             WriteInteger(ini, kSecLan, kKeyUdpPort, static_cast<std::int32_t>(d.UdpPort));
             WriteInteger(ini, kSecLan, kKeyUdpTimeout, static_cast<std::int32_t>(d.UdpTimeout));
             break;
-        case 5:
+        case ikModbusCom:
             WriteInteger(ini, kSecCom, kKeyComPort, d.ComPort);
             WriteInteger(ini, kSecConnection, kKeyParity, d.Parity);
             break;
-        case 6:
+        case ikPciEuartCard:
             WriteInteger(ini, kSecEuart, kKeyEuart, d.EuartController);
             break;
         default:

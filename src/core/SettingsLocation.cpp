@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/ExecutableFolder.h"
-#include "core/HomeFolder.h"
+#include "platform/ExecutableFolder.h"
+#include "platform/HomeFolder.h"
 
 namespace zk {
 namespace {
@@ -56,7 +56,8 @@ SettingsLocation ChooseSettingsLocation(const SettingsPlaces& places) {
 }
 
 SettingsPlaces CurrentSettingsPlaces() {
-    return {ExecutableFolder(), Environment("XDG_CONFIG_HOME"), HomeFolder()};
+    return {zkplatform::ExecutableFolder(), Environment("XDG_CONFIG_HOME"),
+            zkplatform::HomeFolder()};
 }
 
 bool MakeFoldersOf(const std::string& path, std::string& reason) {

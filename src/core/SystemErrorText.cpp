@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "AtomicFileReplace.h"
+#include "platform/AtomicFileReplace.h"
 
 namespace zk {
 

@@ -20,7 +20,7 @@ inline constexpr const char* kInitialConnectionStatusText =
 // settings file.
 struct TData {
     std::string ReservedText1;
-    std::uint8_t InterfaceType = ikCom;
+    InterfaceKind InterfaceType = ikCom;
     std::uint8_t ModuleAddress = 1;
     std::uint32_t BaudRate = 9600;
     std::uint8_t Parity = 0;

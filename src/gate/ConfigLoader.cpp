@@ -244,7 +244,7 @@ void ReadBroker(const Section& broker, const std::string& folder, BrokerConfig& 
 }
 
 // The keys of each interface beside those of every bus.
-std::vector<std::string_view> InterfaceKeys(unsigned kind) {
+std::vector<std::string_view> InterfaceKeys(InterfaceKind kind) {
     switch (kind) {
         case ikCom:
             return {"port", "speed", "parity"};
@@ -328,7 +328,7 @@ BusConfig ReadBus(const Section& bus) {
     }
 
     TData& t = config.Interface;
-    t.InterfaceType = static_cast<std::uint8_t>(*kind);
+    t.InterfaceType = *kind;
     switch (*kind) {
         case ikCom:
         case ikModbusCom:

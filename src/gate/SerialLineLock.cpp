@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ComPortPath.h"
+#include "platform/ComPortPath.h"
 #include "protocol/InterfaceKind.h"
 
 namespace zk::gate {
@@ -19,7 +19,7 @@ SerialLineLock::Result SerialLineLock::Acquire(const TData& bus, std::string& de
     if (bus.InterfaceType != ikCom && bus.InterfaceType != ikModbusCom) return Result::Held;
     std::string path;
     const std::string port = "COM" + std::to_string(bus.ComPort);
-    if (zkdrv::ResolveComPort(bus.ComPort, path) != 0) {
+    if (zkplatform::FindComPort(bus.ComPort, path) != zkplatform::ComPortLookup::Found) {
         detail = port;
         return Result::NoDevice;
     }

@@ -12,9 +12,9 @@
 #include <sstream>
 #include <utility>
 
-#include "AtomicFileReplace.h"
 #include "core/PrintableText.h"
 #include "core/SystemErrorText.h"
+#include "platform/AtomicFileReplace.h"
 #include "protocol/BaudCode.h"
 #include "protocol/ConfigMap.h"
 

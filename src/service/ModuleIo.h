@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "protocol/CommandSet.h"
-#include "service/ModuleSnapshot.h"
+#include "service/ServiceResult.h"
 
 namespace zk {
 

@@ -41,7 +41,7 @@ std::uint32_t WholeMilliseconds(nanoseconds time) {
 // for a reply and the silence the next request keeps after this one; the
 // libraries keep no silence of their own after a time-out with a quiet line.
 // ZKCOM waits from the start of its request, ZKMCOM its time-out from the end.
-microseconds SilentProbeTime(unsigned kind, std::optional<std::uint8_t> baudCode,
+microseconds SilentProbeTime(InterfaceKind kind, std::optional<std::uint8_t> baudCode,
                              std::uint32_t parityCode, std::uint32_t timeoutMs) {
     const nanoseconds character = CharacterTime(baudCode, parityCode);
     const nanoseconds silence = zkwire::FrameSilence(character);
@@ -57,7 +57,7 @@ microseconds SilentProbeTime(unsigned kind, std::optional<std::uint8_t> baudCode
 }
 
 // The silence before the first request on a line just opened or set.
-microseconds LineSettlingTime(unsigned kind, std::optional<std::uint8_t> baudCode,
+microseconds LineSettlingTime(InterfaceKind kind, std::optional<std::uint8_t> baudCode,
                               std::uint32_t parityCode) {
     if (!HasLineSpeed(kind)) return microseconds::zero();
     return std::chrono::ceil<microseconds>(
@@ -246,7 +246,7 @@ private:
 
 }  // namespace
 
-std::uint32_t ScanReplyTimeoutMs(unsigned kind, std::optional<std::uint8_t> baudCode,
+std::uint32_t ScanReplyTimeoutMs(InterfaceKind kind, std::optional<std::uint8_t> baudCode,
                                  std::uint32_t parityCode) {
     if (HasLineSpeed(kind))
         return WholeMilliseconds(zkwire::SerialReplyWait(CharacterTime(baudCode, parityCode)));
@@ -254,7 +254,7 @@ std::uint32_t ScanReplyTimeoutMs(unsigned kind, std::optional<std::uint8_t> baud
     return static_cast<std::uint32_t>(zkwire::kCardReplyWait.count());
 }
 
-ScanPlan MakeScanPlan(unsigned kind, std::uint32_t parityCode, std::uint8_t firstAddress,
+ScanPlan MakeScanPlan(InterfaceKind kind, std::uint32_t parityCode, std::uint8_t firstAddress,
                       std::uint8_t lastAddress, std::optional<std::uint8_t> baudCode,
                       std::optional<std::uint32_t> timeoutMs) {
     ScanPlan plan;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "comm/ModuleIdentity.h"
+#include "protocol/InterfaceKind.h"
 
 namespace zk {
 
@@ -43,14 +44,14 @@ struct ScanPlan {
 // character times (ZKCOM reckons so itself and takes no setting; ZKMCOM gets
 // it in SetConfig); the LAN converter 150 ms; the cards wait their fixed
 // 1000 ms. `parityCode` is the code DriverConfigure gets (0 none).
-std::uint32_t ScanReplyTimeoutMs(unsigned kind, std::optional<std::uint8_t> baudCode,
+std::uint32_t ScanReplyTimeoutMs(InterfaceKind kind, std::optional<std::uint8_t> baudCode,
                                  std::uint32_t parityCode);
 
 // The passes of a search: `baudCode` alone, or every speed of the table when
 // it is empty; interfaces without a speed get one pass without one.
 // `timeoutMs` replaces the reply time-out where the library takes one
 // (Modbus, LAN converter).
-ScanPlan MakeScanPlan(unsigned kind, std::uint32_t parityCode, std::uint8_t firstAddress,
+ScanPlan MakeScanPlan(InterfaceKind kind, std::uint32_t parityCode, std::uint8_t firstAddress,
                       std::uint8_t lastAddress, std::optional<std::uint8_t> baudCode,
                       std::optional<std::uint32_t> timeoutMs = {});
 

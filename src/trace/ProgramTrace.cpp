@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "comm/ProcessTrace.h"
 #include "core/NumberText.h"
-#include "trace/ProcessTrace.h"
 
 namespace zk {
 namespace {

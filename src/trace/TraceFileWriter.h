@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "trace/TraceRing.h"
+#include "comm/TraceRing.h"
 
 namespace zk {
 

@@ -80,7 +80,7 @@ void AppendJsonLine(const TraceRecord& r, std::string& out) {
     out.append("\",\"caller\":");
     AppendJsonString(r.Caller, out);
     out.append(",\"interface\":\"");
-    out.append(InterfaceName(r.Kind));
+    out.append(InterfaceName(static_cast<InterfaceKind>(r.Kind)));
     out.append("\",\"line\":");
     AppendJsonString(r.Line, out);
     out.append(",\"address\":");
@@ -118,7 +118,7 @@ void AppendCsvLine(const TraceRecord& r, std::string& out) {
     out.push_back(',');
     AppendCsvText(r.Caller, out);
     out.push_back(',');
-    out.append(InterfaceName(r.Kind));
+    out.append(InterfaceName(static_cast<InterfaceKind>(r.Kind)));
     out.push_back(',');
     AppendCsvText(r.Line, out);
     for (const std::uint64_t n :

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "trace/TraceRecord.h"
+#include "comm/TraceRecord.h"
 
 namespace zk {
 

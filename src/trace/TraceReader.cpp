@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "comm/InterfaceNames.h"
-#include "trace/InternText.h"
+#include "comm/InternText.h"
 #include "trace/TraceFormat.h"
 
 namespace zk {

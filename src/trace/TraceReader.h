@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "trace/TraceRecord.h"
+#include "comm/TraceRecord.h"
 
 namespace zk {
 

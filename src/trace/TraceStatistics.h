@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "trace/TraceRecord.h"
+#include "comm/TraceRecord.h"
 
 namespace zk {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "comm/ModuleIdentity.h"
-#include "core/HomeFolder.h"
 #include "core/PrintableText.h"
+#include "platform/HomeFolder.h"
 #include "service/BackupFile.h"
 
 namespace zk {
@@ -23,7 +23,7 @@ std::string FileNameOf(const std::string& path) {
 constexpr const char* kBackupFilter = "Záloha konfigurace (*.json)";
 
 std::string StartFolder() {
-    const std::string home = HomeFolder();
+    const std::string home = zkplatform::HomeFolder();
     return home.empty() ? "." : home;
 }
 

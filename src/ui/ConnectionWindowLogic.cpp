@@ -20,6 +20,10 @@ constexpr const char* kCaptionEuart = "Řadič EUART";
 constexpr const char* kCaptionUdpPort = "UDP port";
 constexpr const char* kCaptionParity = "Parita";
 
+// The interface list holds the kinds in their order; no selection (-1) is no
+// kind at all (255).
+InterfaceKind KindAtListPosition(int position) { return static_cast<InterfaceKind>(position); }
+
 // Position of a value in a list of `count` items; -1 (no item) outside it.
 int ListPosition(long long value, int count) {
     return value >= 0 && value < count ? static_cast<int>(value) : -1;
@@ -65,7 +69,7 @@ void ConnectionWindowLogic::FormShow() {
     Handle([&](TData& d) {
         state_.Edit1Text = std::to_string(d.ModuleAddress);
         state_.ComboBox1Index = IndexFromBaud(d.BaudRate);
-        d.InterfaceType = static_cast<std::uint8_t>(d.InterfaceType & 7);
+        d.InterfaceType = static_cast<InterfaceKind>(d.InterfaceType & 7);
         state_.ComboBox2Index =
             ListPosition(d.InterfaceType, static_cast<int>(state_.ComboBox2Items.size()));
         state_.ComboBox3Index =
@@ -77,11 +81,11 @@ void ConnectionWindowLogic::FormShow() {
 }
 
 void ConnectionWindowLogic::ComboBox2Change() {
-    Handle([&](TData& d) { ShowRowsFor(d, state_.ComboBox2Index); });
+    Handle([&](TData& d) { ShowRowsFor(d, KindAtListPosition(state_.ComboBox2Index)); });
 }
 
 // Rows 2-4 for the interface, filled afresh from the record.
-void ConnectionWindowLogic::ShowRowsFor(const TData& d, int kind) {
+void ConnectionWindowLogic::ShowRowsFor(const TData& d, InterfaceKind kind) {
     ConnectionWindowState& s = state_;
     s.Label3Visible = s.Edit2Visible = s.ComboBox4Visible = false;
     s.Label6Visible = s.Edit3Visible = s.ComboBox3Visible = false;
@@ -142,11 +146,11 @@ void ConnectionWindowLogic::Button1Click() {
         state_.Edit1Text = std::to_string(address);
 
         const int speed = state_.ComboBox1Index;
-        const int kind = state_.ComboBox2Index;
+        const InterfaceKind kind = KindAtListPosition(state_.ComboBox2Index);
         const int parity = state_.ComboBox3Index;
         const int euart = state_.ComboBox4Index;
 
-        d.InterfaceType = static_cast<std::uint8_t>(kind);
+        d.InterfaceType = kind;
         d.DriverParams.fill(0);
         if (!TakeInterfaceParameters(d, kind, euart)) return;
         SetUpConnection(d, handle, {address, speed, parity, {}},
@@ -156,7 +160,7 @@ void ConnectionWindowLogic::Button1Click() {
 
 // Reads the chosen interface's fields into the record and the parameter
 // block; false (with the reason shown) when the set-up cannot go on.
-bool ConnectionWindowLogic::TakeInterfaceParameters(TData& d, int kind, int euart) {
+bool ConnectionWindowLogic::TakeInterfaceParameters(TData& d, InterfaceKind kind, int euart) {
     switch (kind) {
         case ikCom:
         case ikModbusCom: {

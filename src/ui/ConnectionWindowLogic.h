@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/InterfaceKind.h"
 #include "ui/WindowLogic.h"
 
 namespace zk {
@@ -77,8 +78,8 @@ public:
 
 private:
     void ShowPanel1(const std::string& text);
-    void ShowRowsFor(const TData& d, int kind);
-    bool TakeInterfaceParameters(TData& d, int kind, int euart);
+    void ShowRowsFor(const TData& d, InterfaceKind kind);
+    bool TakeInterfaceParameters(TData& d, InterfaceKind kind, int euart);
     bool TakeLanParameters(TData& d);
 
     ConnectionWindowState state_;

@@ -21,7 +21,7 @@ enum class MenuWindow {
     StatusRegister,   // TForm15
     ModuleScan,       // Vyhledání modulů
     ConfigBackup,     // Záloha konfigurace
-    Traffic,          // Komunikace: not modal, shown once and raised
+    Traffic,          // Komunikace
 };
 
 class MainWindowHost : public WindowHost {

@@ -8,7 +8,7 @@
 #include "comm/DriverLayer.h"
 #include "core/PrintableText.h"
 #include "core/SettingsFile.h"
-#include "trace/ProcessTrace.h"
+#include "comm/ProcessTrace.h"
 
 namespace zk {
 namespace {

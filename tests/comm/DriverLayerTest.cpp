@@ -17,7 +17,7 @@ protected:
     void TearDown() override {
         std::uint32_t handle = 0;
         DriverClose(ikCom, handle);  // whatever kind: unloads what is loaded
-        for (unsigned kind = 0; kind < 7; ++kind) DriverClose(kind, handle);
+        for (const InterfaceKind kind : kInterfaceKinds) DriverClose(kind, handle);
         SetDriverSearchFolder({});
     }
 
@@ -26,16 +26,17 @@ protected:
 };
 
 TEST_F(DriverLayerTest, KindAboveSixTouchesNoLibrary) {
-    EXPECT_EQ(DriverOpen(7, handle_, block_), 10u);
+    const auto seven = static_cast<InterfaceKind>(7);
+    EXPECT_EQ(DriverOpen(seven, handle_, block_), 10u);
     EXPECT_FALSE(DriverLoaded());
-    EXPECT_EQ(DriverConfigure(7, handle_, 9600, 1, 2, 500), 10u);
-    EXPECT_EQ(DriverClose(7, handle_), 10u);
+    EXPECT_EQ(DriverConfigure(seven, handle_, 9600, 1, 2, 500), 10u);
+    EXPECT_EQ(DriverClose(seven, handle_), 10u);
 }
 
 TEST_F(DriverLayerTest, MissingLibraryGivesLoadCodeAndItsText) {
     SetDriverSearchFolder(zktest::kEmptyFolder);
-    for (unsigned kind = 0; kind < 7; ++kind) {
-        EXPECT_EQ(DriverOpen(kind, handle_, block_), 100 + kind);
+    for (const InterfaceKind kind : kInterfaceKinds) {
+        EXPECT_EQ(DriverOpen(kind, handle_, block_), 100u + kind);
         EXPECT_FALSE(DriverLoaded());
         EXPECT_EQ(DriverErrorString(kind, 100 + kind),
                   "chyba inicializace knihovny " + std::string(DriverFileName(kind)));
@@ -60,15 +61,20 @@ TEST_F(DriverLayerTest, LibraryWithoutGetConfigIsUnloaded) {
 
 TEST_F(DriverLayerTest, ErrorTextsOfTheLayersOwnCodes) {
     struct Case {
-        unsigned kind;
+        InterfaceKind kind;
         std::uint32_t code;
         const char* text;
     };
+    const auto nine = static_cast<InterfaceKind>(9);
     const Case cases[] = {
-        {0, 108, "neznámý chybový kód"},         {3, 117, "neznámý chybový kód"},
-        {9, 107, "neznámý chybový kód"},         {0, 109, "neznámý chybový kód"},
-        {0, 0xFFFFFFFF, "neznámý chybový kód"},  {5, 110, "chybná knihovna ZKCOM.DLL"},
-        {0, 116, "chybná knihovna ZK9050U.DLL"}, {2, 104, "chyba inicializace knihovny ZK9010.DLL"},
+        {ikCom, 108, "neznámý chybový kód"},
+        {ikUsbConverter, 117, "neznámý chybový kód"},
+        {nine, 107, "neznámý chybový kód"},
+        {ikCom, 109, "neznámý chybový kód"},
+        {ikCom, 0xFFFFFFFF, "neznámý chybový kód"},
+        {ikModbusCom, 110, "chybná knihovna ZKCOM.DLL"},
+        {ikCom, 116, "chybná knihovna ZK9050U.DLL"},
+        {ikPciCard, 104, "chyba inicializace knihovny ZK9010.DLL"},
     };
     for (const auto& c : cases) {
         CodeText text{};
@@ -87,11 +93,12 @@ TEST_F(DriverLayerTest, LibraryCodeWithoutLibraryHasNoText) {
 TEST_F(DriverLayerTest, InitFormsPerKind) {
     block_ = {9, 5000, 1500, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 77};
     struct Case {
-        unsigned kind;
+        InterfaceKind kind;
         std::uint32_t argCount;
     };
     for (const Case c :
-         {Case{0, 2}, Case{1, 2}, Case{2, 1}, Case{3, 1}, Case{4, 3}, Case{5, 2}, Case{6, 2}}) {
+         {Case{ikCom, 2}, Case{ikIsaCard, 2}, Case{ikPciCard, 1}, Case{ikUsbConverter, 1},
+          Case{ikLanConverter, 3}, Case{ikModbusCom, 2}, Case{ikPciEuartCard, 2}}) {
         RecordingDriver recorder(std::string(DriverFileName(c.kind)));
         handle_ = 0;
         ASSERT_EQ(DriverOpen(c.kind, handle_, block_, "plc-Žďár"), 0u) << c.kind;
@@ -102,14 +109,14 @@ TEST_F(DriverLayerTest, InitFormsPerKind) {
         if (c.argCount == 2 && !inits[0].hasBlock) {
             EXPECT_EQ(inits[0].args[1], 9u) << c.kind;
         }
-        if (c.kind == 4) {
+        if (c.kind == ikLanConverter) {
             EXPECT_EQ(inits[0].block[0], 0u);  // the address is its own argument
             EXPECT_EQ(inits[0].block[1], 5000u);
             EXPECT_EQ(inits[0].block[2], 1500u);
             EXPECT_EQ(inits[0].block[3], 4u);
             EXPECT_EQ(std::string(inits[0].ipAddress), "plc-\x8E\xEF\xE1r");  // Windows-1250
         }
-        if (c.kind == 6) {
+        if (c.kind == ikPciEuartCard) {
             EXPECT_EQ(inits[0].block[0], 9u);
             EXPECT_EQ(inits[0].block[15], 77u);
         }
@@ -118,18 +125,18 @@ TEST_F(DriverLayerTest, InitFormsPerKind) {
 }
 
 TEST_F(DriverLayerTest, ConfigurePassesTimeoutOnlyToModbus) {
-    for (const unsigned kind : {0u, 5u}) {
+    for (const InterfaceKind kind : {ikCom, ikModbusCom}) {
         RecordingDriver recorder(std::string(DriverFileName(kind)));
         ASSERT_EQ(DriverOpen(kind, handle_, block_), 0u);
         EXPECT_EQ(DriverConfigure(kind, handle_, 600, 0, 2, 1000), 0u);
         const auto calls = recorder.CallsOf("SetConfig");
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].argCount, kind == 5 ? 5u : 4u);
+        EXPECT_EQ(calls[0].argCount, kind == ikModbusCom ? 5u : 4u);
         EXPECT_EQ(calls[0].args[0], 0x1234u);
         EXPECT_EQ(calls[0].args[1], 600u);
         EXPECT_EQ(calls[0].args[2], 0u);
         EXPECT_EQ(calls[0].args[3], 2u);
-        if (kind == 5) {
+        if (kind == ikModbusCom) {
             EXPECT_EQ(calls[0].args[4], 1000u);
         }
         DriverClose(kind, handle_);

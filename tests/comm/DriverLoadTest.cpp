@@ -18,7 +18,7 @@ namespace {
 class DriverLoadTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        for (unsigned kind = 0; kind < 7; ++kind) DriverClose(kind, handle_);
+        for (const InterfaceKind kind : kInterfaceKinds) DriverClose(kind, handle_);
         SetDriverSearchFolder({});
     }
 

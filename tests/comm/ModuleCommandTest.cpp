@@ -21,7 +21,7 @@ std::vector<std::uint32_t> FirstSlots(const std::uint32_t* slots, std::size_t n)
 
 class ModuleCommandTest : public ::testing::Test {
 protected:
-    void Open(unsigned kind) {
+    void Open(InterfaceKind kind) {
         kind_ = kind;
         recorder_ = std::make_unique<RecordingDriver>(std::string(DriverFileName(kind)));
         DriverParamBlock block{};
@@ -29,11 +29,11 @@ protected:
     }
     void SetUp() override { SetDriverSearchFolder(zktest::kRecordingFolder); }
     void TearDown() override {
-        if (kind_ < 7) DriverClose(kind_, handle_);
+        if (IsInterfaceKind(kind_)) DriverClose(kind_, handle_);
         SetDriverSearchFolder({});
     }
 
-    unsigned kind_ = 99;
+    InterfaceKind kind_ = static_cast<InterfaceKind>(99);  // none opened
     std::uint32_t handle_ = 0;
     std::unique_ptr<RecordingDriver> recorder_;
     SlotBuffer reply_{};

@@ -13,7 +13,7 @@ namespace {
 
 TEST(TDataTest, SetDefaultsRestoresEveryField) {
     TData data;
-    data.InterfaceType = 5;
+    data.InterfaceType = ikModbusCom;
     data.ModuleAddress = 9;
     data.BaudRate = 600;
     data.Parity = 2;

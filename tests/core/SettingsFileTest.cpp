@@ -122,7 +122,7 @@ TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
         "; LAN\n[ZK-9010]\nIP adresa=10.0.0.9\nUDP port=6000\nUDP timeout=3000\n"
         "[ZK-9050U]\nŘadič EUART=2\n"
         "[Cizí]\nklíč=hodnota\n");
-    data_.InterfaceType = 2;
+    data_.InterfaceType = ikPciCard;
     data_.ModuleAddress = 5;
     data_.BaudRate = 19200;
     data_.ComPort = 9;
@@ -213,7 +213,7 @@ TEST_F(SettingsFileTest, SaveUpdatesNamesWrittenInAnotherCaseInPlace) {
         "; dílna\r\n[připojení]\r\nrozhraní=COMx\r\nADRESA=3\r\nRychlost=1200\r\n"
         "[comx]\r\nčíslo PORTU=4\r\n[Cizí]\r\nklíč = \"hodnota\"\r\n";
     WriteFile(before);
-    data_.InterfaceType = 5;
+    data_.InterfaceType = ikModbusCom;
     data_.ModuleAddress = 8;
     data_.BaudRate = 19200;
     data_.ComPort = 6;
@@ -251,7 +251,7 @@ TEST_F(SettingsFileTest, LoneCarriageReturnEndsALine) {
 }
 
 TEST_F(SettingsFileTest, FileIsWindows1250) {
-    data_.InterfaceType = 6;
+    data_.InterfaceType = ikPciEuartCard;
     data_.EuartController = 1;
     ASSERT_TRUE(WriteSettings(&data_));
     const std::string raw = zktest::ReadFileBytes(SettingsFilePath());
@@ -271,7 +271,7 @@ TEST_F(SettingsFileTest, PerKindKeysRoundTrip) {
         fs::remove(SettingsFilePath());
         TData out;
         SetDefaults(&out);
-        out.InterfaceType = c.kind;
+        out.InterfaceType = static_cast<InterfaceKind>(c.kind);
         out.ComPort = 7;
         out.IsaBaseAddress = 0x2A0;
         out.IpAddress = "192.0.2.1";
@@ -296,10 +296,10 @@ TEST_F(SettingsFileTest, PerKindKeysRoundTrip) {
 }
 
 TEST_F(SettingsFileTest, ParityFromEarlierModbusSaveSurvivesComSave) {
-    data_.InterfaceType = 5;
+    data_.InterfaceType = ikModbusCom;
     data_.Parity = 2;
     ASSERT_TRUE(WriteSettings(&data_));
-    data_.InterfaceType = 0;
+    data_.InterfaceType = ikCom;
     data_.Parity = 0;
     ASSERT_TRUE(WriteSettings(&data_));
     TData back;
@@ -310,7 +310,7 @@ TEST_F(SettingsFileTest, ParityFromEarlierModbusSaveSurvivesComSave) {
 }
 
 TEST_F(SettingsFileTest, LineBreakInIpAddressCannotAddKeys) {
-    data_.InterfaceType = 4;
+    data_.InterfaceType = ikLanConverter;
     data_.IpAddress = "10.0.0.1\n[Připojení]\nAdresa=99";
     ASSERT_TRUE(WriteSettings(&data_));
     TData back;
@@ -376,7 +376,7 @@ TEST_F(SettingsFileTest, AnUnwritableProgramFolderKeepsTheSettingsInTheConfigFol
     SetSettingsFolder("/proc");
     const std::string configHome = folder_.Path() + "/config";
     zktest::ScopedEnv config("XDG_CONFIG_HOME", configHome);
-    data_.InterfaceType = 4;
+    data_.InterfaceType = ikLanConverter;
     data_.ModuleAddress = 17;
     std::string failure;
     ASSERT_TRUE(WriteSettings(&data_, failure)) << failure;

@@ -6,8 +6,8 @@
 
 #include "DriverTestSupport.h"
 #include "LibraryCodes.h"
-#include "RuntimeFolder.h"
 #include "RuntimeFolderScope.h"
+#include "platform/RuntimeFolder.h"
 #include "zkdriver.h"
 
 namespace {
@@ -19,10 +19,10 @@ struct Card {
 };
 
 const std::vector<Card> kCards = {
-    {"ZK9040", zkwire::IsaCardEndpointName(0x300)},
-    {"ZK9030", zkwire::PciCardEndpointName()},
-    {"ZK9020", zkwire::UsbConverterEndpointName()},
-    {"ZK9050U", zkwire::EuartEndpointName(1)},
+    {"ZK9040", zkplatform::IsaCardEndpointName(0x300)},
+    {"ZK9030", zkplatform::PciCardEndpointName()},
+    {"ZK9020", zkplatform::UsbConverterEndpointName()},
+    {"ZK9050U", zkplatform::EuartEndpointName(1)},
 };
 
 std::uint32_t InitCard(const zktest::LoadedDriver& driver, const std::string& name,

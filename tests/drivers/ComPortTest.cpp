@@ -10,9 +10,9 @@
 
 #include "DriverTestSupport.h"
 #include "LibraryCodes.h"
-#include "RuntimeFolder.h"
 #include "RuntimeFolderScope.h"
 #include "ScopedEnv.h"
+#include "platform/RuntimeFolder.h"
 #include "protocol/WireFormat.h"
 #include "zkdriver.h"
 
@@ -35,7 +35,7 @@ protected:
     }
     void LinkCom(const zktest::Pty& pty) {
         std::filesystem::create_symlink(pty.SlavePath(),
-                                        folder.ZkFolder() + "/" + zkwire::ComLinkName(kPort));
+                                        folder.ZkFolder() + "/" + zkplatform::ComLinkName(kPort));
     }
 
     // One exchange with the far end played on `far`: checks the 10 request

@@ -6,9 +6,9 @@
 
 #include "DriverTestSupport.h"
 #include "LibraryCodes.h"
-#include "RuntimeFolder.h"
 #include "RuntimeFolderScope.h"
 #include "ScopedEnv.h"
+#include "platform/RuntimeFolder.h"
 #include "zkdriver.h"
 
 namespace {
@@ -27,15 +27,17 @@ public:
         }
         const std::string zk = folder_.ZkFolder() + "/";
         if (name == "ZK9040")
-            card_ =
-                std::make_unique<zktest::FakeCardEndpoint>(zk + zkwire::IsaCardEndpointName(0x300));
+            card_ = std::make_unique<zktest::FakeCardEndpoint>(
+                zk + zkplatform::IsaCardEndpointName(0x300));
         if (name == "ZK9030")
-            card_ = std::make_unique<zktest::FakeCardEndpoint>(zk + zkwire::PciCardEndpointName());
-        if (name == "ZK9020")
             card_ =
-                std::make_unique<zktest::FakeCardEndpoint>(zk + zkwire::UsbConverterEndpointName());
+                std::make_unique<zktest::FakeCardEndpoint>(zk + zkplatform::PciCardEndpointName());
+        if (name == "ZK9020")
+            card_ = std::make_unique<zktest::FakeCardEndpoint>(
+                zk + zkplatform::UsbConverterEndpointName());
         if (name == "ZK9050U")
-            card_ = std::make_unique<zktest::FakeCardEndpoint>(zk + zkwire::EuartEndpointName(2));
+            card_ =
+                std::make_unique<zktest::FakeCardEndpoint>(zk + zkplatform::EuartEndpointName(2));
     }
 
     bool Loaded() const { return driver_.Loaded(); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "InProcessSimulator.h"
+#include "LibraryCodes.h"
 #include "comm/BusLine.h"
 #include "comm/ConnectionSetup.h"
 #include "comm/DriverLayer.h"
@@ -24,9 +25,9 @@ zk::TData Lan(std::uint16_t port) {
     return lan;
 }
 
-zk::TData Com(unsigned kind, std::uint8_t port) {
+zk::TData Com(zk::InterfaceKind kind, std::uint8_t port) {
     zk::TData com;
-    com.InterfaceType = static_cast<std::uint8_t>(kind);
+    com.InterfaceType = kind;
     com.ComPort = port;
     return com;
 }
@@ -70,7 +71,7 @@ TEST(BusLine, ThreeInterfacesAtOnceEachGoingOnWhenAnotherCloses) {
 
     // A closed bus exchanges nothing and says why.
     const zk::ModuleReply closed = trelbus.Exchange(1, zk::cmdIdentify, 0, {});
-    EXPECT_EQ(closed.Status, zk::kCodeEntryAbsent);
+    EXPECT_EQ(closed.Status, zkdrv::kEntryAbsent);
     EXPECT_EQ(lan.ErrorText(0), "V pořádku");
     EXPECT_GE(lan.ExchangeCount(), 3u * 21);
 

@@ -40,7 +40,7 @@ const std::vector<NamedFault> kFaults = {
 
 enum class Transport { TrelbusSerial, ModbusSerial, Datagram };
 
-Transport TransportOf(unsigned kind) {
+Transport TransportOf(zk::InterfaceKind kind) {
     if (kind == zk::ikCom) return Transport::TrelbusSerial;
     if (kind == zk::ikModbusCom) return Transport::ModbusSerial;
     return Transport::Datagram;
@@ -183,7 +183,7 @@ struct PacedCase {
     }
 };
 
-zke2e::Interface SerialVia(const char* library, unsigned kind) {
+zke2e::Interface SerialVia(const char* library, zk::InterfaceKind kind) {
     zke2e::Interface via;
     via.name = library;
     via.kind = kind;

@@ -30,7 +30,7 @@ constexpr std::uint32_t kModbusTimeoutMs = 100;
 
 struct SoakCase {
     std::string name;
-    unsigned kind;
+    zk::InterfaceKind kind;
     std::uint32_t baud;
     // A line that keeps a real line's timing: late replies arrive character
     // by character and may be under way when the next request goes out.

@@ -32,7 +32,7 @@ constexpr auto kLateness = milliseconds(30);
 
 struct LineCase {
     std::string library;
-    unsigned kind;
+    zk::InterfaceKind kind;
     std::uint32_t baud;
     friend void PrintTo(const LineCase& c, std::ostream* out) {
         *out << c.library << "_" << c.baud;

@@ -9,8 +9,8 @@ namespace zke2e {
 
 namespace {
 
-Interface Via(std::string name, unsigned kind, std::string host = "", std::uint32_t ipVersion = 4,
-              std::uint32_t controller = 0) {
+Interface Via(std::string name, zk::InterfaceKind kind, std::string host = "",
+              std::uint32_t ipVersion = 4, std::uint32_t controller = 0) {
     Interface via;
     via.name = std::move(name);
     via.kind = kind;
@@ -88,7 +88,7 @@ zk::DriverParamBlock InitBlockFor(const Interface& via, std::uint16_t udpPort,
     return block;
 }
 
-std::uint32_t ConfigureLikeTheTool(unsigned kind, std::uint32_t handle, std::uint32_t baud,
+std::uint32_t ConfigureLikeTheTool(zk::InterfaceKind kind, std::uint32_t handle, std::uint32_t baud,
                                    std::uint32_t timeoutMs) {
     constexpr std::uint32_t kEvenParity = 1;
     return zk::DriverConfigure(kind, handle, baud, kEvenParity, 2, timeoutMs);

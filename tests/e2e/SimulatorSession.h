@@ -24,7 +24,7 @@ inline constexpr std::uint32_t kSerialSpeed = 9600;
 // How a test reaches the simulator.
 struct Interface {
     std::string name;
-    unsigned kind = 0;
+    zk::InterfaceKind kind = zk::ikCom;
     std::string host;  // LAN converter only
     std::uint32_t ipVersion = 4;
     std::uint32_t controller = 0;  // EUART only
@@ -46,7 +46,7 @@ zk::DriverParamBlock InitBlockFor(const Interface& via, std::uint16_t udpPort,
 
 // DriverConfigure as the tool calls it: the speed, even parity, the value 2
 // and the Modbus reply time-out.
-std::uint32_t ConfigureLikeTheTool(unsigned kind, std::uint32_t handle, std::uint32_t baud,
+std::uint32_t ConfigureLikeTheTool(zk::InterfaceKind kind, std::uint32_t handle, std::uint32_t baud,
                                    std::uint32_t timeoutMs);
 
 struct Reply {
@@ -81,7 +81,7 @@ public:
 
 private:
     zktest::InProcessSimulator simulator_;
-    unsigned kind_ = 0;
+    zk::InterfaceKind kind_ = zk::ikCom;
     std::uint32_t handle_ = 0;
 };
 

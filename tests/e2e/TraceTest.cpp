@@ -8,7 +8,7 @@
 #include "comm/InterfaceNames.h"
 #include "protocol/CommandSet.h"
 #include "protocol/InterfaceKind.h"
-#include "trace/ProcessTrace.h"
+#include "comm/ProcessTrace.h"
 
 namespace {
 

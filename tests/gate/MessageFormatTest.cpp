@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gate/MessageFormat.h"
+#include "protocol/RangeCode.h"
 
 namespace zk::gate {
 namespace {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "AtomicFileReplace.h"
 #include "FileBytes.h"
 #include "TempFolder.h"
+#include "platform/AtomicFileReplace.h"
 
 namespace {
 

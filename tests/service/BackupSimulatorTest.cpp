@@ -21,7 +21,7 @@ constexpr std::uint8_t kSource = 1;  // ZK-4411
 constexpr std::uint8_t kTarget = 2;  // ZK-4411
 constexpr std::uint8_t kOther = 3;   // ZK-4412
 
-class BackupSimulator : public ::testing::TestWithParam<unsigned> {
+class BackupSimulator : public ::testing::TestWithParam<zk::InterfaceKind> {
 protected:
     void SetUp() override {
         zksim::SimulatorOptions options;
@@ -32,7 +32,7 @@ protected:
         options.udpHost6.clear();
         simulator_.emplace(options);
         ASSERT_TRUE(simulator_->Running()) << simulator_->StartError();
-        data.InterfaceType = static_cast<std::uint8_t>(GetParam());
+        data.InterfaceType = GetParam();
         data.ComPort = 1;
         data.UdpPort = simulator_->Sim().UdpPort();
         ASSERT_TRUE(zk::ConnectTo(data, {kSource, 4, 0, {}}, {}).Ok());
@@ -155,7 +155,7 @@ TEST_P(BackupSimulator, ARefusedWriteIsCaughtByItsReadBack) {
     EXPECT_EQ(Sim().ConfigByte(kTarget, plan.Writes[1].Address), plan.Writes[1].Value);
 }
 
-std::string KindName(const ::testing::TestParamInfo<unsigned>& p) {
+std::string KindName(const ::testing::TestParamInfo<zk::InterfaceKind>& p) {
     return p.param == zk::ikCom ? "ComPort" : "LanConverter";
 }
 

@@ -133,9 +133,9 @@ TEST_F(ScanSimulator, GarbledAnswersAreShownAndNotCounted) {
 // Over an open connection the search keeps the library and gives the
 // connection its own line back (the LAN converter is opened anew).
 TEST_F(ScanSimulator, AnOpenConnectionIsPutBackAfterTheSearch) {
-    for (const unsigned kind : {zk::ikCom, zk::ikModbusCom, zk::ikLanConverter}) {
+    for (const zk::InterfaceKind kind : {zk::ikCom, zk::ikModbusCom, zk::ikLanConverter}) {
         SCOPED_TRACE(kind);
-        data.InterfaceType = static_cast<std::uint8_t>(kind);
+        data.InterfaceType = kind;
         ASSERT_TRUE(zk::ConnectTo(data, {1, 4, 0, {}}, {}).Ok());
         const std::string name = data.ModuleName;
         Scan(Plan(1, 2, {5, 7}, 30));

@@ -114,7 +114,7 @@ zk::ScanPlan PlanOf(std::uint8_t first, std::uint8_t last,
 
 TEST(ScanPlan, PassesAndReplyTimeOutsPerInterface) {
     struct Case {
-        unsigned kind;
+        zk::InterfaceKind kind;
         std::optional<std::uint8_t> baudCode;
         std::optional<std::uint32_t> timeout;
         std::size_t passes;
@@ -154,7 +154,7 @@ TEST(ScanPlan, PassesAndReplyTimeOutsPerInterface) {
 TEST(ScanPlan, DurationIsEverySilentAddressAtItsPass) {
     struct Case {
         const char* what;
-        unsigned kind;
+        zk::InterfaceKind kind;
         std::uint32_t parityCode;
         std::uint8_t first;
         std::uint8_t last;

@@ -14,9 +14,9 @@
 #include "AnalogInputs.h"
 #include "ControlClient.h"
 #include "InProcessSimulator.h"
-#include "RuntimeFolder.h"
 #include "SignalText.h"
 #include "WireClient.h"
+#include "platform/RuntimeFolder.h"
 #include "protocol/CommandSet.h"
 
 namespace zksim {
@@ -166,7 +166,7 @@ protected:
         return reply ? zk::ScaledValueOf({0, (*reply)[4], (*reply)[5], (*reply)[6], (*reply)[7]})
                      : -1e9;
     }
-    std::string SocketPath() const { return zkwire::RuntimeFolderPath() + "/control.sock"; }
+    std::string SocketPath() const { return zkplatform::RuntimeFolderPath() + "/control.sock"; }
 
     zktest::InProcessSimulator sim_{Options()};
 };

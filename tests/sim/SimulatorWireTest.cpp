@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "RuntimeFolder.h"
 #include "RuntimeFolderScope.h"
 #include "WireClient.h"
+#include "platform/RuntimeFolder.h"
 #include "protocol/CommandSet.h"
 #include "zksim/Simulator.h"
 
@@ -65,9 +65,9 @@ TEST_F(SimulatorWire, EveryDatagramEndpointAnswersWithTheRequestsSequence) {
     clients.emplace_back("udp4", Udp4());
     clients.emplace_back("udp6", DatagramClient::Udp("::1", true, simulator_->UdpPort()));
     for (const std::string& name :
-         {zkwire::IsaCardEndpointName(0x300), zkwire::PciCardEndpointName(),
-          zkwire::UsbConverterEndpointName(), zkwire::EuartEndpointName(0),
-          zkwire::EuartEndpointName(3)})
+         {zkplatform::IsaCardEndpointName(0x300), zkplatform::PciCardEndpointName(),
+          zkplatform::UsbConverterEndpointName(), zkplatform::EuartEndpointName(0),
+          zkplatform::EuartEndpointName(3)})
         clients.emplace_back(name, DatagramClient::Unix(Path(name)));
     for (auto& [name, client] : clients) {
         ASSERT_TRUE(client.Valid()) << name;
@@ -87,7 +87,8 @@ TEST_F(SimulatorWire, EndpointsAreListedAndPrivate) {
     const auto endpoints = simulator_->Endpoints();
     // com1, UDP v4+v6, ISA, PCI, USB, four EUARTs, the control socket
     EXPECT_EQ(endpoints.size(), 1u + 2u + 7u + 1u);
-    for (const std::string& name : {zkwire::PciCardEndpointName(), std::string("control.sock")}) {
+    for (const std::string& name :
+         {zkplatform::PciCardEndpointName(), std::string("control.sock")}) {
         const auto mode = std::filesystem::status(Path(name)).permissions();
         EXPECT_EQ(mode & std::filesystem::perms::all,
                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
@@ -256,7 +257,7 @@ TEST_F(SimulatorWire, LateDuplicateOnTheSerialLineComesFirstInTheStream) {
 }
 
 TEST_F(SimulatorWire, RefusedConfigWriteShowsInTheReadBack) {
-    auto card = DatagramClient::Unix(Path(zkwire::PciCardEndpointName()));
+    auto card = DatagramClient::Unix(Path(zkplatform::PciCardEndpointName()));
     Fault(Fault::RefuseConfigWrite);
     const auto write = MakeFrame(1, zk::cmdWriteConfig, 0, 40, 40, 0x0F, 0x0F);
     EXPECT_EQ(card.Exchange(write), write);

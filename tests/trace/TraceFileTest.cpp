@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "trace/InternText.h"
+#include "comm/InternText.h"
 #include "trace/TraceFormat.h"
 #include "trace/TraceReader.h"
 

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "trace/TraceRing.h"
+#include "comm/TraceRing.h"
 
 namespace {
 

@@ -72,7 +72,7 @@ TEST_F(ConnectionWindowTest, RowsFollowTheInterfaceAtShowAndOnChange) {
     };
     for (const auto& [kind, rows] : cases) {
         SCOPED_TRACE(kind);
-        data.InterfaceType = static_cast<std::uint8_t>(kind);
+        data.InterfaceType = static_cast<zk::InterfaceKind>(kind);
         zk::ConnectionWindowLogic fresh(host, &data);
         fresh.FormShow();
         EXPECT_EQ(fresh.State().ComboBox2Index, kind);
@@ -107,7 +107,8 @@ TEST_F(ConnectionWindowTest, OutOfListValuesSelectNoItemOrTheDefaultSpeed) {
     data.BaudRate = 14400;
     data.Parity = 3;
     data.EuartController = 4;
-    data.InterfaceType = 255;  // left by a set-up without an interface
+    data.InterfaceType =
+        static_cast<zk::InterfaceKind>(255);  // left by a set-up without an interface
     window.FormShow();
     const auto& s = window.State();
     EXPECT_EQ(data.InterfaceType, 7);

@@ -146,9 +146,9 @@ TEST_F(ModuleScanWindow, ClosingDuringTheSearchStopsItAndCloses) {
 // "Připojit" leaves the record as the connection window's set-up to the same
 // module does, and shows the same texts.
 TEST_F(ModuleScanWindow, PripojitConnectsAsTheConnectionWindowDoes) {
-    for (const unsigned kind : {zk::ikCom, zk::ikLanConverter}) {
+    for (const zk::InterfaceKind kind : {zk::ikCom, zk::ikLanConverter}) {
         SCOPED_TRACE(kind);
-        data.InterfaceType = other.InterfaceType = static_cast<std::uint8_t>(kind);
+        data.InterfaceType = other.InterfaceType = kind;
         other.UdpPort = UdpPort();
         Open();
         Search("1", "2", kind == zk::ikCom ? 6 : 0);  // 19200 Bd

@@ -52,6 +52,7 @@ void MainWindow::Bind() {
         {ui.Pipojen1, &MainWindowLogic::Pipojen1Click},
         {ui.VyhledaniModulu1, &MainWindowLogic::VyhledaniModulu1Click},
         {ui.ZalohaKonfigurace1, &MainWindowLogic::ZalohaKonfigurace1Click},
+        {ui.Komunikace1, &MainWindowLogic::Komunikace1Click},
         {ui.AdresaRychlost1, &MainWindowLogic::AdresaRychlost1Click},
         {ui.NastavAIN1, &MainWindowLogic::NastavAIN1Click},
         {ui.NastavDIO1, &MainWindowLogic::NastavDIO1Click},
@@ -79,6 +80,7 @@ void MainWindow::Render() {
     RenderItem(ui.Servis1->menuAction(), s.Servis1);
     RenderItem(ui.VyhledaniModulu1, s.VyhledaniModulu1);
     RenderItem(ui.ZalohaKonfigurace1, s.ZalohaKonfigurace1);
+    RenderItem(ui.Komunikace1, s.Komunikace1);
     RenderItem(ui.Nastaven1->menuAction(), s.Nastaven1);
     RenderItem(ui.AdresaRychlost1, s.AdresaRychlost1);
     RenderItem(ui.NastavAIN1, s.NastavAIN1);

@@ -14,6 +14,7 @@
 #include "ui/qt/DigitalSettingsDialog.h"
 #include "ui/qt/ModuleScanDialog.h"
 #include "ui/qt/StatusRegisterDialog.h"
+#include "ui/qt/TrafficDialog.h"
 
 namespace zk {
 namespace {
@@ -52,6 +53,8 @@ Factory FactoryOf(MenuWindow window) {
             return &Create<ModuleScanDialog>;
         case MenuWindow::ConfigBackup:
             return &Create<ConfigBackupDialog>;
+        case MenuWindow::Traffic:
+            return &Create<TrafficDialog>;
         default:
             return nullptr;
     }

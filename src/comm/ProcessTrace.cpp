@@ -1,10 +1,10 @@
-#include "trace/ProcessTrace.h"
+#include "comm/ProcessTrace.h"
 
 #include <atomic>
 #include <chrono>
 #include <mutex>
 
-#include "trace/InternText.h"
+#include "comm/InternText.h"
 
 namespace zk {
 namespace detail {

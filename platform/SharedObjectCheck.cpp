@@ -1,4 +1,4 @@
-#include "comm/SharedObjectCheck.h"
+#include "platform/SharedObjectCheck.h"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-namespace zk {
+namespace zkplatform {
 namespace {
 
 #if __SIZEOF_POINTER__ == 8
@@ -120,4 +120,4 @@ bool IsCompleteSharedObject(const std::string& path) {
     return complete;
 }
 
-}  // namespace zk
+}  // namespace zkplatform

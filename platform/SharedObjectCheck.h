@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace zk {
+namespace zkplatform {
 
 // True when the file at `path` is a complete ELF shared object for the machine
 // this program runs on: its class, byte order and machine are this build's,
@@ -12,4 +12,4 @@ namespace zk {
 // use (SIGBUS).
 bool IsCompleteSharedObject(const std::string& path);
 
-}  // namespace zk
+}  // namespace zkplatform

@@ -1,10 +1,10 @@
-#include "TermiosSpeed.h"
+#include "platform/TermiosSpeed.h"
 
 #include <array>
 
 #include "protocol/BaudCode.h"
 
-namespace zkwire {
+namespace zkplatform {
 namespace {
 
 // Indexed by BaudCode.
@@ -25,4 +25,4 @@ std::uint32_t BaudOfTermiosSpeed(speed_t speed) {
     return 0;
 }
 
-}  // namespace zkwire
+}  // namespace zkplatform

@@ -1,10 +1,10 @@
-#include "core/ExecutableFolder.h"
+#include "platform/ExecutableFolder.h"
 
 #include <unistd.h>
 
 #include <array>
 
-namespace zk {
+namespace zkplatform {
 
 std::string ExecutableFolder() {
     std::array<char, 4096> path{};
@@ -16,4 +16,4 @@ std::string ExecutableFolder() {
     return slash == 0 ? std::string("/") : exe.substr(0, slash);
 }
 
-}  // namespace zk
+}  // namespace zkplatform

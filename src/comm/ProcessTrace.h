@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "trace/TraceRecord.h"
-#include "trace/TraceRing.h"
+#include "comm/TraceRecord.h"
+#include "comm/TraceRing.h"
 
 namespace zk {
 

@@ -1,4 +1,4 @@
-#include "trace/InternText.h"
+#include "comm/InternText.h"
 
 #include <mutex>
 #include <set>

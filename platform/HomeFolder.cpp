@@ -1,11 +1,11 @@
-#include "core/HomeFolder.h"
+#include "platform/HomeFolder.h"
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-namespace zk {
+namespace zkplatform {
 
 std::string HomeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
@@ -14,4 +14,4 @@ std::string HomeFolder() {
     return {};
 }
 
-}  // namespace zk
+}  // namespace zkplatform

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "trace/TraceRecord.h"
+#include "comm/TraceRecord.h"
 
 namespace zk {
 

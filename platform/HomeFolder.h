@@ -2,10 +2,10 @@
 
 #include <string>
 
-namespace zk {
+namespace zkplatform {
 
 // The user's home folder: $HOME, else the one the user database names; empty
 // when neither says.
 std::string HomeFolder();
 
-}  // namespace zk
+}  // namespace zkplatform

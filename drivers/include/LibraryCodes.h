@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 
-// Result codes shared by all seven driver libraries (0 = success, 1..99 the
-// libraries' own codes) and their Czech texts.
+// The result codes of the driver libraries and of the tool's layer over them,
+// with their Czech texts, shared by the seven libraries, the tool and zkctl:
+// 0 is success everywhere, 1..99 are the libraries' own codes, the codes from
+// 100 on are the tool's.
 namespace zkdrv {
 
 inline constexpr std::uint32_t kOk = 0;
@@ -17,7 +19,8 @@ inline constexpr std::uint32_t kExceptionReply = 6;
 inline constexpr std::uint32_t kPortOpenFailed = 7;
 inline constexpr std::uint32_t kPortSetupFailed = 8;
 inline constexpr std::uint32_t kCardNotFound = 9;
-// The tool reports an absent entry point as 10 and asks the library for its text.
+// Also the tool's code when no library is loaded, or the entry point it needs
+// is absent; it then asks the library, if any, for the text.
 inline constexpr std::uint32_t kEntryAbsent = 10;
 inline constexpr std::uint32_t kUnknownHandle = 11;
 inline constexpr std::uint32_t kNotInitialised = 12;
@@ -30,16 +33,23 @@ inline constexpr std::uint32_t kSendFailed = 18;
 inline constexpr std::uint32_t kReceiveFailed = 19;
 inline constexpr std::uint32_t kTooManyConnections = 20;
 
+// The tool's codes: 100 + kind when the interface's library cannot be loaded,
+// 110 + kind when it lacks one of its entry points.
 inline constexpr std::uint32_t kFirstToolCode = 100;
+inline constexpr std::uint32_t kLoadFailedBase = 100;
+inline constexpr std::uint32_t kBadLibraryBase = 110;
 
-// UTF-8 text of a code; codes without a text of their own get a generic one
-// that names the number.
+// UTF-8 text of any code: below 100 a library's ("Vypršel časový limit
+// odpovědi"; a code without a text of its own gets a generic one that names
+// the number), from 100 on the tool's ("chyba inicializace knihovny
+// ZKCOM.DLL", "chybná knihovna ZKCOM.DLL", else "neznámý chybový kód").
 std::string LibraryCodeText(std::uint32_t code);
 
-// Fills `codeText` (1024 slots) from slot 0 with the Windows-1250 text of the
-// code, one character per slot, then a 0 slot; slots after it are untouched.
-// Returns kInvalidParameter for a null buffer or a code of 100 or more (which
-// still gets the generic text), else kOk.
+// A library's Error entry: fills `codeText` (1024 slots) from slot 0 with the
+// Windows-1250 text of the code, one character per slot, then a 0 slot; slots
+// after it are untouched. A code from 100 on is none of the library's: it
+// gets the generic text that names the number, and the result is
+// kInvalidParameter, as for a null buffer; else kOk.
 std::uint32_t WriteCodeText(std::uint32_t code, std::uint32_t* codeText);
 
 }  // namespace zkdrv

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace zkwire {
+namespace zkplatform {
 
 // The folder where the simulator publishes its endpoints and the libraries
 // look for them: $XDG_RUNTIME_DIR/zk when that variable is set, else
@@ -28,4 +28,4 @@ std::string PciCardEndpointName();                      // "zk9030.sock"
 std::string UsbConverterEndpointName();                 // "zk9020.sock"
 std::string EuartEndpointName(unsigned controller);     // "zk9050u-<c>.sock", c = 0..3
 
-}  // namespace zkwire
+}  // namespace zkplatform

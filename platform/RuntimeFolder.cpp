@@ -1,4 +1,4 @@
-#include "RuntimeFolder.h"
+#include "platform/RuntimeFolder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace zkwire {
+namespace zkplatform {
 
 std::string RuntimeFolderPath() {
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
@@ -76,4 +76,4 @@ std::string EuartEndpointName(unsigned controller) {
     return "zk9050u-" + std::to_string(controller) + ".sock";
 }
 
-}  // namespace zkwire
+}  // namespace zkplatform

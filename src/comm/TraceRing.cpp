@@ -1,4 +1,4 @@
-#include "trace/TraceRing.h"
+#include "comm/TraceRing.h"
 
 #include <cstdlib>
 #include <cstring>

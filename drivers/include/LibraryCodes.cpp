@@ -4,13 +4,14 @@
 #include <array>
 #include <string_view>
 
+#include "protocol/InterfaceTraits.h"
 #include "protocol/Win1250.h"
 #include "zkdriver.h"
 
 namespace zkdrv {
 namespace {
 
-constexpr std::array<std::string_view, 21> kTexts = {
+constexpr std::array<std::string_view, 21> kLibraryTexts = {
     "V pořádku",
     "Vypršel časový limit odpovědi",
     "Chybný kontrolní součet odpovědi",
@@ -34,24 +35,49 @@ constexpr std::array<std::string_view, 21> kTexts = {
     "Příliš mnoho otevřených spojení",
 };
 
+// The tool's codes come in runs of one code per interface kind, the text
+// followed by the file name of the kind's library.
+struct ToolCodeRun {
+    std::uint32_t first;
+    std::string_view text;
+};
+constexpr std::array<ToolCodeRun, 2> kToolCodeRuns{{
+    {kLoadFailedBase, "chyba inicializace knihovny "},
+    {kBadLibraryBase, "chybná knihovna "},
+}};
+constexpr std::string_view kUnknownToolCodeText = "neznámý chybový kód";
+
 // Leaves room for the terminating 0 inside the 100 meaningful slots.
 constexpr std::size_t kMaxTextLength = 99;
+
+std::string UnknownLibraryCodeText(std::uint32_t code) {
+    return "Neznámá chyba knihovny (kód " + std::to_string(code) + ")";
+}
 
 }  // namespace
 
 std::string LibraryCodeText(std::uint32_t code) {
-    if (code < kTexts.size()) return std::string(kTexts[code]);
-    return "Neznámá chyba knihovny (kód " + std::to_string(code) + ")";
+    if (code < kLibraryTexts.size()) return std::string(kLibraryTexts[code]);
+    if (code < kFirstToolCode) return UnknownLibraryCodeText(code);
+    for (const ToolCodeRun& run : kToolCodeRuns) {
+        if (code >= run.first && code - run.first < zk::kInterfaceKindCount) {
+            const auto kind = static_cast<zk::InterfaceKind>(code - run.first);
+            return std::string(run.text) + std::string(zk::TraitsOf(kind).libraryFile);
+        }
+    }
+    return std::string(kUnknownToolCodeText);
 }
 
 std::uint32_t WriteCodeText(std::uint32_t code, std::uint32_t* codeText) {
     if (codeText == nullptr) return kInvalidParameter;
-    const std::string text = zk::Utf8ToWin1250(LibraryCodeText(code));
+    const bool libraryCode = code < kFirstToolCode;
+    const std::string text =
+        zk::Utf8ToWin1250(libraryCode ? LibraryCodeText(code) : UnknownLibraryCodeText(code));
     const std::size_t length =
         std::min({text.size(), kMaxTextLength, std::size_t{ZK_CODE_TEXT_SLOTS} - 1});
     for (std::size_t i = 0; i < length; ++i) codeText[i] = static_cast<unsigned char>(text[i]);
     codeText[length] = 0;
-    return code < kFirstToolCode ? kOk : kInvalidParameter;
+    return libraryCode ? kOk : kInvalidParameter;
 }
 
 }  // namespace zkdrv

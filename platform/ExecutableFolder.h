@@ -2,10 +2,10 @@
 
 #include <string>
 
-namespace zk {
+namespace zkplatform {
 
 // Folder of the running executable, without a trailing slash; empty when it
 // cannot be told.
 std::string ExecutableFolder();
 
-}  // namespace zk
+}  // namespace zkplatform
