@@ -5,14 +5,17 @@
 #     <- service <- ui (window logic) <- ui/qt (Qt views) <- app
 # The other programs of the tool, zkctl (src/cli) and the gateway (src/gate),
 # sit at the level of app but beside the windows: they use service and below,
-# never ui or ui/qt, and nothing includes them. A new folder under src/ has no
-# place until it is given one here.
+# never ui or ui/qt, and nothing includes them. The calibration certificate
+# (src/certificate) draws a PDF with QtGui for the windows and zkctl alike: it
+# stands on service, and its header is all they see of it. A new folder under
+# src/ has no place until it is given one here.
 # drivers/include is the libraries' public interface (zkdriver.h and the
 # result codes with their texts), used by the libraries and the tool alike.
 # The libraries (drivers/) and the simulator (sim/) include protocol,
 # platform and their own folders only (the libraries also their public
 # interface): never src/, nor each other.
-# Qt is included by the views and the program only, never by window logic.
+# Qt is included by the views, the program and the certificate only, never by
+# window logic.
 #   scripts/check-layers.sh [ROOT]    ROOT: the tree to check (default: this one)
 # Prints every offending include as file:line and exits 1 when there is one.
 set -euo pipefail
@@ -71,7 +74,7 @@ function report(file, line, text) {
 }
 BEGIN {
   level["protocol"] = 0; level["platform"] = 1; level["drivers/include"] = 2
-  level["core"] = 10; level["comm"] = 20; level["trace"] = 25; level["config"] = 30; level["service"] = 40
+  level["core"] = 10; level["comm"] = 20; level["trace"] = 25; level["config"] = 30; level["service"] = 40; level["certificate"] = 45
   level["ui"] = 50; level["cli"] = 50; level["gate"] = 50
   level["ui/qt"] = 60; level["app"] = 70
 }
@@ -92,7 +95,7 @@ function check(file,    self, placed, line, n, name, to) {
       to = target(name, file)
       if (!placed) report(file, n, "src/" self " has no place in the layers")
       else if (!allowed(self, to)) report(file, n, self " includes " to " (\"" name "\")")
-    } else if (line ~ /^[ \t]*#[ \t]*include[ \t]*<[Qq]/ && self != "ui/qt" && self != "app") {
+    } else if (line ~ /^[ \t]*#[ \t]*include[ \t]*<[Qq]/ && self != "ui/qt" && self != "app" && self != "certificate") {
       name = line; sub(/^[^<]*</, "", name); sub(/>.*$/, "", name)
       report(file, n, self " includes Qt (<" name ">)")
     }

@@ -6,11 +6,12 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev llvm-14
-  nlohmann-json3-dev libcli11-dev
+  nlohmann-json3-dev libcli11-dev libssl-dev
   libtomlplusplus-dev libmosquitto-dev mosquitto mosquitto-clients openssl
   xvfb xauth x11-apps imagemagick
   qt6-qpa-plugins fonts-dejavu-core xdotool
   scdoc dpkg-dev lintian
+  poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

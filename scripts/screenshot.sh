@@ -7,8 +7,10 @@
 # docs/digital-inputs-window.png (the same pattern looped back to the inputs),
 # docs/analog-window.png, docs/counters-window.png (CNT0 running from a
 # preset, CNT1 preset), docs/status-register-window.png, and the
-# field-service windows docs/scan-window.png, docs/backup-window.png and
-# docs/traffic-window.png.
+# field-service windows docs/scan-window.png and docs/backup-window.png, the
+# calibration record window docs/calibration-record-window.png after a record
+# and the first page of its certificate docs/calibration-certificate.png, and
+# the traffic window docs/traffic-window.png.
 #   scripts/screenshot.sh                        the README's, at 100 % on 1024x768
 #   scripts/screenshot.sh --scale 1.5 --out DIR  the same windows at 150 %
 #                                                (QT_SCALE_FACTOR) on 1920x1080, into DIR
@@ -29,6 +31,16 @@ if [ "${1:-}" = "--in-xvfb" ]; then
   for _ in $(seq 100); do grep -qx ready "$work/sim.log" && break; sleep 0.1; done
   grep -qx ready "$work/sim.log" || { cat "$work/sim.log" >&2; exit 1; }
 
+  # The calibration record's reference and technician, as the record window
+  # keeps them (Windows-1250).
+  {
+    printf '[Kalibrace]\r\n'
+    printf '%b\r\n' 'Technik=Jana Nov\xe1kov\xe1' 'Etalon v\xfdrobce=Kalibr\xe1tory a.s.' \
+      'Etalon typ=K-55' 'Etalon v\xfdrobn\xed \xe8\xedslo=4711' \
+      'Etalon kalibra\xe8n\xed list=KL-2025/118' 'Etalon platnost do=31.12.2099' \
+      'Etalon nejistota=0,01 % + 0,2 mV' 'Okoln\xed podm\xednky=23 \xb0C, 45 % RV'
+    printf 'Slo\x9eka protokol\xf9=%s\r\n' "$work/kalibrace"
+  } >"$work/app/zksetup.ini"
   "$work/app/zksetup" >"$work/tool.log" 2>&1 &
   tool=$!
   main=$(timeout 20 xdotool search --sync --name "nastavení modulu" | head -1)
@@ -183,11 +195,60 @@ if [ "${1:-}" = "--in-xvfb" ]; then
   xdotool key Escape
   sleep 0.5
 
-  # "Servis" -> "Komunikace": every call of this session, from the set-up on.
+  # "Servis" -> "Protokol kalibrace" on AIN1, which the simulator gives an
+  # error of its own. zkctl records it first: a rig applies each step's value
+  # over the control socket, hands zkctl a line for it through a pipe and waits
+  # for its result. Then the input drifts, and the window records it again, so
+  # that its history shows the drift; and the first page of its certificate.
+  ctl() { "$root/build/default/bin/zkmodsim" ctl "$@" >/dev/null; }
+  steps=(-10 -5 0 5 10 0 9 -10 -5 0 5 10)
+  ctl skew 1 gain=1.02,offset=-15
+  mkfifo "$work/values"
+  "$work/app/zkctl" --settings "$work/app" -i pci -a 1 cal record AIN1 "+/- 10V ss" \
+    --values "$work/values" >"$work/record.out" 2>"$work/record.err" &
+  record=$!
+  exec 7>"$work/values"
+  for n in "${!steps[@]}"; do
+    ctl signal 1 "const:${steps[n]}"
+    if [ "$n" -eq 6 ]; then echo 9 >&7; else echo >&7; fi
+    for _ in $(seq 100); do
+      [ "$(grep -c '^  ' "$work/record.out")" -gt "$n" ] && break
+      sleep 0.1
+    done
+  done
+  exec 7>&-
+  wait "$record" || { cat "$work/record.err" >&2; exit 1; }
+  ctl skew 1 gain=1.025,offset=-10
   xdotool windowfocus --sync "$main"
   xdotool key alt+s
   sleep 0.5
   xdotool key Down Down Return
+  protocol=$(timeout 20 xdotool search --sync --name "Protokol kalibrace" | head -1)
+  sleep 0.5
+  xdotool windowfocus --sync "$protocol"
+  # Focus starts on the input (AIN0): AIN1, then 22 tabs reach "Začít"; the
+  # cursor then waits in "Přiložená hodnota", where Enter confirms.
+  xdotool key Down
+  xdotool key --repeat 22 --delay 5 Tab
+  xdotool key space
+  sleep 1
+  for n in "${!steps[@]}"; do
+    ctl signal 1 "const:${steps[n]}"
+    xdotool key Return
+    sleep 2
+  done
+  sleep 2
+  import -window "$protocol" "$shots/calibration-record-window.png"
+  certificate=$(ls -t "$work"/kalibrace/*/*.pdf | head -1)
+  pdftoppm -f 1 -l 1 -r 60 -png -singlefile "$certificate" "$shots/calibration-certificate"
+  xdotool key Escape
+  sleep 0.5
+
+  # "Servis" -> "Komunikace": every call of this session, from the set-up on.
+  xdotool windowfocus --sync "$main"
+  xdotool key alt+s
+  sleep 0.5
+  xdotool key Down Down Down Return
   traffic=$(timeout 20 xdotool search --sync --name "^Komunikace$" | head -1)
   sleep 2
   import -window "$traffic" "$shots/traffic-window.png"

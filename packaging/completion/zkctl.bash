@@ -1,5 +1,6 @@
 # bash completion for zkctl: sub-commands, options, interface names and other
-# fixed values, file names for backup, restore and diff.
+# fixed values, file names for backup, restore, diff and the calibration
+# records.
 
 _zkctl_reply() {  # words to offer, filtered by the current word
     local IFS=$'\n'
@@ -28,7 +29,11 @@ _zkctl() {
     local global="-h${nl}--help${nl}${connection}${nl}--json${nl}--trace"
     # Options that take a value (the next word is not a sub-command).
     local valued=" --settings -i --interface -p --port --ip --udp-port -a --address -s --speed"
-    valued+=" --parity -t --timeout --retries --from --to --undo --interval --count --trace "
+    valued+=" --parity -t --timeout --retries --from --to --undo --interval --count"
+    valued+=" --points --tolerance --guard-band --readings --band --reading-interval"
+    valued+=" --stable-timeout --values --serial --technician --ambient --ref-maker --ref-model"
+    valued+=" --ref-serial --ref-certificate --ref-due --ref-uncertainty --records -o --output"
+    valued+=" --input --range --trace "
     local speeds="600${nl}1200${nl}2400${nl}4800${nl}9600${nl}19200${nl}38400${nl}57600${nl}115200"
 
     case $prev in
@@ -46,8 +51,21 @@ _zkctl() {
             local IFS=$'\n'
             COMPREPLY=($(compgen -d -- "$cur"))
             return ;;
-        --undo | --trace)
+        --undo | --values | -o | --output | --trace)
             _zkctl_files "$cur"
+            return ;;
+        --records)
+            compopt -o filenames 2>/dev/null
+            local IFS=$'\n'
+            COMPREPLY=($(compgen -d -- "$cur"))
+            return ;;
+        --input)
+            _zkctl_reply "$(printf 'AIN%d\n' {0..11})" "$cur"
+            return ;;
+        --points | --tolerance | --guard-band | --readings | --band | --reading-interval | \
+            --stable-timeout | --serial | --technician | --ambient | --ref-maker | --ref-model | \
+            --ref-serial | --ref-certificate | --ref-due | --ref-uncertainty | --range)
+            COMPREPLY=()
             return ;;
         -p | --port | --ip | --udp-port | -a | --address | -t | --timeout | --retries | --from | \
             --to | --interval | --count)
@@ -73,7 +91,7 @@ _zkctl() {
             if [[ $cur == -* ]]; then
                 _zkctl_reply "$global" "$cur"
             else
-                _zkctl_reply "scan${nl}info${nl}config${nl}backup${nl}restore${nl}diff${nl}watch${nl}dout${nl}cnt${nl}stats" "$cur"
+                _zkctl_reply "scan${nl}info${nl}config${nl}backup${nl}restore${nl}diff${nl}watch${nl}dout${nl}cnt${nl}cal${nl}stats" "$cur"
             fi
             return ;;
         scan) options="--from${nl}--to${nl}--all-speeds${nl}--csv" ;;
@@ -81,6 +99,17 @@ _zkctl() {
         restore) options="--address-speed${nl}--undo${nl}--force${nl}--dry-run${nl}--confirm" ;;
         diff) options="--address-speed" ;;
         watch) options="--interval${nl}--count${nl}--csv" ;;
+        cal)
+            case ${words[1]-} in
+                record)
+                    options="--points${nl}--tolerance${nl}--guard-band${nl}--readings${nl}--band"
+                    options+="${nl}--reading-interval${nl}--stable-timeout${nl}--values"
+                    options+="${nl}--skip-adjust${nl}--serial${nl}--technician${nl}--ambient"
+                    options+="${nl}--ref-maker${nl}--ref-model${nl}--ref-serial${nl}--ref-certificate"
+                    options+="${nl}--ref-due${nl}--ref-uncertainty${nl}--records" ;;
+                report) options="-o${nl}--output${nl}--force" ;;
+                history) options="--input${nl}--range${nl}--serial${nl}--records" ;;
+            esac ;;
     esac
     if [[ $cur == -* ]]; then
         _zkctl_reply "-h${nl}--help${nl}${options:+$options$nl}${connection}${nl}--json${nl}--trace" "$cur"
@@ -121,6 +150,18 @@ _zkctl() {
             ((count == 1)) && _zkctl_reply "ain${nl}din${nl}status${nl}cnt" "$cur" ;;
         dout)
             ((count == 1)) && _zkctl_reply "set" "$cur" ;;
+        cal)
+            if ((count == 1)); then
+                _zkctl_reply "record${nl}report${nl}verify${nl}history" "$cur"
+            elif [[ ${words[1]} == record ]] && ((count == 2)); then
+                _zkctl_reply "$(printf 'AIN%d\n' {0..11})" "$cur"
+            elif [[ ${words[1]} == report || ${words[1]} == verify ]] && ((count == 2)); then
+                _zkctl_files "$cur" "*.[jJ][sS][oO][nN]"
+            elif [[ ${words[1]} == history ]] && ((count == 2)); then
+                compopt -o filenames 2>/dev/null
+                local IFS=$'\n'
+                COMPREPLY=($(compgen -d -- "$cur"))
+            fi ;;
         cnt)
             if ((count == 1)); then
                 _zkctl_reply "start${nl}stop${nl}clear${nl}preset" "$cur"

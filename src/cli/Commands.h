@@ -20,6 +20,10 @@ int WatchCommand(Session& session);       // watch
 std::vector<std::string> WatchedNames();  // what watch can watch
 int DoutSetCommand(Session& session);     // dout set
 int CounterCommand(Session& session);     // cnt
+int CalRecordCommand(Session& session);   // cal record
+int CalReportCommand(Session& session);   // cal report
+int CalVerifyCommand(Session& session);   // cal verify
+int CalHistoryCommand(Session& session);  // cal history
 int StatsCommand(Session& session);       // stats (no connection)
 
 }  // namespace zk::cli

@@ -176,6 +176,80 @@ void AddWatchDoutCnt(CLI::App& app, Options& o, Chosen& chosen) {
     chosen.emplace_back(stats, Command::Stats);
 }
 
+void AddCal(CLI::App& app, CalOptions& o, Chosen& chosen) {
+    CLI::App* cal =
+        Sub(app, "cal", "protokol kalibrace: stav před seřízením, seřízení, stav po seřízení");
+    cal->require_subcommand(1);
+
+    CLI::App* record = Sub(*cal, "record",
+                           "změří vstup v zkušebních bodech, seřídí ho a změří znovu; uloží "
+                           "protokol");
+    record->add_option("vstup", o.input, "AIN0-AIN11")->required()->type_name("AINn");
+    record->add_option("rozsah", o.range, "rozsah (\"+/- 10V ss\", \"20mA st\", 0-13)")
+        ->required()
+        ->type_name("ROZSAH");
+    record->add_option("--points", o.points, "zkušební body v % rozsahu (0;25;50;75;100)")
+        ->type_name("BODY");
+    record->add_option("--tolerance", o.tolerance, "tolerance v % rozsahu (podle rozsahu)")
+        ->type_name("%");
+    record
+        ->add_option("--guard-band", o.guardBand,
+                     "ochranné pásmo v % rozsahu (0: jednoduché přijetí)")
+        ->type_name("%");
+    record->add_option("--readings", o.readings, "ustálení: počet čtení v řadě (5)")
+        ->check(NumberIn(1, 1000))
+        ->type_name("N");
+    record->add_option("--band", o.band, "ustálení: pásmo v % rozsahu (pětina tolerance)")
+        ->type_name("%");
+    record->add_option("--reading-interval", o.readingInterval, "ustálení: odstup čtení v ms (200)")
+        ->check(NumberIn(1, 600000))
+        ->type_name("MS");
+    record->add_option("--stable-timeout", o.stableTimeout, "ustálení: nejdéle v s (10)")
+        ->type_name("S");
+    record
+        ->add_option("--values", o.valuesFile,
+                     "přiložené hodnoty ze souboru, řádek na krok (prázdný: jmenovitá)")
+        ->type_name("SOUBOR");
+    record->add_flag("--skip-adjust", o.skipAdjust,
+                     "vynechá seřízení, vyhovuje-li stav před seřízením");
+    record->add_option("--serial", o.serial, "výrobní číslo modulu (složka protokolů)")
+        ->type_name("TEXT");
+    record->add_option("--technician", o.technician, "jméno technika")->type_name("TEXT");
+    record->add_option("--ambient", o.ambient, "okolní podmínky")->type_name("TEXT");
+    record->add_option("--ref-maker", o.refMaker, "etalon: výrobce")->type_name("TEXT");
+    record->add_option("--ref-model", o.refModel, "etalon: typ")->type_name("TEXT");
+    record->add_option("--ref-serial", o.refSerial, "etalon: výrobní číslo")->type_name("TEXT");
+    record->add_option("--ref-certificate", o.refCertificate, "etalon: číslo kalibračního listu")
+        ->type_name("TEXT");
+    record->add_option("--ref-due", o.refDue, "etalon: platnost kalibrace do (RRRR-MM-DD)")
+        ->type_name("DATUM");
+    record->add_option("--ref-uncertainty", o.refUncertainty, "etalon: nejistota")
+        ->type_name("TEXT");
+    record->add_option("--records", o.recordsFolder, "složka protokolů")->type_name("SLOŽKA");
+    chosen.emplace_back(record, Command::CalRecord);
+
+    CLI::App* report = Sub(*cal, "report", "vytvoří z protokolu kalibrační list PDF");
+    report->add_option("protokol", o.file, "protokol (JSON)")->required()->type_name("SOUBOR");
+    report->add_option("-o,--output", o.output, "soubor PDF (jinak vedle protokolu)")
+        ->type_name("SOUBOR");
+    report->add_flag("--force", o.force, "přepíše existující soubor PDF");
+    chosen.emplace_back(report, Command::CalReport);
+
+    CLI::App* verify = Sub(*cal, "verify", "ověří kontrolní součet SHA-256 protokolu");
+    verify->add_option("protokol", o.file, "protokol (JSON)")->required()->type_name("SOUBOR");
+    chosen.emplace_back(verify, Command::CalVerify);
+
+    CLI::App* history = Sub(
+        *cal, "history", "vypíše drift: předchozí stav po seřízení vedle nynějšího stavu před ním");
+    history->add_option("složka", o.file, "složka protokolů modulu (jinak podle modulu)")
+        ->type_name("SLOŽKA");
+    history->add_option("--input", o.input, "jen vstup AINn")->type_name("AINn");
+    history->add_option("--range", o.range, "jen rozsah")->type_name("ROZSAH");
+    history->add_option("--serial", o.serial, "výrobní číslo modulu")->type_name("TEXT");
+    history->add_option("--records", o.recordsFolder, "složka protokolů")->type_name("SLOŽKA");
+    chosen.emplace_back(history, Command::CalHistory);
+}
+
 }  // namespace
 
 ParsedArguments ParseArguments(int argc, const char* const* argv, Options& options,
@@ -193,12 +267,14 @@ ParsedArguments ParseArguments(int argc, const char* const* argv, Options& optio
     app.footer(
         "Návratové kódy: 0 v pořádku, 1 diff: rozdíly nalezeny, 2 chybné volby, 3 připojení,\n"
         "4 modul neodpovídá, 5 zápis selhal nebo odmítnut, 6 zpětné čtení nesouhlasí,\n"
-        "7 soubor, 130 zastaveno (Ctrl-C).");
+        "7 soubor, 8 cal: vstup nevyhovuje toleranci, 9 cal: hodnota se neustálila,\n"
+        "130 zastaveno (Ctrl-C).");
     AddConnectionOptions(app, options);
     Chosen chosen;
     AddScanInfoConfig(app, options, chosen);
     AddBackupRestoreDiff(app, options, chosen);
     AddWatchDoutCnt(app, options, chosen);
+    AddCal(app, options.cal, chosen);
 
     try {
         app.parse(argc, argv);

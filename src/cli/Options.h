@@ -6,6 +6,29 @@
 
 namespace zk::cli {
 
+// cal: the calibration record's options. Numbers with a fraction stay text
+// until the command reads them (a point or a comma).
+struct CalOptions {
+    std::string input;
+    std::string range;
+    std::string points;
+    std::string tolerance;
+    std::string guardBand;
+    std::optional<unsigned> readings;
+    std::string band;
+    std::optional<unsigned> readingInterval;
+    std::string stableTimeout;  // s
+    std::string valuesFile;
+    bool skipAdjust = false;
+    std::string recordsFolder;
+    std::string serial;
+    std::optional<std::string> technician, ambient, refMaker, refModel, refSerial, refCertificate,
+        refDue, refUncertainty;
+    std::string file;  // report, verify: the record; history: the module's folder
+    std::string output;
+    bool force = false;
+};
+
 // What the command line asked for.
 struct Options {
     std::string settingsFolder;
@@ -36,6 +59,7 @@ struct Options {
     std::optional<unsigned> count;
     std::vector<std::string> values;
     std::string action;
+    CalOptions cal;
 };
 
 // The sub-command to run.
@@ -50,6 +74,10 @@ enum class Command {
     Watch,
     DoutSet,
     Counters,
+    CalRecord,
+    CalReport,
+    CalVerify,
+    CalHistory,
     Stats,
 };
 

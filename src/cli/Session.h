@@ -49,6 +49,9 @@ public:
     TerminalProgress Progress() const;
     // Asks on standard error, reads the answer; whether it is yes.
     bool Confirmed(const std::string& question);
+    // Prompts and notes on standard error, answers from standard input.
+    std::ostream& Err() { return err_; }
+    std::istream& In() { return in_; }
 
     const Options& options;
     TData data;

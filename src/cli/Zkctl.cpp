@@ -25,6 +25,8 @@ constexpr CommandRow kCommandRows[] = {
     {Command::Backup, BackupCommand},       {Command::Restore, RestoreCommand},
     {Command::Diff, DiffCommand},           {Command::Watch, WatchCommand},
     {Command::DoutSet, DoutSetCommand},     {Command::Counters, CounterCommand},
+    {Command::CalRecord, CalRecordCommand}, {Command::CalReport, CalReportCommand},
+    {Command::CalVerify, CalVerifyCommand}, {Command::CalHistory, CalHistoryCommand},
 };
 
 int RunCommand(Command command, Session& session) {

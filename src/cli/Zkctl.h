@@ -16,7 +16,9 @@ enum ExitCode : int {
                         // model's backup)
     kExitMismatch = 6,  // a byte read back differs from the one written
     kExitFile = 7,      // a file cannot be read or written, or is damaged
-    kExitStopped = 130,  // Ctrl-C stopped a search, backup or restore
+    kExitOutOfTolerance = 8,  // cal record: the input as left is out of tolerance (record saved)
+    kExitUnstable = 9,        // cal record: a reading did not settle within its time
+    kExitStopped = 130,       // Ctrl-C stopped a search, backup or restore
 };
 
 // Set (by a signal handler) to end `watch` and stop a search, backup or

@@ -56,6 +56,11 @@ std::optional<double> ParseEnteredValue(std::string_view text, std::string_view 
     return ParseDecimalNumber(text, {.blanks = " \t", .plusSign = true, .separator = separator});
 }
 
+std::optional<double> ParseDecimalText(std::string_view text) {
+    if (const auto value = ParseEnteredValue(text, ".")) return value;
+    return ParseEnteredValue(text, ",");
+}
+
 std::int32_t IntegerOr(std::string_view text, std::int32_t fallback) {
     return ParseInteger(text).value_or(fallback);
 }

@@ -35,6 +35,10 @@ std::optional<std::uint32_t> ParsePresetArgument(std::string_view text);
 // the double range.
 std::optional<double> ParseEnteredValue(std::string_view text, std::string_view separator);
 
+// A number typed where a point and a comma are both taken as the decimal
+// separator (the calibration record's fields and zkctl cal's arguments).
+std::optional<double> ParseDecimalText(std::string_view text);
+
 // The integer, or `fallback` when the text is not one.
 std::int32_t IntegerOr(std::string_view text, std::int32_t fallback);
 

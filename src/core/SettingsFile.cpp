@@ -35,6 +35,8 @@ constexpr const char* kKeyUdpTimeout = "UDP timeout";
 constexpr const char* kSecEuart = "ZK-9050U";
 constexpr const char* kKeyEuart = "Řadič EUART";
 
+constexpr const char* kSecCalibration = "Kalibrace";
+
 constexpr const char* kNoInterface = "jkl";
 
 // Interface names, index = InterfaceKind.
@@ -123,6 +125,39 @@ std::string SingleLine(std::string text) {
     return text;
 }
 
+// The calibration record's keys, each with its field.
+struct CalibrationKey {
+    const char* key;
+    std::string CalibrationSettings::*field;
+};
+constexpr CalibrationKey kCalibrationKeys[] = {
+    {"Etalon výrobce", &CalibrationSettings::ReferenceMaker},
+    {"Etalon typ", &CalibrationSettings::ReferenceModel},
+    {"Etalon výrobní číslo", &CalibrationSettings::ReferenceSerialNumber},
+    {"Etalon kalibrační list", &CalibrationSettings::ReferenceCertificateNumber},
+    {"Etalon platnost do", &CalibrationSettings::ReferenceCertificateDue},
+    {"Etalon nejistota", &CalibrationSettings::ReferenceUncertainty},
+    {"Technik", &CalibrationSettings::Technician},
+    {"Okolní podmínky", &CalibrationSettings::Ambient},
+    {"Složka protokolů", &CalibrationSettings::RecordsFolder},
+};
+
+// The section stands on its own: it is read whether or not the file names an
+// interface.
+void ReadCalibration(const SettingsIni& ini, CalibrationSettings& settings) {
+    for (const CalibrationKey& k : kCalibrationKeys)
+        if (const auto value = ini.Get(kSecCalibration, k.key)) {
+            settings.*k.field = *value;
+            settings.Remembered = true;
+        }
+}
+
+void WriteCalibration(SettingsIni& ini, const CalibrationSettings& settings) {
+    if (!settings.Remembered) return;
+    for (const CalibrationKey& k : kCalibrationKeys)
+        ini.Set(kSecCalibration, k.key, SingleLine(settings.*k.field));
+}
+
 }  // namespace
 
 void SetSettingsFolder(std::string folder) { FolderOverride() = std::move(folder); }
@@ -138,6 +173,7 @@ std::string SettingsFilePath() { return CurrentSettingsLocation().writePath; }
 bool ReadSettings(TData* data) {
     if (data == nullptr) return false;
     const SettingsIni ini(ReadFileBytes(CurrentSettingsLocation().readPath));
+    ReadCalibration(ini, data->Calibration);
 
     if (ini.Get(kSecConnection, kKeyInterface, kNoInterface) == kNoInterface) return false;
     const std::string name = ini.Get(kSecConnection, kKeyInterface, "COMx");
@@ -210,6 +246,7 @@ bool WriteSettings(const TData* data, std::string& failure) {
     }
     WriteInteger(ini, kSecConnection, kKeyAddress, d.ModuleAddress);
     WriteInteger(ini, kSecConnection, kKeyBaud, static_cast<std::int32_t>(d.BaudRate));
+    WriteCalibration(ini, d.Calibration);
 
     if (std::string why; !MakeFoldersOf(location.writePath, why)) {
         failure = location.writePath + ": " + why;

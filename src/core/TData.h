@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/CalibrationSettings.h"
 #include "core/ModuleConfigImage.h"
 #include "protocol/InterfaceKind.h"
 
@@ -39,6 +40,7 @@ struct TData {
     std::string ReservedText2;
     std::array<std::uint32_t, 16> DriverParams{};
     ModuleConfigImage ConfigImage;
+    CalibrationSettings Calibration;
 };
 
 // Puts the defaults into every field; does nothing for a null record.

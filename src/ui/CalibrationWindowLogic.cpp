@@ -117,6 +117,18 @@ void CalibrationWindowLogic::Button3Click() {
     RequestClose();
 }
 
+void CalibrationWindowLogic::Button5Click() {
+    Handle([&](TData&) {
+        if (calState_ != CalibrationState::Idle || !openRecordWindow_) return;
+        const int input = state_.ComboBox2Index;
+        const int range = state_.ComboBox1Index;
+        if (input < 0 || range < 0) return;
+        // Its exchanges and this window's tick must not interleave.
+        TickHold hold(host_);
+        openRecordWindow_(static_cast<unsigned>(input), static_cast<unsigned>(range));
+    });
+}
+
 void CalibrationWindowLogic::Timer1Timer() {
     // A tick the platform still delivers during a step waits for the next one.
     if (HandlerRunning()) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,7 @@ struct CalibrationWindowState {
     std::string Button2Caption = "Potvrzení";
     std::string Button4Caption = "Zrušit";
     std::string Button3Caption = "Cancel";
+    std::string Button5Caption = "Protokol kalibrace…";
 };
 
 // CalState: where a calibration stands, by the step it waits for.
@@ -69,6 +71,12 @@ public:
     void Button3Click();
     // Every 500 ms: ShowLiveValue.
     void Timer1Timer();
+    // "Protokol kalibrace…": while no calibration runs, the record window for
+    // the input and range chosen.
+    void Button5Click();
+    void SetRecordWindowOpener(std::function<void(unsigned input, unsigned rangeCode)> opener) {
+        openRecordWindow_ = std::move(opener);
+    }
 
     CalibrationState CalState() const { return calState_; }
     std::uint8_t CalInput() const { return calInput_; }
@@ -102,6 +110,7 @@ private:
     double zeroReading_ = 0.0;
     double spanReading_ = 0.0;
     CalibrationBlock block_;
+    std::function<void(unsigned, unsigned)> openRecordWindow_;
 };
 
 }  // namespace zk

@@ -9,19 +9,20 @@ namespace zk {
 
 // The windows the main menu opens.
 enum class MenuWindow {
-    Connection,       // TFormPripojeni
-    AddressBaud,      // TForm12
-    AnalogSettings,   // TForm13
-    DigitalSettings,  // TForm14
-    Calibration,      // TForm6
-    AnalogLive,       // TForm3
-    Counters,         // TForm4
-    DigitalInputs,    // TForm11
-    DigitalOutputs,   // TForm9
-    StatusRegister,   // TForm15
-    ModuleScan,       // Vyhledání modulů
-    ConfigBackup,     // Záloha konfigurace
-    Traffic,          // Komunikace
+    Connection,         // TFormPripojeni
+    AddressBaud,        // TForm12
+    AnalogSettings,     // TForm13
+    DigitalSettings,    // TForm14
+    Calibration,        // TForm6
+    AnalogLive,         // TForm3
+    Counters,           // TForm4
+    DigitalInputs,      // TForm11
+    DigitalOutputs,     // TForm9
+    StatusRegister,     // TForm15
+    ModuleScan,         // Vyhledání modulů
+    ConfigBackup,       // Záloha konfigurace
+    CalibrationRecord,  // Protokol kalibrace
+    Traffic,            // Komunikace
 };
 
 class MainWindowHost : public WindowHost {

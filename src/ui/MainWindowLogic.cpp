@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "comm/DriverLayer.h"
+#include "comm/ProcessTrace.h"
 #include "core/PrintableText.h"
 #include "core/SettingsFile.h"
-#include "comm/ProcessTrace.h"
 
 namespace zk {
 namespace {
@@ -35,6 +35,7 @@ MainWindowLogic::MainWindowLogic(MainWindowHost& host, DataFactory makeData)
     s.Servis1.Caption = "&Servis";
     s.VyhledaniModulu1.Caption = "Vyhledání modulů";
     s.ZalohaKonfigurace1.Caption = "Záloha konfigurace";
+    s.ProtokolKalibrace1.Caption = "Protokol kalibrace";
     s.Komunikace1.Caption = "Komunikace";
     s.Nastaven1.Caption = "&Nastavení";
     s.AdresaRychlost1.Caption = "Adresa, rychlost";
@@ -73,6 +74,7 @@ std::vector<MainWindowLogic::MenuEntry> MainWindowLogic::MenuEntries() {
         {&s.Statusregistr1, &s.Okamithodnoty1, MenuWindow::StatusRegister},
         {&s.VyhledaniModulu1, &s.Servis1, MenuWindow::ModuleScan},
         {&s.ZalohaKonfigurace1, &s.Servis1, MenuWindow::ConfigBackup},
+        {&s.ProtokolKalibrace1, &s.Servis1, MenuWindow::CalibrationRecord},
         {&s.Komunikace1, &s.Servis1, MenuWindow::Traffic},
     };
 }
@@ -150,6 +152,7 @@ void MainWindowLogic::ShowConnection(const TData& d) {
 void MainWindowLogic::Pipojen1Click() { OpenWindow(MenuWindow::Connection); }
 void MainWindowLogic::VyhledaniModulu1Click() { OpenWindow(MenuWindow::ModuleScan); }
 void MainWindowLogic::ZalohaKonfigurace1Click() { OpenWindow(MenuWindow::ConfigBackup); }
+void MainWindowLogic::ProtokolKalibrace1Click() { OpenWindow(MenuWindow::CalibrationRecord); }
 void MainWindowLogic::Komunikace1Click() { OpenWindow(MenuWindow::Traffic); }
 void MainWindowLogic::AdresaRychlost1Click() { OpenWindow(MenuWindow::AddressBaud); }
 void MainWindowLogic::NastavAIN1Click() { OpenWindow(MenuWindow::AnalogSettings); }

@@ -23,6 +23,7 @@ struct MainWindowState {
     MenuItemState Servis1;  // the field-service tools
     MenuItemState VyhledaniModulu1;
     MenuItemState ZalohaKonfigurace1;
+    MenuItemState ProtokolKalibrace1;
     MenuItemState Komunikace1;  // the traffic monitor
     MenuItemState Nastaven1;
     MenuItemState AdresaRychlost1;
@@ -65,6 +66,7 @@ public:
     void Pipojen1Click();
     void VyhledaniModulu1Click();
     void ZalohaKonfigurace1Click();
+    void ProtokolKalibrace1Click();
     void Komunikace1Click();
     void AdresaRychlost1Click();
     void NastavAIN1Click();

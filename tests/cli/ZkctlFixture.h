@@ -51,6 +51,10 @@ protected:
     // zkctl with the settings of an empty folder (the defaults) unless the
     // arguments name another, over UDP unless they choose another interface.
     Outcome Run(std::vector<std::string> arguments, const std::string& input = {}) {
+        std::istringstream in(input);
+        return Run(std::move(arguments), in);
+    }
+    Outcome Run(std::vector<std::string> arguments, std::istream& in) {
         std::vector<std::string> all{"zkctl"};
         if (std::find(arguments.begin(), arguments.end(), "--settings") == arguments.end())
             all.insert(all.end(), {"--settings", folder.Path()});
@@ -60,7 +64,6 @@ protected:
         std::vector<const char*> argv;
         for (const std::string& a : all) argv.push_back(a.c_str());
         std::ostringstream out, err;
-        std::istringstream in(input);
         const int code =
             zk::cli::RunZkctl(static_cast<int>(argv.size()), argv.data(), out, err, in, stop);
         return {code, out.str(), err.str()};

@@ -1,13 +1,19 @@
-// zkctl as a program: it starts without a display, ends `watch` cleanly on
-// Ctrl-C with every line out, and reports a failure as one line and a code.
+// zkctl as a program: it starts without a display (and draws a calibration
+// certificate without one), ends `watch` cleanly on Ctrl-C with every line
+// out, and reports a failure as one line and a code.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "InProcessSimulator.h"
+#include "PdfText.h"
 #include "ProgramChild.h"
 #include "TempFolder.h"
+#include "service/CalibrationDecision.h"
+#include "service/CalibrationRecordFile.h"
 
 namespace {
 
@@ -15,8 +21,8 @@ const std::vector<std::pair<std::string, std::string>> kNoDisplay{{"DISPLAY", ""
                                                                   {"WAYLAND_DISPLAY", ""}};
 
 TEST(ZkctlProgram, HelpForEverySubcommandWithoutADisplay) {
-    for (const char* command :
-         {"", "scan", "info", "config", "backup", "restore", "diff", "watch", "dout", "cnt"}) {
+    for (const char* command : {"", "scan", "info", "config", "backup", "restore", "diff", "watch",
+                                "dout", "cnt", "cal"}) {
         std::vector<std::string> arguments;
         if (*command != '\0') arguments.push_back(command);
         arguments.push_back("--help");
@@ -26,6 +32,41 @@ TEST(ZkctlProgram, HelpForEverySubcommandWithoutADisplay) {
         zkctl.WaitForLine("(konec)", 5000);  // reads up to the end of the output
         EXPECT_EQ(zkctl.Wait(5000), 0) << command;
         EXPECT_NE(zkctl.Output().find(usage), std::string::npos) << zkctl.Output();
+    }
+}
+
+TEST(ZkctlProgram, DrawsACertificateWithoutADisplay) {
+    zktest::TempFolder folder;
+    zk::CalibrationRecord record;
+    record.Module.Identification = "ZK-4412  v.1.03";
+    record.Module.Model = "ZK-4412";
+    record.Module.Address = 3;
+    record.RangeCode = 13;
+    record.PointPercents = {20};
+    record.Technician = "Eva Malá";
+    record.StartedUtc = "2025-06-01T10:00:00Z";
+    record.FinishedUtc = "2025-06-01T10:01:00Z";
+    zk::PointReading point;
+    point.Percent = 20;
+    point.Nominal = point.Applied = 4.0;
+    point.Mean = point.Min = point.Max = 4.004;
+    point.Count = 5;
+    zk::JudgePoint(point, *zk::SpanOfRange(13), zk::RuleOf(record));
+    record.AsFound = record.AsLeft = {point};
+    const std::string file = folder.Path() + "/protokol.json";
+    std::ofstream(file) << zk::RecordToJson(record);
+
+    std::vector<std::pair<std::string, std::string>> environment = kNoDisplay;
+    environment.emplace_back("QT_QPA_PLATFORM", "");
+    zktest::ProgramChild zkctl(ZKCTL_PROGRAM, {"cal", "report", file}, environment);
+    EXPECT_EQ(zkctl.Wait(20000), 0) << zkctl.ErrorText();
+    const std::string pdf = folder.Path() + "/protokol.pdf";
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    if (zktest::PdfTextAvailable()) {
+        const std::optional<std::string> text = zktest::PdfText(pdf);
+        ASSERT_TRUE(text);
+        EXPECT_NE(text->find("VYHOVUJE"), std::string::npos) << *text;
+        EXPECT_NE(text->find("Eva Malá"), std::string::npos) << *text;
     }
 }
 

@@ -319,6 +319,42 @@ TEST_F(SettingsFileTest, LineBreakInIpAddressCannotAddKeys) {
     EXPECT_EQ(back.ModuleAddress, 1);
 }
 
+// The calibration record's reference and technician: kept in their own
+// section, read whether or not the file names an interface, saved only once
+// they were set, every other line as it was.
+TEST_F(SettingsFileTest, CalibrationSectionRoundTrips) {
+    WriteFile("; dílna\n[Kalibrace]\nTechnik=Jiří Dvořák\nPoznámka=nechat\n");
+    EXPECT_FALSE(ReadSettings(&data_));  // no interface named
+    EXPECT_TRUE(data_.Calibration.Remembered);
+    EXPECT_EQ(data_.Calibration.Technician, "Jiří Dvořák");
+    EXPECT_EQ(data_.Calibration.ReferenceMaker, "");
+
+    data_.Calibration.ReferenceMaker = "Kalibrátory a.s.";
+    data_.Calibration.ReferenceCertificateDue = "31.12.2026";
+    data_.Calibration.ReferenceUncertainty = "0,01 % ± 0,2 mV";
+    data_.Calibration.Ambient = "23 °C\n[Připojení]\nAdresa=99";  // one line in the file
+    ASSERT_TRUE(WriteSettings(&data_));
+    TData back;
+    SetDefaults(&back);
+    ASSERT_TRUE(ReadSettings(&back));
+    EXPECT_EQ(back.ModuleAddress, 1);
+    EXPECT_EQ(back.Calibration.Technician, "Jiří Dvořák");
+    EXPECT_EQ(back.Calibration.ReferenceMaker, "Kalibrátory a.s.");
+    EXPECT_EQ(back.Calibration.ReferenceCertificateDue, "31.12.2026");
+    EXPECT_EQ(back.Calibration.ReferenceUncertainty, "0,01 % ± 0,2 mV");
+    const std::string text = ReadFile();
+    EXPECT_NE(text.find("; dílna"), std::string::npos);
+    EXPECT_NE(text.find("Poznámka=nechat"), std::string::npos);
+    EXPECT_NE(text.find("Etalon výrobce=Kalibrátory a.s."), std::string::npos);
+
+    // A record that never set them adds no section.
+    ASSERT_TRUE(fs::remove(SettingsFilePath()));
+    TData plain;
+    SetDefaults(&plain);
+    ASSERT_TRUE(WriteSettings(&plain));
+    EXPECT_EQ(ReadFile().find("Kalibrace"), std::string::npos);
+}
+
 TEST_F(SettingsFileTest, CorruptAndBinaryFilesNeverCrash) {
     const std::string files[] = {
         std::string("\0\1\2\3[Připojení]\nRozhraní=ZK-9020\n", 30),

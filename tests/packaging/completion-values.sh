@@ -33,7 +33,7 @@ expect "-i ''" com isa pci usb lan modbus euart
 expect "--interface m" modbus
 expect "--parity ''" suda licha zadna
 expect "-s 1" 1200 19200 115200
-expect "''" scan info config backup restore diff watch dout cnt
+expect "''" scan info config backup restore diff watch dout cnt cal
 expect "-i com -p 1 -a 3 w" watch
 expect "--json -t 500 s" scan
 expect "info ''"
@@ -56,6 +56,14 @@ expect "restore $files/" "$files/podslozka" "$files/zaloha.json"
 expect "restore --undo $files/p" "$files/podslozka" "$files/poznamky.txt"
 expect "diff $files/zaloha.json $files/z" "$files/zaloha.json"
 expect "--settings $files/" "$files/podslozka"
+expect "cal ''" record report verify history
+expect "cal record A" $(printf 'AIN%d ' {0..11})
+expect "cal record AIN2 '\"+/- 10V ss\"' --ref-d" --ref-due
+expect "cal record AIN2 x --values $files/p" "$files/podslozka" "$files/poznamky.txt"
+expect "cal report $files/" "$files/podslozka" "$files/zaloha.json"
+expect "cal verify $files/z" "$files/zaloha.json"
+expect "cal history $files/" "$files/podslozka"
+expect "cal history --input AIN1" AIN1 AIN10 AIN11
 
 load_completion zkmodsim "$folder/zkmodsim.bash" || exit 1
 expect "--no-c" --no-cards --no-com --no-control

@@ -187,10 +187,11 @@ TEST_F(QtScreenReader, WithoutAConnectionEachWindowSaysSo) {
     };
     const Case cases[] = {
         {"AdresaRychlost1", "Button2"},  // "Přečíst"
-        {"NastavAIN1", "Button2"},      {"NastavDIO1", "Button2"}, {"Kalibracevstup1", nullptr},
-        {"OkamAIN2", nullptr},          {"OkamCNT", nullptr},      {"OkamDIN2", nullptr},
+        {"NastavAIN1", "Button2"},      {"NastavDIO1", "Button2"},
+        {"Kalibracevstup1", nullptr},   {"OkamAIN2", nullptr},
+        {"OkamCNT", nullptr},           {"OkamDIN2", nullptr},
         {"OkamDOUT1", "Button1"},  // "Zapsat"
-        {"Statusregistr1", nullptr},
+        {"Statusregistr1", nullptr},    {"ProtokolKalibrace1", nullptr},
     };
     for (const Case& c : cases) {
         InWindow(c.item, [&](QDialog& dialog) {
@@ -284,6 +285,20 @@ TEST_F(QtScreenReader, StatusTextsAndValuesAreReadOutWithTheirNames) {
         TypeText(dialog, "Do adresy", "2");
         Click(dialog, "Button1");  // "Hledat"
         ExpectStatusHeard(dialog, U(" Nalezeno modulů: 1."));
+    });
+    InWindow("ProtokolKalibrace1", [&](QDialog& dialog) {
+        EXPECT_EQ(HeardInRow(dialog, U("Kalibrovaný vstup")), "AIN0");
+        EXPECT_EQ(HeardInRow(dialog, U("Zkušební body [% rozsahu]")), "0; 25; 50; 75; 100");
+        // The warning of a missing due date is read out as shown.
+        EXPECT_EQ(HeardInRow(dialog, U("Upozornění")), U("Zadej platnost kalibrace etalonu."));
+        PutText(dialog, U("Platnost kalibrace do"), "1.1.2020");
+        EXPECT_EQ(HeardInRow(dialog, U("Upozornění")),
+                  U("Pozor: platnost kalibrace etalonu skončila 1.1.2020!"));
+        EXPECT_TRUE(WaitUntil([&] {
+            bool number = false;
+            QLocale::system().toDouble(HeardInRow(dialog, U("Okamžitá hodnota")), &number);
+            return number;
+        })) << HeardInRow(dialog, U("Okamžitá hodnota")).toStdString();
     });
     InWindow("ZalohaKonfigurace1", [&](QDialog& dialog) {
         EXPECT_TRUE(HeardInRow(dialog, U("Připojený modul")).startsWith("ZK-4411"))

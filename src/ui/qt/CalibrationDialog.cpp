@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 
+#include "ui/qt/CalibrationRecordDialog.h"
 #include "ui/qt/QtPlatform.h"
 #include "ui/qt/WidgetRender.h"
 #include "ui_CalibrationDialog.h"
@@ -15,6 +16,11 @@ namespace zk {
 CalibrationDialog::CalibrationDialog(TData& record, QWidget* parent)
     : LogicDialog(parent), ui_(std::make_unique<Ui::TForm6>()), logic_(*this, &record) {
     ui_->setupUi(this);
+    logic_.SetRecordWindowOpener([this, &record](unsigned input, unsigned rangeCode) {
+        CalibrationRecordDialog dialog(record, this);
+        dialog.Preselect(input, rangeCode);
+        dialog.exec();
+    });
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -45,6 +51,8 @@ void CalibrationDialog::Bind() {
             [this] { Run([this] { logic_.Button4Click(); }); });
     connect(ui.Button3, &QPushButton::clicked, this,
             [this] { Run([this] { logic_.Button3Click(); }); });
+    connect(ui.Button5, &QPushButton::clicked, this,
+            [this] { Run([this] { logic_.Button5Click(); }); });
     connect(Timer1, &QTimer::timeout, this, [this] { Run([this] { logic_.Timer1Timer(); }); });
 }
 
@@ -74,6 +82,7 @@ void CalibrationDialog::Render() {
     RenderText(ui.Button2, s.Button2Caption);
     RenderText(ui.Button4, s.Button4Caption);
     RenderText(ui.Button3, s.Button3Caption);
+    RenderText(ui.Button5, s.Button5Caption);
     RenderText(StatusPanel(), logic_.StatusText());
 }
 

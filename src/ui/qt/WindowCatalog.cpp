@@ -6,6 +6,7 @@
 #include "ui/qt/AnalogLiveDialog.h"
 #include "ui/qt/AnalogSettingsDialog.h"
 #include "ui/qt/CalibrationDialog.h"
+#include "ui/qt/CalibrationRecordDialog.h"
 #include "ui/qt/ConfigBackupDialog.h"
 #include "ui/qt/ConnectionDialog.h"
 #include "ui/qt/CountersDialog.h"
@@ -53,6 +54,8 @@ Factory FactoryOf(MenuWindow window) {
             return &Create<ModuleScanDialog>;
         case MenuWindow::ConfigBackup:
             return &Create<ConfigBackupDialog>;
+        case MenuWindow::CalibrationRecord:
+            return &Create<CalibrationRecordDialog>;
         case MenuWindow::Traffic:
             return &Create<TrafficDialog>;
         default:
