@@ -14,9 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "AtomicFileReplace.h"
 #include "core/PrintableText.h"
 #include "core/SystemErrorText.h"
+#include "platform/AtomicFileReplace.h"
 #include "protocol/RangeCode.h"
 #include "service/CalibrationDecision.h"
 #include "service/CalibrationHistory.h"

@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "AtomicFileReplace.h"
 #include "core/PrintableText.h"
 #include "core/SettingsLocation.h"
 #include "core/SystemErrorText.h"
+#include "platform/AtomicFileReplace.h"
 #include "protocol/RangeCode.h"
 #include "service/CalibrationDecision.h"
 

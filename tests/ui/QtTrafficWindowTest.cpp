@@ -58,6 +58,9 @@ TEST(QtTrafficWindow, ShowsTheRowsAsTheyComeFiltersThemAndExportsAndOpensATrace)
     Q_EMIT statusFilter->activated(2);  // failures only
     EXPECT_EQ(table->model()->rowCount(), 3);
 
+    auto* scope = QtChild<QComboBox>(&dialog, "ComboBox4");
+    scope->setCurrentIndex(1);
+    Q_EMIT scope->activated(1);  // the session: these records are older than a minute
     auto* grid = QtChild<QTableWidget>(&dialog, "Grid1");
     ASSERT_TRUE(zktest::WaitUntil([&] { return grid->rowCount() == 2; })) << "addresses 1 and 2";
 
