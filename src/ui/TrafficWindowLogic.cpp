@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <utility>
 
 #include "comm/InterfaceNames.h"
 #include "comm/ProcessTrace.h"
@@ -46,7 +47,7 @@ TrafficWindowLogic::TrafficWindowLogic(WindowHost& host, TData& data, const Trac
 }
 
 TrafficWindowLogic::FileQuestionText TrafficWindowLogic::QuestionText(FileQuestion question) const {
-    const std::string folder = HomeFolder();
+    const std::string folder = zkplatform::HomeFolder();
     const std::string base =
         (folder.empty() ? std::string() : folder + "/") + "komunikace-" + Stamp();
     switch (question) {
