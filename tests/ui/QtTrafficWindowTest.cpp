@@ -49,7 +49,7 @@ TEST(QtTrafficWindow, ShowsTheRowsAsTheyComeFiltersThemAndExportsAndOpensATrace)
     for (std::uint64_t i = 0; i < 30; ++i)
         ring.Push(Exchange(i % 3 == 0 ? 2 : 1, i % 10 == 9 ? 1 : 0, 1000 * i + 1));
     ASSERT_TRUE(zktest::WaitUntil([&] { return table->model()->rowCount() == 30; }));
-    EXPECT_EQ(table->model()->index(0, 6).data().toString(), "01 00 03 00 00 00 00 00");
+    EXPECT_EQ(table->model()->index(0, 6).data().toString(), "02 00 03 00 00 00 00 00");
     EXPECT_EQ(table->model()->index(0, 7).data().toString(), "00 12 34 56 78");
     EXPECT_EQ(table->model()->index(9, 9).data().toString(), QString::fromUtf8("Modul neodpovídá"));
 
