@@ -7,7 +7,9 @@
 # sit at the level of app but beside the windows: they use service and below,
 # never ui or ui/qt, and nothing includes them. The calibration certificate
 # (src/certificate) draws a PDF with QtGui for the windows and zkctl alike: it
-# stands on service, and its header is all they see of it. A new folder under
+# stands on service, and its header is all they see of it. The trend's
+# sampling and logging (src/trend) stands on service too, beside it, for the
+# trend window and zkctl log. A new folder under
 # src/ has no place until it is given one here.
 # drivers/include is the libraries' public interface (zkdriver.h and the
 # result codes with their texts), used by the libraries and the tool alike.
@@ -74,7 +76,7 @@ function report(file, line, text) {
 }
 BEGIN {
   level["protocol"] = 0; level["platform"] = 1; level["drivers/include"] = 2
-  level["core"] = 10; level["comm"] = 20; level["trace"] = 25; level["config"] = 30; level["service"] = 40; level["certificate"] = 45
+  level["core"] = 10; level["comm"] = 20; level["trace"] = 25; level["config"] = 30; level["service"] = 40; level["certificate"] = 45; level["trend"] = 45
   level["ui"] = 50; level["cli"] = 50; level["gate"] = 50
   level["ui/qt"] = 60; level["app"] = 70
 }

@@ -9,8 +9,8 @@
 # preset, CNT1 preset), docs/status-register-window.png, and the
 # field-service windows docs/scan-window.png and docs/backup-window.png, the
 # calibration record window docs/calibration-record-window.png after a record
-# and the first page of its certificate docs/calibration-certificate.png, and
-# the traffic window docs/traffic-window.png.
+# and the first page of its certificate docs/calibration-certificate.png,
+# docs/trend-window.png and the traffic window docs/traffic-window.png.
 #   scripts/screenshot.sh                        the README's, at 100 % on 1024x768
 #   scripts/screenshot.sh --scale 1.5 --out DIR  the same windows at 150 %
 #                                                (QT_SCALE_FACTOR) on 1920x1080, into DIR
@@ -244,11 +244,42 @@ if [ "${1:-}" = "--in-xvfb" ]; then
   xdotool key Escape
   sleep 0.5
 
-  # "Servis" -> "Komunikace": every call of this session, from the set-up on.
+  # "Servis" -> "Průběh hodnot": AIN0-AIN3 with a sine, a ramp, a square
+  # wave and a noisy constant, DIN0 and the status bit PWR, every 200 ms for
+  # half a minute; a click in the plot puts the cursor.
+  sim_ctl=("$root/build/default/bin/zkmodsim" ctl)
+  "${sim_ctl[@]}" signal 0 sine:2,amp=5,period=20,noise=0.05 >/dev/null
+  "${sim_ctl[@]}" signal 1 ramp:0,amp=4,period=15 >/dev/null
+  "${sim_ctl[@]}" signal 2 square:1,amp=2,period=8,noise=0.02 >/dev/null
+  "${sim_ctl[@]}" signal 3 const:3,noise=0.3 >/dev/null
   xdotool windowfocus --sync "$main"
   xdotool key alt+s
   sleep 0.5
   xdotool key Down Down Down Return
+  trend=$(timeout 20 xdotool search --sync --name "Průběh hodnot" | head -1)
+  sleep 0.5
+  xdotool windowfocus --sync "$trend"
+  # Focus starts in the channel list on AIN0, AIN0-AIN11 checked: AIN4-AIN11
+  # unchecked, DIN0 (item 12) and ST4 (item 50) checked.
+  xdotool key --delay 5 Down Down Down Down
+  for _ in $(seq 8); do xdotool key --delay 5 space Down; done
+  xdotool key space
+  xdotool key --repeat 38 --delay 5 Down
+  xdotool key space
+  # The period list: 200 ms; then "Spustit".
+  xdotool key Tab Down Tab space
+  sleep 30
+  xdotool mousemove --window "$trend" 760 220 click 1
+  sleep 1
+  import -window "$trend" "$shots/trend-window.png"
+  xdotool key Escape
+  sleep 0.5
+
+  # "Servis" -> "Komunikace": every call of this session, from the set-up on.
+  xdotool windowfocus --sync "$main"
+  xdotool key alt+s
+  sleep 0.5
+  xdotool key Down Down Down Down Return
   traffic=$(timeout 20 xdotool search --sync --name "^Komunikace$" | head -1)
   sleep 2
   import -window "$traffic" "$shots/traffic-window.png"

@@ -34,6 +34,7 @@ _zkctl() {
     valued+=" --stable-timeout --values --serial --technician --ambient --ref-maker --ref-model"
     valued+=" --ref-serial --ref-certificate --ref-due --ref-uncertainty --records -o --output"
     valued+=" --input --range --trace "
+    valued+=" --period --separator --rotate-size --duration "
     local speeds="600${nl}1200${nl}2400${nl}4800${nl}9600${nl}19200${nl}38400${nl}57600${nl}115200"
 
     case $prev in
@@ -67,8 +68,11 @@ _zkctl() {
             --ref-serial | --ref-certificate | --ref-due | --ref-uncertainty | --range)
             COMPREPLY=()
             return ;;
+        --separator)
+            _zkctl_reply ";${nl}," "$cur"
+            return ;;
         -p | --port | --ip | --udp-port | -a | --address | -t | --timeout | --retries | --from | \
-            --to | --interval | --count)
+            --to | --interval | --count | --period | --rotate-size | --duration)
             COMPREPLY=()
             return ;;
     esac
@@ -91,7 +95,7 @@ _zkctl() {
             if [[ $cur == -* ]]; then
                 _zkctl_reply "$global" "$cur"
             else
-                _zkctl_reply "scan${nl}info${nl}config${nl}backup${nl}restore${nl}diff${nl}watch${nl}dout${nl}cnt${nl}cal${nl}stats" "$cur"
+                _zkctl_reply "scan${nl}info${nl}config${nl}backup${nl}restore${nl}diff${nl}watch${nl}dout${nl}cnt${nl}cal${nl}log${nl}stats" "$cur"
             fi
             return ;;
         scan) options="--from${nl}--to${nl}--all-speeds${nl}--csv" ;;
@@ -110,6 +114,7 @@ _zkctl() {
                 report) options="-o${nl}--output${nl}--force" ;;
                 history) options="--input${nl}--range${nl}--serial${nl}--records" ;;
             esac ;;
+        log) options="-o${nl}--output${nl}--period${nl}--fastest${nl}--separator${nl}--rotate-size${nl}--rotate-hourly${nl}--duration${nl}--force" ;;
     esac
     if [[ $cur == -* ]]; then
         _zkctl_reply "-h${nl}--help${nl}${options:+$options$nl}${connection}${nl}--json${nl}--trace" "$cur"
@@ -148,6 +153,8 @@ _zkctl() {
             ((count == 1)) && _zkctl_files "$cur" "*.[jJ][sS][oO][nN][lL]" ;;
         watch)
             ((count == 1)) && _zkctl_reply "ain${nl}din${nl}status${nl}cnt" "$cur" ;;
+        log)
+            ((count == 1)) && _zkctl_reply "ain${nl}din${nl}cnt${nl}st" "$cur" ;;
         dout)
             ((count == 1)) && _zkctl_reply "set" "$cur" ;;
         cal)

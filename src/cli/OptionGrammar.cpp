@@ -250,6 +250,34 @@ void AddCal(CLI::App& app, CalOptions& o, Chosen& chosen) {
     chosen.emplace_back(history, Command::CalHistory);
 }
 
+void AddLog(CLI::App& app, Options& o, Chosen& chosen) {
+    CLI::App* log =
+        Sub(app, "log",
+            "zaznamenává průběh hodnot do souboru CSV až do --duration nebo Ctrl-C\n"
+            "  (kanály: ain, din, cnt, st, jednotlivě ain3, din0-7, st4; odděleny čárkou)");
+    log->add_option("kanály", o.channels, "kanály (ain)")->type_name("KANÁLY");
+    log->add_option("-o,--output", o.logFile, "soubor CSV (s rotací základ jmen souborů)")
+        ->required()
+        ->type_name("SOUBOR");
+    log->add_option("--period", o.periodMs, "perioda vzorkování v ms, 50-10000 (100)")
+        ->check(NumberIn(50, 10000))
+        ->type_name("MS");
+    log->add_flag("--fastest", o.fastest, "vzorkuje, jak nejrychleji linka dovolí");
+    log->add_option("--separator", o.separator,
+                    "oddělovač: ; (desetinná čárka) nebo , (desetinná tečka)")
+        ->check(OneOf({";", ","}))
+        ->type_name("ZNAK");
+    log->add_option("--rotate-size", o.rotateMb, "nový soubor po N MB")
+        ->check(NumberIn(1, 1000000))
+        ->type_name("MB");
+    log->add_flag("--rotate-hourly", o.rotateHourly, "nový soubor každou celou hodinu (UTC)");
+    log->add_option("--duration", o.durationS, "jak dlouho zaznamenávat, v sekundách")
+        ->check(NumberIn(1, 100000000))
+        ->type_name("S");
+    log->add_flag("--force", o.force, "přepíše existující soubor (bez rotace)");
+    chosen.emplace_back(log, Command::Log);
+}
+
 }  // namespace
 
 ParsedArguments ParseArguments(int argc, const char* const* argv, Options& options,
@@ -275,6 +303,7 @@ ParsedArguments ParseArguments(int argc, const char* const* argv, Options& optio
     AddBackupRestoreDiff(app, options, chosen);
     AddWatchDoutCnt(app, options, chosen);
     AddCal(app, options.cal, chosen);
+    AddLog(app, options, chosen);
 
     try {
         app.parse(argc, argv);

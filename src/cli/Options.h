@@ -60,6 +60,16 @@ struct Options {
     std::vector<std::string> values;
     std::string action;
     CalOptions cal;
+
+    // log
+    std::string channels = "ain";
+    unsigned periodMs = 100;
+    bool fastest = false;
+    std::string logFile;
+    std::string separator = ";";
+    unsigned rotateMb = 0;
+    bool rotateHourly = false;
+    std::optional<unsigned> durationS;
 };
 
 // The sub-command to run.
@@ -79,6 +89,7 @@ enum class Command {
     CalVerify,
     CalHistory,
     Stats,
+    Log,
 };
 
 }  // namespace zk::cli

@@ -20,13 +20,21 @@ struct CommandRow {
 };
 
 constexpr CommandRow kCommandRows[] = {
-    {Command::Scan, ScanCommand},           {Command::Info, InfoCommand},
-    {Command::ConfigGet, ConfigGetCommand}, {Command::ConfigSet, ConfigSetCommand},
-    {Command::Backup, BackupCommand},       {Command::Restore, RestoreCommand},
-    {Command::Diff, DiffCommand},           {Command::Watch, WatchCommand},
-    {Command::DoutSet, DoutSetCommand},     {Command::Counters, CounterCommand},
-    {Command::CalRecord, CalRecordCommand}, {Command::CalReport, CalReportCommand},
-    {Command::CalVerify, CalVerifyCommand}, {Command::CalHistory, CalHistoryCommand},
+    {Command::Scan, ScanCommand},
+    {Command::Info, InfoCommand},
+    {Command::ConfigGet, ConfigGetCommand},
+    {Command::ConfigSet, ConfigSetCommand},
+    {Command::Backup, BackupCommand},
+    {Command::Restore, RestoreCommand},
+    {Command::Diff, DiffCommand},
+    {Command::Watch, WatchCommand},
+    {Command::DoutSet, DoutSetCommand},
+    {Command::Counters, CounterCommand},
+    {Command::CalRecord, CalRecordCommand},
+    {Command::CalReport, CalReportCommand},
+    {Command::CalVerify, CalVerifyCommand},
+    {Command::CalHistory, CalHistoryCommand},
+    {Command::Log, LogCommand},
 };
 
 int RunCommand(Command command, Session& session) {

@@ -8,6 +8,8 @@
 #include "comm/InterfaceNames.h"
 #include "comm/InternText.h"
 #include "comm/ProcessTrace.h"
+
+#include "comm/ExchangeArbiter.h"
 #include "platform/ExecutableFolder.h"
 #include "protocol/InterfaceTraits.h"
 
@@ -92,6 +94,11 @@ std::uint32_t EndDriverCall(DriverCall& call, std::uint32_t code, std::uint32_t 
     return code;
 }
 
+std::atomic<std::uint64_t>& Generation() {
+    static std::atomic<std::uint64_t> generation{1};
+    return generation;
+}
+
 }  // namespace
 
 std::string_view DriverFileName(InterfaceKind kind) {
@@ -110,10 +117,17 @@ DriverLibrary& ProcessDriverLibrary() {
     return *library;
 }
 
-bool DriverLoaded() { return ProcessDriverLibrary().Loaded(); }
+bool DriverLoaded() {
+    const ExchangeArbiter::Turn turn(ConnectionArbiter());
+    return ProcessDriverLibrary().Loaded();
+}
+
+std::uint64_t DriverGeneration() { return Generation().load(); }
 
 std::uint32_t DriverOpen(InterfaceKind kind, std::uint32_t& handle, const DriverParamBlock& block,
                          std::string_view ipAddress) {
+    const ExchangeArbiter::Turn turn(ConnectionArbiter());
+    ++Generation();
     DriverCall call(TraceOperation::Open, kind);
     lineText.store(InternText(OpenedLine(kind, block, ipAddress)));
     const std::uint32_t code = ProcessDriverLibrary().Open(kind, handle, block, ipAddress);
@@ -123,6 +137,7 @@ std::uint32_t DriverOpen(InterfaceKind kind, std::uint32_t& handle, const Driver
 std::uint32_t DriverConfigure(InterfaceKind kind, std::uint32_t handle, std::uint32_t baud,
                               std::uint32_t parityCode, std::uint32_t two,
                               std::uint32_t replyTimeoutMs) {
+    const ExchangeArbiter::Turn turn(ConnectionArbiter());
     DriverCall call(TraceOperation::Configure, kind);
     std::string line = lineText.load();
     line = line.substr(0, line.find(" /"));
@@ -136,6 +151,7 @@ std::uint32_t DriverConfigure(InterfaceKind kind, std::uint32_t handle, std::uin
 
 std::uint32_t DriverTransfer(InterfaceKind kind, std::uint32_t handle, const SlotBuffer& request,
                              SlotBuffer& reply, std::uint32_t& d1, std::uint32_t& status) {
+    const ExchangeArbiter::Turn turn(ConnectionArbiter());
     DriverCall call(TraceOperation::Exchange, kind);
     const std::uint32_t code =
         ProcessDriverLibrary().Transfer(kind, handle, request, reply, d1, status);
@@ -159,17 +175,21 @@ std::uint32_t DriverTransfer(InterfaceKind kind, std::uint32_t handle, const Slo
 }
 
 std::uint32_t DriverClose(InterfaceKind kind, std::uint32_t& handle) {
+    const ExchangeArbiter::Turn turn(ConnectionArbiter());
     DriverCall call(TraceOperation::Close, kind);
     if (call.traced) CodeTextOf(kind, 0);  // learnt while the library is still loaded
     const std::uint32_t code = ProcessDriverLibrary().Close(kind, handle);
+    ++Generation();
     return EndDriverCall(call, code, code);
 }
 
 std::uint32_t DriverErrorText(InterfaceKind kind, std::uint32_t code, CodeText& text) {
+    const ExchangeArbiter::Turn turn(ConnectionArbiter());
     return ProcessDriverLibrary().ErrorText(kind, code, text);
 }
 
 std::string DriverErrorString(InterfaceKind kind, std::uint32_t code) {
+    const ExchangeArbiter::Turn turn(ConnectionArbiter());
     return ProcessDriverLibrary().ErrorString(kind, code);
 }
 

@@ -12,7 +12,9 @@
 namespace zk {
 
 // The tool's thin layer over the one loaded interface driver library, the
-// process-wide DriverLibrary. Codes as there.
+// process-wide DriverLibrary. Codes as there. Every operation takes the
+// connection's turn (ExchangeArbiter), so another thread never finds the
+// library half loaded or in use.
 
 // File name of the library of an interface ("ZKCOM.DLL", ...); empty above 6.
 std::string_view DriverFileName(InterfaceKind kind);
@@ -24,7 +26,8 @@ std::string_view DriverFileName(InterfaceKind kind);
 void SetDriverSearchFolder(std::string folder);
 std::string DriverSearchFolder();
 
-// The library the operations below work on.
+// The library the operations below work on. A caller of its own operations
+// holds the connection's turn (ConnectionArbiter) for them.
 DriverLibrary& ProcessDriverLibrary();
 
 // Loads the interface's library, resolves its seven entry points and calls its
@@ -49,5 +52,10 @@ std::string DriverErrorString(InterfaceKind kind, std::uint32_t code);
 
 // True while a library is loaded (open or loaded but not initialised).
 bool DriverLoaded();
+
+// Counts the loads and unloads of the library. A handle taken under one
+// generation means nothing under another: another thread that holds a copy
+// of the connection checks it before it exchanges (ArbitratedExchange).
+std::uint64_t DriverGeneration();
 
 }  // namespace zk

@@ -1,6 +1,7 @@
 #include "comm/ModuleCommand.h"
 
 #include "comm/DriverLayer.h"
+#include "comm/ExchangeArbiter.h"
 #include "protocol/InterfaceTraits.h"
 
 namespace zk {

@@ -1,8 +1,6 @@
 #include "comm/ModuleLink.h"
 
-#include "LibraryCodes.h"
-#include "comm/DriverLayer.h"
-#include "comm/ModuleCommand.h"
+#include "comm/ArbitratedExchange.h"
 #include "core/TData.h"
 #include "protocol/CommandSet.h"
 
@@ -30,28 +28,33 @@ ModuleReply ModuleLink::ReadStatus() { return Exchange(cmdReadStatus, 0, {}); }
 
 ModuleReply ModuleLink::ClearStatus() { return Exchange(cmdClearStatus, 0, {}); }
 
+namespace {
+
+ConnectionLine LineOf(const TData& data) {
+    ConnectionLine line;
+    line.Kind = data.InterfaceType;
+    line.Handle = data.DriverHandle;
+    return line;
+}
+
+}  // namespace
+
 std::string DriverModuleLink::ErrorText(std::uint8_t status) {
-    return DriverErrorString(data_.InterfaceType, status);
+    return ArbitratedErrorText(LineOf(data_), status);
 }
 
 ModuleReply DriverModuleLink::Exchange(std::uint8_t command, std::uint8_t parameter,
                                        const FrameData& request) {
-    ModuleReply reply;
-    if (data_.DriverHandle == 0) {
-        // Nothing would be sent: never a success with the request's bytes.
-        reply.Status = static_cast<std::uint8_t>(zkdrv::kEntryAbsent);
-        reply.Text = "Připojení k modulu není inicializováno.";
-        return reply;
-    }
-    reply.Data = request;
-    SlotBuffer slots{};
-    ModuleCommand(data_.InterfaceType, data_.DriverHandle, address_, command, parameter, reply.Data,
-                  reply.Status, slots);
-    if (reply.Status != 0) {
-        reply.Data = {};
-        reply.Text = ErrorText(reply.Status);
-    }
-    return reply;
+    return ArbitratedExchange(LineOf(data_), address_, command, parameter, request);
+}
+
+std::string LineModuleLink::ErrorText(std::uint8_t status) {
+    return ArbitratedErrorText(line_, status);
+}
+
+ModuleReply LineModuleLink::Exchange(std::uint8_t command, std::uint8_t parameter,
+                                     const FrameData& request) {
+    return ArbitratedExchange(line_, address_, command, parameter, request);
 }
 
 }  // namespace zk

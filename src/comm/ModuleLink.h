@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "protocol/FrameData.h"
+#include "protocol/InterfaceKind.h"
 
 namespace zk {
 
@@ -48,7 +50,9 @@ public:
 };
 
 // The link over the program's connection: ModuleCommand through the loaded
-// driver library with the record's interface and handle, to `address`.
+// driver library with the record's interface and handle, to `address`, in
+// the connection's turn (ArbitratedExchange). Only on the thread that owns
+// the record.
 class DriverModuleLink : public ModuleLink {
 public:
     DriverModuleLink(const TData& data, std::uint8_t address) : data_(data), address_(address) {}
@@ -62,6 +66,33 @@ public:
 
 private:
     const TData& data_;
+    std::uint8_t address_;
+};
+
+// The program's connection as a caller sees it at one moment. A thread that
+// does not own the record (the trend's sampling) works on such a copy
+// (CopyOfConnection); its Generation says under which load of the library
+// the handle was valid.
+struct ConnectionLine {
+    InterfaceKind Kind = ikCom;
+    std::uint32_t Handle = 0;
+    std::optional<std::uint64_t> Generation;  // unset: the caller owns the record
+};
+
+// The same over a copy of the connection (CopyOfConnection), for a thread
+// that does not own the record. Once the library is closed or replaced its
+// exchanges fail without sending anything, until it gets a new copy.
+class LineModuleLink : public ModuleLink {
+public:
+    LineModuleLink(const ConnectionLine& line, std::uint8_t address)
+        : line_(line), address_(address) {}
+
+    std::string ErrorText(std::uint8_t status) override;
+    ModuleReply Exchange(std::uint8_t command, std::uint8_t parameter,
+                         const FrameData& request) override;
+
+private:
+    ConnectionLine line_;
     std::uint8_t address_;
 };
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "core/BoundedFileRead.h"
 #include "core/PrintableText.h"
 #include "core/SettingsLocation.h"
 #include "core/SystemErrorText.h"
@@ -348,35 +349,16 @@ LoadedRecord RecordFromJson(std::string_view text) {
 
 LoadedRecord LoadRecordFile(const std::string& path) {
     LoadedRecord loaded;
-    const auto refuse = [&](const std::string& why) {
-        loaded.Error = "Soubor " + PrintableText(path) + " nelze otevřít: " + why + ".";
+    const BoundedFileRead file = ReadBoundedFile(path, kMaxFileSize);
+    if (!file.Error.empty()) {
+        loaded.Error = "Soubor " + PrintableText(path) + " nelze otevřít: " + file.Error + ".";
         return loaded;
-    };
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return refuse(SystemErrorText(errno));
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : zkplatform::kNotRegularFile;
-        close(fd);
-        return refuse(SystemErrorText(error));
     }
-    std::string text;
-    char chunk[16384];
-    int readError = 0;
-    while (text.size() <= kMaxFileSize) {
-        const ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) readError = errno;
-        if (n <= 0) break;
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    if (readError != 0) return refuse(SystemErrorText(readError));
-    if (text.size() > kMaxFileSize) {
+    if (file.TooLarge) {
         loaded.Error = "Soubor " + PrintableText(path) + " je příliš velký na protokol kalibrace.";
         return loaded;
     }
-    return RecordFromJson(text);
+    return RecordFromJson(file.Text);
 }
 
 std::string ModuleRecordFolder(const std::string& root, const RecordedModule& module) {

@@ -23,6 +23,7 @@ enum class MenuWindow {
     ConfigBackup,       // Záloha konfigurace
     CalibrationRecord,  // Protokol kalibrace
     Traffic,            // Komunikace
+    Trend,              // Průběh hodnot, not modal
 };
 
 class MainWindowHost : public WindowHost {
@@ -32,6 +33,11 @@ public:
     // Creates the window anew, gives it the record, shows it modally and
     // destroys it when it has closed.
     virtual void ShowModalWindow(MenuWindow window, TData& data) = 0;
+    // The trend window, not modal: shown, or brought to the front when it
+    // is open already.
+    virtual void ShowTrendWindow(TData& /*data*/) {}
+    // Closes the trend window, if one is open (its sampling ends with it).
+    virtual void CloseTrendWindow() {}
     // A message the user must see before the program ends (the settings
     // could not be saved).
     virtual void ShowWarning(const std::string& text) = 0;

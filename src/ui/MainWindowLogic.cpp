@@ -37,6 +37,7 @@ MainWindowLogic::MainWindowLogic(MainWindowHost& host, DataFactory makeData)
     s.ZalohaKonfigurace1.Caption = "Záloha konfigurace";
     s.ProtokolKalibrace1.Caption = "Protokol kalibrace";
     s.Komunikace1.Caption = "Komunikace";
+    s.PrubehHodnot1.Caption = "Průběh hodnot";
     s.Nastaven1.Caption = "&Nastavení";
     s.AdresaRychlost1.Caption = "Adresa, rychlost";
     s.NastavAIN1.Caption = "Analogové vstupy";
@@ -75,6 +76,7 @@ std::vector<MainWindowLogic::MenuEntry> MainWindowLogic::MenuEntries() {
         {&s.VyhledaniModulu1, &s.Servis1, MenuWindow::ModuleScan},
         {&s.ZalohaKonfigurace1, &s.Servis1, MenuWindow::ConfigBackup},
         {&s.ProtokolKalibrace1, &s.Servis1, MenuWindow::CalibrationRecord},
+        {&s.PrubehHodnot1, &s.Servis1, MenuWindow::Trend},
         {&s.Komunikace1, &s.Servis1, MenuWindow::Traffic},
     };
 }
@@ -108,6 +110,8 @@ void MainWindowLogic::FormCreate() {
 void MainWindowLogic::FormClose() {
     HandlerGuard guard(*this);
     if (!data_) return;
+    // The trend samples on a thread of its own: it ends before the connection.
+    mainHost_.CloseTrendWindow();
     if (std::string failure; !WriteSettings(data_.get(), failure))
         mainHost_.ShowWarning(kTextSettingsNotSaved + failure + kTextSettingsLost);
     if (ConnectionUsable(*data_)) {
@@ -154,6 +158,12 @@ void MainWindowLogic::VyhledaniModulu1Click() { OpenWindow(MenuWindow::ModuleSca
 void MainWindowLogic::ZalohaKonfigurace1Click() { OpenWindow(MenuWindow::ConfigBackup); }
 void MainWindowLogic::ProtokolKalibrace1Click() { OpenWindow(MenuWindow::CalibrationRecord); }
 void MainWindowLogic::Komunikace1Click() { OpenWindow(MenuWindow::Traffic); }
+
+void MainWindowLogic::PrubehHodnot1Click() {
+    HandlerGuard guard(*this);
+    if (data_ == nullptr || !mainHost_.WindowAvailable(MenuWindow::Trend)) return;
+    mainHost_.ShowTrendWindow(*data_);
+}
 void MainWindowLogic::AdresaRychlost1Click() { OpenWindow(MenuWindow::AddressBaud); }
 void MainWindowLogic::NastavAIN1Click() { OpenWindow(MenuWindow::AnalogSettings); }
 void MainWindowLogic::NastavDIO1Click() { OpenWindow(MenuWindow::DigitalSettings); }

@@ -25,6 +25,7 @@ struct MainWindowState {
     MenuItemState ZalohaKonfigurace1;
     MenuItemState ProtokolKalibrace1;
     MenuItemState Komunikace1;  // the traffic monitor
+    MenuItemState PrubehHodnot1;
     MenuItemState Nastaven1;
     MenuItemState AdresaRychlost1;
     MenuItemState NastavAIN1;
@@ -68,6 +69,7 @@ public:
     void ZalohaKonfigurace1Click();
     void ProtokolKalibrace1Click();
     void Komunikace1Click();
+    void PrubehHodnot1Click();
     void AdresaRychlost1Click();
     void NastavAIN1Click();
     void NastavDIO1Click();

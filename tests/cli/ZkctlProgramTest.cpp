@@ -22,7 +22,7 @@ const std::vector<std::pair<std::string, std::string>> kNoDisplay{{"DISPLAY", ""
 
 TEST(ZkctlProgram, HelpForEverySubcommandWithoutADisplay) {
     for (const char* command : {"", "scan", "info", "config", "backup", "restore", "diff", "watch",
-                                "dout", "cnt", "cal"}) {
+                                "dout", "cnt", "cal", "log"}) {
         std::vector<std::string> arguments;
         if (*command != '\0') arguments.push_back(command);
         arguments.push_back("--help");

@@ -9,9 +9,11 @@
 
 #include "InProcessSimulator.h"
 #include "LibraryCodes.h"
+#include "comm/ArbitratedExchange.h"
 #include "comm/BusLine.h"
 #include "comm/ConnectionSetup.h"
 #include "comm/DriverLayer.h"
+#include "comm/ExchangeArbiter.h"
 #include "comm/ModuleIdentity.h"
 #include "protocol/CommandSet.h"
 
@@ -75,6 +77,37 @@ TEST(BusLine, ThreeInterfacesAtOnceEachGoingOnWhenAnotherCloses) {
     EXPECT_EQ(lan.ErrorText(0), "V pořádku");
     EXPECT_GE(lan.ExchangeCount(), 3u * 21);
 
+    std::uint32_t handle = tool.DriverHandle;
+    zk::CloseConnection(tool, handle);
+}
+
+// A bus is no part of the tool's connection: it exchanges while the tool's
+// line is taken by another thread, and opening or closing it leaves a copy
+// of the tool's connection (a trend's) usable.
+TEST(BusLine, GoesOnBesideTheToolsConnectionWithoutTakingItsTurn) {
+    zktest::InProcessSimulator simulator;
+    ASSERT_TRUE(simulator.Running()) << simulator.StartError();
+    zk::TData tool = Lan(simulator.Sim().UdpPort());
+    ASSERT_TRUE(zk::ConnectTo(tool, {}, {}).Ok());
+    const zk::ConnectionLine trendCopy = zk::CopyOfConnection(tool);
+
+    std::atomic<bool> taken{false}, release{false};
+    std::thread toolExchange([&] {
+        const zk::ExchangeArbiter::Turn turn(zk::ConnectionArbiter());
+        taken = true;
+        while (!release) std::this_thread::yield();
+    });
+    while (!taken) std::this_thread::yield();
+    {
+        zk::BusLine bus;
+        const bool opened = bus.Open(Lan(simulator.Sim().UdpPort()), {}).Ok();
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(opened && Identifies(bus));
+    }
+    release = true;
+    toolExchange.join();
+
+    EXPECT_TRUE(zk::ArbitratedExchange(trendCopy, 1, zk::cmdIdentify, 0, {}).Ok());
     std::uint32_t handle = tool.DriverHandle;
     zk::CloseConnection(tool, handle);
 }

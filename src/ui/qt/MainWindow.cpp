@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "ui/qt/QtPlatform.h"
+#include "ui/qt/TrendDialog.h"
 #include "ui/qt/WidgetRender.h"
 #include "ui/qt/WindowCatalog.h"
 #include "ui_MainWindow.h"
@@ -54,6 +55,7 @@ void MainWindow::Bind() {
         {ui.ZalohaKonfigurace1, &MainWindowLogic::ZalohaKonfigurace1Click},
         {ui.ProtokolKalibrace1, &MainWindowLogic::ProtokolKalibrace1Click},
         {ui.Komunikace1, &MainWindowLogic::Komunikace1Click},
+        {ui.PrubehHodnot1, &MainWindowLogic::PrubehHodnot1Click},
         {ui.AdresaRychlost1, &MainWindowLogic::AdresaRychlost1Click},
         {ui.NastavAIN1, &MainWindowLogic::NastavAIN1Click},
         {ui.NastavDIO1, &MainWindowLogic::NastavDIO1Click},
@@ -83,6 +85,7 @@ void MainWindow::Render() {
     RenderItem(ui.ZalohaKonfigurace1, s.ZalohaKonfigurace1);
     RenderItem(ui.ProtokolKalibrace1, s.ProtokolKalibrace1);
     RenderItem(ui.Komunikace1, s.Komunikace1);
+    RenderItem(ui.PrubehHodnot1, s.PrubehHodnot1);
     RenderItem(ui.Nastaven1->menuAction(), s.Nastaven1);
     RenderItem(ui.AdresaRychlost1, s.AdresaRychlost1);
     RenderItem(ui.NastavAIN1, s.NastavAIN1);
@@ -110,7 +113,25 @@ void MainWindow::Sleep(unsigned milliseconds) { SleepMilliseconds(milliseconds);
 void MainWindow::StartTimer(unsigned /*intervalMs*/) {}
 void MainWindow::StopTimer() {}
 
-bool MainWindow::WindowAvailable(MenuWindow window) const { return MenuWindowAvailable(window); }
+bool MainWindow::WindowAvailable(MenuWindow window) const {
+    return window == MenuWindow::Trend || MenuWindowAvailable(window);
+}
+
+void MainWindow::ShowTrendWindow(TData& record) {
+    if (trend_ == nullptr) {
+        trend_ = new TrendDialog(&record, this);
+        trend_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    trend_->show();
+    trend_->raise();
+    trend_->activateWindow();
+}
+
+TrendDialog* MainWindow::Trend() const { return trend_.data(); }
+
+void MainWindow::CloseTrendWindow() {
+    if (trend_ != nullptr) delete trend_;
+}
 
 void MainWindow::ShowModalWindow(MenuWindow window, TData& record) {
     RunMenuWindow(window, record, this);

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <memory>
 
@@ -14,6 +15,7 @@ class TForm1;
 
 namespace zk {
 
+class TrendDialog;
 using MainHost = QtWindowHost<QMainWindow, MainWindowHost>;
 
 // The main window's view. Creating it runs FormCreate; closing it (or
@@ -35,6 +37,10 @@ public:
     void StopTimer() override;
     bool WindowAvailable(MenuWindow window) const override;
     void ShowModalWindow(MenuWindow window, TData& record) override;
+    void ShowTrendWindow(TData& record) override;
+    void CloseTrendWindow() override;
+    // The trend window while it is open.
+    TrendDialog* Trend() const;
     // A message box; on standard error instead when the program ends on a
     // signal, where nobody may be left to click it away.
     void ShowWarning(const std::string& text) override;
@@ -55,6 +61,7 @@ private:
     std::array<QLabel*, 4> panels_{};
     MainWindowLogic logic_;
     bool closingOnSignal_ = false;
+    QPointer<TrendDialog> trend_;
 };
 
 }  // namespace zk
