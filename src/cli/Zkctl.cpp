@@ -5,8 +5,8 @@
 #include "cli/Commands.h"
 #include "cli/OptionGrammar.h"
 #include "cli/Session.h"
-#include "core/PrintableText.h"
 #include "comm/ProcessTrace.h"
+#include "core/PrintableText.h"
 #include "trace/TraceFileWriter.h"
 
 namespace zk::cli {

@@ -5,11 +5,10 @@
 #include <atomic>
 #include <string>
 
+#include "comm/ExchangeArbiter.h"
 #include "comm/InterfaceNames.h"
 #include "comm/InternText.h"
 #include "comm/ProcessTrace.h"
-
-#include "comm/ExchangeArbiter.h"
 #include "platform/ExecutableFolder.h"
 #include "protocol/InterfaceTraits.h"
 
