@@ -75,9 +75,10 @@ TEST(TraceRing, ConcurrentWritersAndAReaderSeeOnlyWholeRecords) {
     bool inOrderPerWriter = true;
     TraceRecord r;
     while (done.load() < kWriters || next < ring.Claimed()) {
-        if (next < ring.Oldest()) {
-            lost += ring.Oldest() - next;
-            next = ring.Oldest();
+        // Once: the writers move the oldest on between two reads of it.
+        if (const std::uint64_t oldest = ring.Oldest(); next < oldest) {
+            lost += oldest - next;
+            next = oldest;
         }
         if (next >= ring.Claimed()) continue;
         switch (ring.Read(next, r)) {
