@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <type_traits>
 
 namespace zk {
@@ -28,7 +29,20 @@ std::uint64_t TraceRing::Push(const TraceRecord& record) {
     std::array<std::uint64_t, kWords> words{};
     std::memcpy(words.data(), &record, sizeof record);
     words[0] = sequence;  // Sequence is the first field
-    slot.stamp.store(2 * sequence + 1, std::memory_order_relaxed);
+    // One writer at a time per slot: the slot is taken from a finished older
+    // record. A newer record there means this one is already overwritten, and
+    // a writer still busy on an older one is waited for (it is mid-copy).
+    const std::uint64_t writing = 2 * sequence + 1;
+    std::uint64_t stamp = slot.stamp.load(std::memory_order_relaxed);
+    for (;;) {
+        if (stamp >= writing) return sequence;
+        if (stamp % 2 == 1) {
+            std::this_thread::yield();
+            stamp = slot.stamp.load(std::memory_order_relaxed);
+            continue;
+        }
+        if (slot.stamp.compare_exchange_weak(stamp, writing, std::memory_order_relaxed)) break;
+    }
     std::atomic_thread_fence(std::memory_order_release);
     for (std::size_t i = 0; i < kWords; ++i)
         slot.words[i].store(words[i], std::memory_order_relaxed);

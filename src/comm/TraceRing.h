@@ -10,10 +10,12 @@
 
 namespace zk {
 
-// A fixed ring of trace records. Writers on any thread claim a slot with one
-// atomic increment and never wait; when the ring is full the oldest record is
-// overwritten. A reader copies a record by its sequence number without
-// stopping the writers and learns whether it was complete, not written yet or
+// A fixed ring of trace records. Writers on any thread claim a sequence with
+// one atomic increment; when the ring is full the oldest record is
+// overwritten. A slot has one writer at a time: a writer that finds a newer
+// record in its slot drops its own (it would be overwritten anyway), and one
+// that finds another writer busy there waits for it. A reader copies a record by its sequence
+// number without stopping the writers and learns whether it was complete, not written yet or
 // already overwritten. The slots' memory is taken from the system as it is
 // first written, so an idle ring costs little.
 class TraceRing {
