@@ -6,9 +6,9 @@
 #include "SimulatorSession.h"
 #include "TempFolder.h"
 #include "comm/InterfaceNames.h"
+#include "comm/ProcessTrace.h"
 #include "protocol/CommandSet.h"
 #include "protocol/InterfaceKind.h"
-#include "comm/ProcessTrace.h"
 
 namespace {
 
