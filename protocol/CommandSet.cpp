@@ -12,6 +12,27 @@ constexpr std::uint8_t ByteOf(std::uint32_t value, unsigned index) {
 }
 }  // namespace
 
+std::string_view CommandName(std::uint8_t command) {
+    switch (command) {
+        case cmdRead:
+            return "cmdRead";
+        case cmdWrite:
+            return "cmdWrite";
+        case cmdReadStatus:
+            return "cmdReadStatus";
+        case cmdClearStatus:
+            return "cmdClearStatus";
+        case cmdReadConfig:
+            return "cmdReadConfig";
+        case cmdWriteConfig:
+            return "cmdWriteConfig";
+        case cmdIdentify:
+            return "cmdIdentify";
+        default:
+            return {};
+    }
+}
+
 double ScaledValueOf(const FrameData& data) {
     return DecodeScaledValue(data.D2, data.D3, data.D4, data.D5);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -16,6 +17,12 @@ inline constexpr std::uint8_t cmdClearStatus = 101;
 inline constexpr std::uint8_t cmdReadConfig = 102;
 inline constexpr std::uint8_t cmdWriteConfig = 103;
 inline constexpr std::uint8_t cmdIdentify = 200;
+
+inline constexpr std::array<std::uint8_t, 7> kCommandCodes{
+    cmdRead, cmdWrite, cmdReadStatus, cmdClearStatus, cmdReadConfig, cmdWriteConfig, cmdIdentify};
+
+// "cmdRead", ... by code; empty for a code outside the set.
+std::string_view CommandName(std::uint8_t command);
 
 // Registers of cmdRead / cmdWrite. The analog registers are the first of twelve.
 inline constexpr std::uint8_t regAinValue = 0;                // 0..11, ScaledValue

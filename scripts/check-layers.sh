@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when an #include "..." runs against the layers, each of which may
 # include only those below it:
-#   protocol <- platform <- drivers/include <- core <- comm <- config
+#   protocol <- platform <- drivers/include <- core <- comm <- trace <- config
 #     <- service <- ui (window logic) <- ui/qt (Qt views) <- app
 # The other programs of the tool, zkctl (src/cli) and the gateway (src/gate),
 # sit at the level of app but beside the windows: they use service and below,
@@ -76,7 +76,7 @@ function report(file, line, text) {
 }
 BEGIN {
   level["protocol"] = 0; level["platform"] = 1; level["drivers/include"] = 2
-  level["core"] = 10; level["comm"] = 20; level["config"] = 30; level["service"] = 40; level["certificate"] = 45; level["trend"] = 45
+  level["core"] = 10; level["comm"] = 20; level["trace"] = 25; level["config"] = 30; level["service"] = 40; level["certificate"] = 45; level["trend"] = 45
   level["ui"] = 50; level["cli"] = 50; level["gate"] = 50
   level["ui/qt"] = 60; level["app"] = 70
 }

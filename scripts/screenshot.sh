@@ -10,7 +10,7 @@
 # field-service windows docs/scan-window.png and docs/backup-window.png, the
 # calibration record window docs/calibration-record-window.png after a record
 # and the first page of its certificate docs/calibration-certificate.png,
-# and docs/trend-window.png.
+# docs/trend-window.png and the traffic window docs/traffic-window.png.
 #   scripts/screenshot.sh                        the README's, at 100 % on 1024x768
 #   scripts/screenshot.sh --scale 1.5 --out DIR  the same windows at 150 %
 #                                                (QT_SCALE_FACTOR) on 1920x1080, into DIR
@@ -272,6 +272,17 @@ if [ "${1:-}" = "--in-xvfb" ]; then
   xdotool mousemove --window "$trend" 760 220 click 1
   sleep 1
   import -window "$trend" "$shots/trend-window.png"
+  xdotool key Escape
+  sleep 0.5
+
+  # "Servis" -> "Komunikace": every call of this session, from the set-up on.
+  xdotool windowfocus --sync "$main"
+  xdotool key alt+s
+  sleep 0.5
+  xdotool key Down Down Down Down Return
+  traffic=$(timeout 20 xdotool search --sync --name "^Komunikace$" | head -1)
+  sleep 2
+  import -window "$traffic" "$shots/traffic-window.png"
   xdotool key Escape
   sleep 0.5
   exit 0

@@ -26,14 +26,14 @@ _zkctl() {
     local connection="--settings${nl}-i${nl}--interface${nl}-p${nl}--port${nl}--ip${nl}--udp-port"
     connection+="${nl}-a${nl}--address${nl}-s${nl}--speed${nl}--parity${nl}-t${nl}--timeout"
     connection+="${nl}--retries"
-    local global="-h${nl}--help${nl}${connection}${nl}--json"
+    local global="-h${nl}--help${nl}${connection}${nl}--json${nl}--trace"
     # Options that take a value (the next word is not a sub-command).
     local valued=" --settings -i --interface -p --port --ip --udp-port -a --address -s --speed"
     valued+=" --parity -t --timeout --retries --from --to --undo --interval --count"
     valued+=" --points --tolerance --guard-band --readings --band --reading-interval"
     valued+=" --stable-timeout --values --serial --technician --ambient --ref-maker --ref-model"
     valued+=" --ref-serial --ref-certificate --ref-due --ref-uncertainty --records -o --output"
-    valued+=" --input --range "
+    valued+=" --input --range --trace "
     valued+=" --period --separator --rotate-size --duration "
     local speeds="600${nl}1200${nl}2400${nl}4800${nl}9600${nl}19200${nl}38400${nl}57600${nl}115200"
 
@@ -52,7 +52,7 @@ _zkctl() {
             local IFS=$'\n'
             COMPREPLY=($(compgen -d -- "$cur"))
             return ;;
-        --undo | --values | -o | --output)
+        --undo | --values | -o | --output | --trace)
             _zkctl_files "$cur"
             return ;;
         --records)
@@ -95,7 +95,7 @@ _zkctl() {
             if [[ $cur == -* ]]; then
                 _zkctl_reply "$global" "$cur"
             else
-                _zkctl_reply "scan${nl}info${nl}config${nl}backup${nl}restore${nl}diff${nl}watch${nl}dout${nl}cnt${nl}cal${nl}log" "$cur"
+                _zkctl_reply "scan${nl}info${nl}config${nl}backup${nl}restore${nl}diff${nl}watch${nl}dout${nl}cnt${nl}cal${nl}log${nl}stats" "$cur"
             fi
             return ;;
         scan) options="--from${nl}--to${nl}--all-speeds${nl}--csv" ;;
@@ -117,7 +117,7 @@ _zkctl() {
         log) options="-o${nl}--output${nl}--period${nl}--fastest${nl}--separator${nl}--rotate-size${nl}--rotate-hourly${nl}--duration${nl}--force" ;;
     esac
     if [[ $cur == -* ]]; then
-        _zkctl_reply "-h${nl}--help${nl}${options:+$options$nl}${connection}${nl}--json" "$cur"
+        _zkctl_reply "-h${nl}--help${nl}${options:+$options$nl}${connection}${nl}--json${nl}--trace" "$cur"
         return
     fi
 
@@ -149,6 +149,8 @@ _zkctl() {
             ((count == 1)) && _zkctl_files "$cur" "*.[jJ][sS][oO][nN]" ;;
         diff)
             ((count <= 2)) && _zkctl_files "$cur" "*.[jJ][sS][oO][nN]" ;;
+        stats)
+            ((count == 1)) && _zkctl_files "$cur" "*.[jJ][sS][oO][nN][lL]" ;;
         watch)
             ((count == 1)) && _zkctl_reply "ain${nl}din${nl}status${nl}cnt" "$cur" ;;
         log)

@@ -24,6 +24,7 @@ int CalRecordCommand(Session& session);   // cal record
 int CalReportCommand(Session& session);   // cal report
 int CalVerifyCommand(Session& session);   // cal verify
 int CalHistoryCommand(Session& session);  // cal history
+int StatsCommand(Session& session);       // stats (no connection)
 int LogCommand(Session& session);         // log
 
 }  // namespace zk::cli

@@ -55,6 +55,10 @@ void AddConnectionOptions(CLI::App& app, Options& o) {
                    "po přečtení buňky")
         ->check(NumberIn(0, 100))
         ->type_name("N");
+    app.add_option("--trace", o.traceFile,
+                   "zapíše každou výměnu s modulem do souboru (JSON Lines, připojí na konec)")
+        ->type_name("SOUBOR")
+        ->group("Výstup");
     app.add_flag("--json", o.json, "výstup jako JSON (watch: jeden objekt na řádek)")
         ->group("Výstup");
 }
@@ -161,6 +165,15 @@ void AddWatchDoutCnt(CLI::App& app, Options& o, Chosen& chosen) {
         ->expected(0, 2)
         ->type_name("");
     chosen.emplace_back(cnt, Command::Counters);
+
+    CLI::App* stats = Sub(app, "stats",
+                          "statistika výměn ze záznamu --trace: počet, chyby podle kódu a doba "
+                          "odezvy (min/p50/p95/p99/max) pro každou adresu a příkaz");
+    stats->add_option("soubor", o.files, "soubor záznamu komunikace")
+        ->required()
+        ->expected(1)
+        ->type_name("SOUBOR");
+    chosen.emplace_back(stats, Command::Stats);
 }
 
 void AddCal(CLI::App& app, CalOptions& o, Chosen& chosen) {

@@ -42,6 +42,7 @@ struct Options {
     std::optional<unsigned> timeout;
     unsigned retries = 2;
     bool json = false;
+    std::string traceFile;
 
     unsigned scanFrom = 0;
     unsigned scanTo = 255;
@@ -87,6 +88,7 @@ enum class Command {
     CalReport,
     CalVerify,
     CalHistory,
+    Stats,
     Log,
 };
 

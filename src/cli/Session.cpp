@@ -24,6 +24,12 @@ int Session::Fail(int code, const std::string& message) {
     return code;
 }
 
+void Session::Warn(const std::string& message) {
+    output.Flush();
+    err_ << "zkctl: " << message << "\n";
+    err_.flush();
+}
+
 int Session::FailService(const ServiceResult& result, const std::string& what,
                          const std::string& tail) {
     const std::string cell = result.Cell != 0 || result.Error == ServiceError::Mismatch

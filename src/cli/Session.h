@@ -29,6 +29,8 @@ public:
     // The message on standard error, with the exchanges tried again when
     // there were any; returns the code.
     int Fail(int code, const std::string& message);
+    // A line on standard error that ends nothing.
+    void Warn(const std::string& message);
     // A service failure's code and message: `what` failed, `tail` follows the
     // message (what was done before the failure).
     int FailService(const ServiceResult& result, const std::string& what,

@@ -1,8 +1,13 @@
 #include "cli/Zkctl.h"
 
+#include <ostream>
+
 #include "cli/Commands.h"
 #include "cli/OptionGrammar.h"
 #include "cli/Session.h"
+#include "comm/ProcessTrace.h"
+#include "core/PrintableText.h"
+#include "trace/TraceFileWriter.h"
 
 namespace zk::cli {
 namespace {
@@ -32,6 +37,15 @@ constexpr CommandRow kCommandRows[] = {
     {Command::Log, LogCommand},
 };
 
+int RunCommand(Command command, Session& session) {
+    std::string problem;
+    if (const int code = ResolveConnection(session.options, session.data, problem); code != kExitOk)
+        return session.Fail(code, problem);
+    for (const CommandRow& row : kCommandRows)
+        if (row.command == command) return row.body(session);
+    return kExitUsage;
+}
+
 }  // namespace
 
 int RunZkctl(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
@@ -40,13 +54,40 @@ int RunZkctl(int argc, const char* const* argv, std::ostream& out, std::ostream&
     const ParsedArguments parsed = ParseArguments(argc, argv, options, out, err);
     if (!parsed.command) return parsed.exitCode;
 
-    Session session(out, err, in, stop, options);
-    std::string problem;
-    if (const int code = ResolveConnection(options, session.data, problem); code != kExitOk)
-        return session.Fail(code, problem);
-    for (const CommandRow& row : kCommandRows)
-        if (row.command == *parsed.command) return row.body(session);
-    return kExitUsage;
+    if (*parsed.command == Command::Stats) {
+        Session session(out, err, in, stop, options);
+        return StatsCommand(session);
+    }
+
+    // The trace is drained to its file as the command runs, so a long watch
+    // needs no more than a small ring. It outlives the session, whose end
+    // closes the connection.
+    constexpr std::size_t kTraceRecords = 1 << 16;
+    TraceFileWriter trace;
+    if (!options.traceFile.empty()) {
+        SetTraceProgramName("zkctl");
+        StartTrace(kTraceRecords);
+        std::string reason;
+        if (!trace.Start(*ProcessTraceRing(), options.traceFile, reason)) {
+            err << "zkctl: " << PrintableText(reason) << "\n";
+            return kExitFile;
+        }
+    }
+    int code = kExitOk;
+    {
+        Session session(out, err, in, stop, options);
+        code = RunCommand(*parsed.command, session);
+    }
+    if (!options.traceFile.empty()) {
+        StopTrace();
+        if (!trace.Stop()) {
+            err << "zkctl: zápis do souboru " << PrintableText(options.traceFile) << " selhal\n";
+            return kExitFile;
+        }
+        if (trace.Lost() > 0)
+            err << "zkctl: záznamu komunikace chybí " << trace.Lost() << " výměn\n";
+    }
+    return code;
 }
 
 }  // namespace zk::cli

@@ -22,22 +22,17 @@ SlotBuffer BuildRequest(InterfaceKind kind, std::uint8_t address, std::uint8_t c
     return request;
 }
 
-void ModuleCommand(InterfaceKind kind, std::uint32_t handle, std::uint8_t address,
-                   std::uint8_t command, std::uint8_t parameter, FrameData& data,
-                   std::uint8_t& status, SlotBuffer& reply) {
-    const ExchangeArbiter::Turn turn(ConnectionArbiter());
-    ModuleCommand(ProcessDriverLibrary(), kind, handle, address, command, parameter, data, status,
-                  reply);
-}
+namespace {
 
-void ModuleCommand(const DriverLibrary& library, InterfaceKind kind, std::uint32_t handle,
-                   std::uint8_t address, std::uint8_t command, std::uint8_t parameter,
-                   FrameData& data, std::uint8_t& status, SlotBuffer& reply) {
+template <typename Transfer>
+void Exchange(Transfer&& transfer, InterfaceKind kind, std::uint32_t handle, std::uint8_t address,
+              std::uint8_t command, std::uint8_t parameter, FrameData& data, std::uint8_t& status,
+              SlotBuffer& reply) {
     if (handle == 0) return;
     const SlotBuffer request = BuildRequest(kind, address, command, parameter, data);
     std::uint32_t replyD1 = 0;
     std::uint32_t statusWord = 0;
-    const std::uint32_t code = library.Transfer(kind, handle, request, reply, replyD1, statusWord);
+    const std::uint32_t code = transfer(request, replyD1, statusWord);
     if (code != 0) statusWord = code;
     status = static_cast<std::uint8_t>(statusWord & 0xFF);
     if (statusWord == 0) {
@@ -47,6 +42,29 @@ void ModuleCommand(const DriverLibrary& library, InterfaceKind kind, std::uint32
     } else {
         data = FrameData{};
     }
+}
+
+}  // namespace
+
+void ModuleCommand(InterfaceKind kind, std::uint32_t handle, std::uint8_t address,
+                   std::uint8_t command, std::uint8_t parameter, FrameData& data,
+                   std::uint8_t& status, SlotBuffer& reply) {
+    // Through the driver layer, whose one exit records the exchange.
+    Exchange(
+        [&](const SlotBuffer& request, std::uint32_t& d1, std::uint32_t& word) {
+            return DriverTransfer(kind, handle, request, reply, d1, word);
+        },
+        kind, handle, address, command, parameter, data, status, reply);
+}
+
+void ModuleCommand(const DriverLibrary& library, InterfaceKind kind, std::uint32_t handle,
+                   std::uint8_t address, std::uint8_t command, std::uint8_t parameter,
+                   FrameData& data, std::uint8_t& status, SlotBuffer& reply) {
+    Exchange(
+        [&](const SlotBuffer& request, std::uint32_t& d1, std::uint32_t& word) {
+            return library.Transfer(kind, handle, request, reply, d1, word);
+        },
+        kind, handle, address, command, parameter, data, status, reply);
 }
 
 }  // namespace zk

@@ -22,6 +22,7 @@ enum class MenuWindow {
     ModuleScan,         // Vyhledání modulů
     ConfigBackup,       // Záloha konfigurace
     CalibrationRecord,  // Protokol kalibrace
+    Traffic,            // Komunikace
     Trend,              // Průběh hodnot, not modal
 };
 

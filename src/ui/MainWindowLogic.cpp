@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "comm/DriverLayer.h"
+#include "comm/ProcessTrace.h"
 #include "core/PrintableText.h"
 #include "core/SettingsFile.h"
 
@@ -35,6 +36,7 @@ MainWindowLogic::MainWindowLogic(MainWindowHost& host, DataFactory makeData)
     s.VyhledaniModulu1.Caption = "Vyhledání modulů";
     s.ZalohaKonfigurace1.Caption = "Záloha konfigurace";
     s.ProtokolKalibrace1.Caption = "Protokol kalibrace";
+    s.Komunikace1.Caption = "Komunikace";
     s.PrubehHodnot1.Caption = "Průběh hodnot";
     s.Nastaven1.Caption = "&Nastavení";
     s.AdresaRychlost1.Caption = "Adresa, rychlost";
@@ -58,26 +60,42 @@ void MainWindowLogic::ShowPanel(int panel, const std::string& text) {
     host_.ShowStatus(panel, text);
 }
 
+std::vector<MainWindowLogic::MenuEntry> MainWindowLogic::MenuEntries() {
+    MainWindowState& s = state_;
+    return {
+        {&s.Pipojen1, nullptr, MenuWindow::Connection},
+        {&s.AdresaRychlost1, &s.Nastaven1, MenuWindow::AddressBaud},
+        {&s.NastavAIN1, &s.Nastaven1, MenuWindow::AnalogSettings},
+        {&s.NastavDIO1, &s.Nastaven1, MenuWindow::DigitalSettings},
+        {&s.Kalibracevstup1, &s.Nastaven1, MenuWindow::Calibration},
+        {&s.OkamAIN2, &s.Okamithodnoty1, MenuWindow::AnalogLive},
+        {&s.OkamCNT, &s.Okamithodnoty1, MenuWindow::Counters},
+        {&s.OkamDIN2, &s.Okamithodnoty1, MenuWindow::DigitalInputs},
+        {&s.OkamDOUT1, &s.Okamithodnoty1, MenuWindow::DigitalOutputs},
+        {&s.Statusregistr1, &s.Okamithodnoty1, MenuWindow::StatusRegister},
+        {&s.VyhledaniModulu1, &s.Servis1, MenuWindow::ModuleScan},
+        {&s.ZalohaKonfigurace1, &s.Servis1, MenuWindow::ConfigBackup},
+        {&s.ProtokolKalibrace1, &s.Servis1, MenuWindow::CalibrationRecord},
+        {&s.PrubehHodnot1, &s.Servis1, MenuWindow::Trend},
+        {&s.Komunikace1, &s.Servis1, MenuWindow::Traffic},
+    };
+}
+
+std::string MainWindowLogic::CallerName(MenuWindow window) {
+    const auto plain = [](std::string caption) {
+        std::erase(caption, '&');
+        return caption;
+    };
+    for (const MenuEntry& e : MenuEntries())
+        if (e.window == window)
+            return e.menu != nullptr ? plain(e.menu->Caption) + " / " + plain(e.item->Caption)
+                                     : plain(e.item->Caption);
+    return {};
+}
+
 void MainWindowLogic::FormCreate() {
     HandlerGuard guard(*this);
-    MainWindowState& s = state_;
-    const std::pair<MenuItemState*, MenuWindow> items[] = {
-        {&s.Pipojen1, MenuWindow::Connection},
-        {&s.AdresaRychlost1, MenuWindow::AddressBaud},
-        {&s.NastavAIN1, MenuWindow::AnalogSettings},
-        {&s.NastavDIO1, MenuWindow::DigitalSettings},
-        {&s.Kalibracevstup1, MenuWindow::Calibration},
-        {&s.OkamAIN2, MenuWindow::AnalogLive},
-        {&s.OkamCNT, MenuWindow::Counters},
-        {&s.OkamDIN2, MenuWindow::DigitalInputs},
-        {&s.OkamDOUT1, MenuWindow::DigitalOutputs},
-        {&s.Statusregistr1, MenuWindow::StatusRegister},
-        {&s.VyhledaniModulu1, MenuWindow::ModuleScan},
-        {&s.ZalohaKonfigurace1, MenuWindow::ConfigBackup},
-        {&s.ProtokolKalibrace1, MenuWindow::CalibrationRecord},
-        {&s.PrubehHodnot1, MenuWindow::Trend},
-    };
-    for (const auto& [item, window] : items) item->Enabled = mainHost_.WindowAvailable(window);
+    for (const MenuEntry& e : MenuEntries()) e.item->Enabled = mainHost_.WindowAvailable(e.window);
 
     data_ = makeData_();
     if (!data_) {
@@ -118,6 +136,8 @@ void MainWindowLogic::OpenWindow(MenuWindow window) {
                                    d.ConnectionStatusText);
         };
         const auto before = connection();
+        // The window's exchanges carry its name in the trace.
+        const TraceCallerScope caller(CallerName(window));
         mainHost_.ShowModalWindow(window, d);
         // The search may set up a connection to a module it found.
         if (window == MenuWindow::Connection ||
@@ -137,6 +157,7 @@ void MainWindowLogic::Pipojen1Click() { OpenWindow(MenuWindow::Connection); }
 void MainWindowLogic::VyhledaniModulu1Click() { OpenWindow(MenuWindow::ModuleScan); }
 void MainWindowLogic::ZalohaKonfigurace1Click() { OpenWindow(MenuWindow::ConfigBackup); }
 void MainWindowLogic::ProtokolKalibrace1Click() { OpenWindow(MenuWindow::CalibrationRecord); }
+void MainWindowLogic::Komunikace1Click() { OpenWindow(MenuWindow::Traffic); }
 
 void MainWindowLogic::PrubehHodnot1Click() {
     HandlerGuard guard(*this);

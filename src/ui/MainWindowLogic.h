@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/MainWindowHost.h"
 #include "ui/WindowLogic.h"
@@ -23,6 +24,7 @@ struct MainWindowState {
     MenuItemState VyhledaniModulu1;
     MenuItemState ZalohaKonfigurace1;
     MenuItemState ProtokolKalibrace1;
+    MenuItemState Komunikace1;  // the traffic monitor
     MenuItemState PrubehHodnot1;
     MenuItemState Nastaven1;
     MenuItemState AdresaRychlost1;
@@ -66,6 +68,7 @@ public:
     void VyhledaniModulu1Click();
     void ZalohaKonfigurace1Click();
     void ProtokolKalibrace1Click();
+    void Komunikace1Click();
     void PrubehHodnot1Click();
     void AdresaRychlost1Click();
     void NastavAIN1Click();
@@ -79,6 +82,14 @@ public:
     void Konec2Click();
 
 private:
+    struct MenuEntry {
+        MenuItemState* item;
+        MenuItemState* menu;  // null for an item of the menu bar
+        MenuWindow window;
+    };
+    std::vector<MenuEntry> MenuEntries();
+    // "Okamžité hodnoty / Analogové vstupy": whose exchanges they are.
+    std::string CallerName(MenuWindow window);
     void OpenWindow(MenuWindow window);
     void ShowPanel(int panel, const std::string& text);
     void ShowConnection(const TData& d);

@@ -33,9 +33,9 @@ expect "-i ''" com isa pci usb lan modbus euart
 expect "--interface m" modbus
 expect "--parity ''" suda licha zadna
 expect "-s 1" 1200 19200 115200
-expect "''" scan info config backup restore diff watch dout cnt cal log
+expect "''" scan info config backup restore diff watch dout cnt cal log stats
 expect "-i com -p 1 -a 3 w" watch
-expect "--json -t 500 s" scan
+expect "--json -t 500 s" scan stats
 expect "info ''"
 expect "-a 1 watch ''" ain din status cnt
 expect "log ''" ain din cnt st

@@ -54,6 +54,7 @@ void MainWindow::Bind() {
         {ui.VyhledaniModulu1, &MainWindowLogic::VyhledaniModulu1Click},
         {ui.ZalohaKonfigurace1, &MainWindowLogic::ZalohaKonfigurace1Click},
         {ui.ProtokolKalibrace1, &MainWindowLogic::ProtokolKalibrace1Click},
+        {ui.Komunikace1, &MainWindowLogic::Komunikace1Click},
         {ui.PrubehHodnot1, &MainWindowLogic::PrubehHodnot1Click},
         {ui.AdresaRychlost1, &MainWindowLogic::AdresaRychlost1Click},
         {ui.NastavAIN1, &MainWindowLogic::NastavAIN1Click},
@@ -83,6 +84,7 @@ void MainWindow::Render() {
     RenderItem(ui.VyhledaniModulu1, s.VyhledaniModulu1);
     RenderItem(ui.ZalohaKonfigurace1, s.ZalohaKonfigurace1);
     RenderItem(ui.ProtokolKalibrace1, s.ProtokolKalibrace1);
+    RenderItem(ui.Komunikace1, s.Komunikace1);
     RenderItem(ui.PrubehHodnot1, s.PrubehHodnot1);
     RenderItem(ui.Nastaven1->menuAction(), s.Nastaven1);
     RenderItem(ui.AdresaRychlost1, s.AdresaRychlost1);

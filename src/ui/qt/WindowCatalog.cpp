@@ -15,6 +15,7 @@
 #include "ui/qt/DigitalSettingsDialog.h"
 #include "ui/qt/ModuleScanDialog.h"
 #include "ui/qt/StatusRegisterDialog.h"
+#include "ui/qt/TrafficDialog.h"
 
 namespace zk {
 namespace {
@@ -55,6 +56,8 @@ Factory FactoryOf(MenuWindow window) {
             return &Create<ConfigBackupDialog>;
         case MenuWindow::CalibrationRecord:
             return &Create<CalibrationRecordDialog>;
+        case MenuWindow::Traffic:
+            return &Create<TrafficDialog>;
         default:
             return nullptr;
     }
