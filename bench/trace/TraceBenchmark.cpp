@@ -2,8 +2,10 @@
 // measured side by side (BenchmarkRounds.h).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,43 +27,87 @@ namespace {
 constexpr std::uint32_t kTimeoutMs = 1000;
 constexpr std::size_t kRecords = 200'000;
 
-// Exchanges over UDP to zkmodsim through the driver layer, the trace on or off.
-void Exchanges(benchmark::State& state, bool traced) {
-    zkbench::SimulatorChild simulator(zkbench::SimulatorChild::Line::Udp, zke2e::kComPort);
-    if (!simulator.Ready()) {
-        state.SkipWithError("simulator failed");
-        return;
+// One connection over UDP to zkmodsim through the driver layer.
+class UdpLine {
+public:
+    UdpLine() : simulator_(zkbench::SimulatorChild::Line::Udp, zke2e::kComPort) {
+        if (!simulator_.Ready()) return;
+        zk::SetDriverSearchFolder(zktest::DriverFolder());
+        if (zk::DriverOpen(via_.kind, handle_,
+                           zke2e::InitBlockFor(via_, simulator_.UdpPort(), kTimeoutMs),
+                           via_.host) != 0)
+            handle_ = 0;
     }
-    const zke2e::Interface& via = zke2e::AllInterfaces()[4];
-    zk::SetDriverSearchFolder(zktest::DriverFolder());
-    std::uint32_t handle = 0;
-    if (zk::DriverOpen(via.kind, handle, zke2e::InitBlockFor(via, simulator.UdpPort(), kTimeoutMs),
-                       via.host) != 0) {
-        state.SkipWithError("connection failed");
-        return;
+    ~UdpLine() {
+        if (handle_ != 0) zk::DriverClose(via_.kind, handle_);
     }
-    if (traced)
-        zk::StartTrace();
-    else
-        zk::StopTrace();
-    zk::SlotBuffer reply{};
-    for (auto _ : state) {
+    UdpLine(const UdpLine&) = delete;
+    UdpLine& operator=(const UdpLine&) = delete;
+
+    bool Open() const { return handle_ != 0; }
+    bool Exchange() {
         zk::FrameData data;
         std::uint8_t status = 0xFF;
-        zk::ModuleCommand(via.kind, handle, zke2e::kModule, zk::cmdRead, zk::regDigitalIo, data,
-                          status, reply);
-        if (status != 0) {
-            state.SkipWithError("exchange failed");
-            break;
+        zk::ModuleCommand(via_.kind, handle_, zke2e::kModule, zk::cmdRead, zk::regDigitalIo, data,
+                          status, reply_);
+        return status == 0;
+    }
+
+private:
+    zkbench::SimulatorChild simulator_;
+    const zke2e::Interface& via_ = zke2e::AllInterfaces()[4];
+    std::uint32_t handle_ = 0;
+    zk::SlotBuffer reply_{};
+};
+
+struct TraceCost {
+    double offRate = 0;          // exchanges per second, trace off
+    double onRate = 0;           // trace on, nobody reading
+    std::vector<double> ratios;  // on / off of each pair of blocks
+};
+
+// The trace on and off in alternating blocks over one connection, the order
+// within a pair alternating too: the machine's slow swings (which core the
+// simulator lands on, other processes, the clock) fall on both alike, where
+// separate runs of each differ by a third between themselves.
+std::optional<TraceCost> InterleavedExchanges(int pairs) {
+    constexpr int kBlock = 250;
+    UdpLine line;
+    if (!line.Open()) return std::nullopt;
+    using Clock = std::chrono::steady_clock;
+    const auto block = [&](bool traced) -> std::optional<double> {
+        if (traced)
+            zk::StartTrace();
+        else
+            zk::StopTrace();
+        const Clock::time_point begin = Clock::now();
+        for (int i = 0; i < kBlock; ++i)
+            if (!line.Exchange()) return std::nullopt;
+        return std::chrono::duration<double>(Clock::now() - begin).count();
+    };
+    for (int i = 0; i < 2 * kBlock; ++i) line.Exchange();  // warm up both ends
+    TraceCost cost;
+    double onSeconds = 0;
+    double offSeconds = 0;
+    for (int pair = 0; pair < pairs; ++pair) {
+        const bool onFirst = pair % 2 == 0;
+        const std::optional<double> first = block(onFirst);
+        const std::optional<double> second = block(!onFirst);
+        if (!first || !second) {
+            zk::StopTrace();
+            return std::nullopt;
         }
+        const double on = onFirst ? *first : *second;
+        const double off = onFirst ? *second : *first;
+        onSeconds += on;
+        offSeconds += off;
+        cost.ratios.push_back(off / on);
     }
     zk::StopTrace();
-    zk::DriverClose(via.kind, handle);
-    state.SetItemsProcessed(state.iterations());
+    cost.onRate = kBlock * pairs / onSeconds;
+    cost.offRate = kBlock * pairs / offSeconds;
+    return cost;
 }
-
-void ExchangesTraceOff(benchmark::State& state) { Exchanges(state, false); }
-void ExchangesTraceOn(benchmark::State& state) { Exchanges(state, true); }
 
 zk::TraceRecord Typical(std::uint64_t n) {
     zk::TraceRecord r;
@@ -80,6 +126,30 @@ zk::TraceRecord Typical(std::uint64_t n) {
     r.SendUs = 1'000'000 + 90 * n;
     r.ReceiveUs = r.SendUs + 85;
     return r;
+}
+
+// What recording one call adds to it: the two clock readings, the caller,
+// and the push into a ring whose pages are touched for the first time, as
+// they are while a new trace fills.
+void RecordingOneCall(benchmark::State& state) {
+    constexpr std::size_t kFresh = 100'000;
+    auto ring = std::make_unique<zk::TraceRing>(kFresh);
+    zk::TraceRecord r = Typical(0);
+    std::size_t pushed = 0;
+    for (auto _ : state) {
+        if (pushed == kFresh) {
+            state.PauseTiming();
+            ring = std::make_unique<zk::TraceRing>(kFresh);
+            pushed = 0;
+            state.ResumeTiming();
+        }
+        r.SendUs = zk::TraceNowUs();
+        r.Caller = zk::CurrentTraceCaller();
+        r.ReceiveUs = zk::TraceNowUs();
+        ring->Push(r);
+        ++pushed;
+    }
+    state.SetItemsProcessed(state.iterations());
 }
 
 // JSON Lines into a file, in batches as the exports write.
@@ -165,27 +235,35 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     zkbench::RoundKeeper keeper;
     zkbench::RunRounds(rounds,
-                       {{"ExchangesTraceOff", ExchangesTraceOff},
-                        {"ExchangesTraceOn", ExchangesTraceOn},
+                       {{"RecordingOneCall", RecordingOneCall},
                         {"JsonLinesExport", JsonLinesExport},
                         {"WindowTakesRecords", WindowTakesRecords}},
                        keeper);
     using zkbench::Measure;
-    const double off = keeper.MedianOf("ExchangesTraceOff", Measure::Rate);
-    const double on = keeper.MedianOf("ExchangesTraceOn", Measure::Rate);
     const double window = keeper.MedianOf("WindowTakesRecords", Measure::Rate);
-    std::printf("exchanges over UDP: trace off %.0f /s, on %.0f /s; on / off %s (target >= 0.98)\n",
-                off, on,
-                zkbench::RatioText(
-                    keeper.RoundRatios("ExchangesTraceOn", "ExchangesTraceOff", Measure::Rate), 3)
-                    .c_str());
+    const std::optional<TraceCost> cost = InterleavedExchanges(60 * rounds);
+    double onRate = 0;
+    if (cost) {
+        onRate = cost->onRate;
+        std::printf(
+            "exchanges over UDP in alternating blocks of 250: trace off %.0f /s, on %.0f /s; on / "
+            "off of %zu pairs %s (target >= 0.98)\n",
+            cost->offRate, cost->onRate, cost->ratios.size(),
+            zkbench::RatioText(cost->ratios, 3).c_str());
+        const double recordNs = keeper.MedianOf("RecordingOneCall", Measure::Time);
+        if (recordNs > 0)
+            std::printf("recording one call: %.0f ns, %.2f %% of an exchange with the trace off\n",
+                        recordNs, 100.0 * recordNs * 1e-9 * cost->offRate);
+    } else {
+        std::printf("exchanges over UDP: the simulator or the library failed\n");
+    }
     std::printf("JSON Lines export: %.0f records/s (target >= 200000)\n",
                 keeper.MedianOf("JsonLinesExport", Measure::Rate));
     if (window > 0)
         std::printf(
             "traffic window taking records: %.0f /s, at the full UDP rate %.1f %% of a "
             "core (target < 20 %%, painting not counted)\n",
-            window, 100.0 * on / window);
+            window, 100.0 * onRate / window);
     PrintMemory();
-    return zkbench::ExitCode(keeper);
+    return cost ? zkbench::ExitCode(keeper) : 1;
 }

@@ -29,6 +29,7 @@ std::uint64_t TraceRing::Push(const TraceRecord& record) {
     std::array<std::uint64_t, kWords> words{};
     std::memcpy(words.data(), &record, sizeof record);
     words[0] = sequence;  // Sequence is the first field
+    if (pause_ != nullptr) pause_(sequence, WriterStage::Claimed);
     // One writer at a time per slot: the slot is taken from a finished older
     // record. A newer record there means this one is already overwritten, and
     // a writer still busy on an older one is waited for (it is mid-copy).
@@ -44,7 +45,11 @@ std::uint64_t TraceRing::Push(const TraceRecord& record) {
         if (slot.stamp.compare_exchange_weak(stamp, writing, std::memory_order_relaxed)) break;
     }
     std::atomic_thread_fence(std::memory_order_release);
-    for (std::size_t i = 0; i < kWords; ++i)
+    constexpr std::size_t kHalf = kWords / 2;
+    for (std::size_t i = 0; i < kHalf; ++i)
+        slot.words[i].store(words[i], std::memory_order_relaxed);
+    if (pause_ != nullptr) pause_(sequence, WriterStage::HalfCopied);
+    for (std::size_t i = kHalf; i < kWords; ++i)
         slot.words[i].store(words[i], std::memory_order_relaxed);
     slot.stamp.store(2 * sequence + 2, std::memory_order_release);
     return sequence;

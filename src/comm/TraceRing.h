@@ -40,6 +40,13 @@ public:
     // Bytes the ring takes at most (all slots written).
     static std::size_t BytesFor(std::size_t capacity);
 
+    // For tests of a writer that the system stops at the worst moment: called
+    // on the writer's thread once its sequence is claimed (the slot not yet
+    // taken), and once its slot is taken with half of the record copied in.
+    enum class WriterStage { Claimed, HalfCopied };
+    using WriterPause = void (*)(std::uint64_t sequence, WriterStage stage);
+    void SetWriterPause(WriterPause pause) { pause_ = pause; }
+
 private:
     static constexpr std::size_t kWords = (sizeof(TraceRecord) + 7) / 8;
     struct Slot {
@@ -50,6 +57,7 @@ private:
     std::size_t capacity_;
     Slot* slots_;
     std::atomic<std::uint64_t> next_{0};
+    WriterPause pause_ = nullptr;
 };
 
 }  // namespace zk

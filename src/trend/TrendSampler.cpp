@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "comm/ProcessTrace.h"
 #include "protocol/RangeCode.h"
 
 namespace zk {
@@ -112,7 +113,11 @@ void TrendSampler::Start() {
     if (thread_.joinable()) return;
     stop_ = false;
     abandon_ = false;
-    thread_ = std::thread([this] { Loop(); });
+    caller_ = CurrentTraceCaller();
+    thread_ = std::thread([this] {
+        const TraceCallerScope caller(caller_);
+        Loop();
+    });
 }
 
 void TrendSampler::Abandon() {

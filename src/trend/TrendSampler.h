@@ -47,7 +47,8 @@ std::optional<SampleRow> ReadSample(ModuleLink& link, const TrendSettings& setti
 // is skipped, and the skipped periods are counted), or back to back. Each
 // row goes to every sink. The link is used only on the sampling thread; on
 // the program's connection that is a LineModuleLink, whose exchanges take
-// their turn with everyone else's.
+// their turn with everyone else's. The thread's calls carry, in the trace,
+// the caller of the thread that started it (a window, a command).
 class TrendSampler {
 public:
     TrendSampler(ModuleLink& link, TrendSettings settings, std::vector<SampleSink*> sinks);
@@ -74,6 +75,7 @@ private:
     ModuleLink& link_;
     const TrendSettings settings_;
     const std::vector<SampleSink*> sinks_;
+    const char* caller_ = "";
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -162,6 +162,8 @@ void MainWindowLogic::Komunikace1Click() { OpenWindow(MenuWindow::Traffic); }
 void MainWindowLogic::PrubehHodnot1Click() {
     HandlerGuard guard(*this);
     if (data_ == nullptr || !mainHost_.WindowAvailable(MenuWindow::Trend)) return;
+    // The window outlives this call; it keeps the name it is opened under.
+    const TraceCallerScope caller(CallerName(MenuWindow::Trend));
     mainHost_.ShowTrendWindow(*data_);
 }
 void MainWindowLogic::AdresaRychlost1Click() { OpenWindow(MenuWindow::AddressBaud); }

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "comm/ArbitratedExchange.h"
+#include "comm/ProcessTrace.h"
 #include "core/PrintableText.h"
 #include "platform/AtomicFileReplace.h"
 #include "service/ModuleIo.h"
@@ -70,7 +71,10 @@ std::string SuggestedName(const char* extension) {
 
 TrendWindowLogic::TrendWindowLogic(WindowHost& host, TrendWindowHost& trendHost, TData* data,
                                    StoreLimits limits)
-    : WindowLogic(host, data), trendHost_(trendHost), limits_(limits) {
+    : WindowLogic(host, data),
+      trendHost_(trendHost),
+      limits_(limits),
+      caller_(CurrentTraceCaller()) {
     for (const ChannelId& channel : AllChannels()) {
         state_.ListBox1Items.push_back(ChannelName(channel));
         state_.ListBox1Checked.push_back(channel.Kind == ChannelKind::Analog);
@@ -117,6 +121,9 @@ void TrendWindowLogic::Button1Click() {
 
 void TrendWindowLogic::StartSampling(const TData& data) {
     if (!ConnectionOrMessage(data)) return;
+    // The window outlives the menu call that opened it: its calls, and its
+    // sampling thread's, carry the name it was opened under.
+    const TraceCallerScope caller(caller_);
     const std::vector<ChannelId> chosen = CheckedChannels();
     if (chosen.empty()) {
         ShowStatusLine(kTextNoChannels);

@@ -125,6 +125,7 @@ private:
     TrendWindowHost& trendHost_;
     TrendWindowState state_;
     StoreLimits limits_;
+    const char* caller_;  // the trace's name for this window
     StoreFactory makeStore_;
     std::vector<ChannelId> channels_;
     std::vector<ChannelInfo> infos_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -107,6 +109,87 @@ TEST(TraceRing, ConcurrentWritersAndAReaderSeeOnlyWholeRecords) {
     EXPECT_EQ(read + lost, kWriters * kPerWriter);
     EXPECT_GT(read, 0u);
     EXPECT_EQ(ring.Claimed(), kWriters * kPerWriter);
+}
+
+// One writer held at a chosen point of its write while the others go on.
+struct HeldWriter {
+    static inline std::uint64_t sequence = 0;
+    static inline TraceRing::WriterStage stage{};
+    static inline std::promise<void> reached;
+    static inline std::shared_future<void> release;
+
+    static void Pause(std::uint64_t s, TraceRing::WriterStage at) {
+        if (s != sequence || at != stage) return;
+        reached.set_value();
+        release.wait();
+    }
+    static void Hold(TraceRing& ring, std::uint64_t s, TraceRing::WriterStage at,
+                     std::promise<void>& go) {
+        sequence = s;
+        stage = at;
+        reached = {};
+        release = go.get_future().share();
+        ring.SetWriterPause(&Pause);
+    }
+};
+
+// A writer stopped half-way through its copy: its record reads as not yet
+// written (never half of it), the writers of other slots are not held up,
+// and the next writer of its slot waits for it rather than mixing the two.
+TEST(TraceRing, AWriterStoppedMidCopyIsNeverReadHalfWritten) {
+    TraceRing ring(4);
+    std::promise<void> go;
+    HeldWriter::Hold(ring, 0, TraceRing::WriterStage::HalfCopied, go);
+    std::thread stalled([&] { ring.Push(Made(1, 0)); });
+    HeldWriter::reached.get_future().wait();
+
+    TraceRecord r;
+    EXPECT_EQ(ring.Read(0, r), TraceRing::ReadResult::NotYet);
+    for (std::uint64_t n = 1; n < 4; ++n) ring.Push(Made(2, n));
+    for (std::uint64_t s = 1; s < 4; ++s) {
+        ASSERT_EQ(ring.Read(s, r), TraceRing::ReadResult::Ok) << s;
+        EXPECT_TRUE(Whole(r)) << s;
+    }
+
+    // Sequence 4 falls on the stopped writer's slot.
+    std::atomic<bool> nextDone{false};
+    std::thread next([&] {
+        ring.Push(Made(3, 4));
+        nextDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(nextDone.load());
+    EXPECT_EQ(ring.Read(0, r), TraceRing::ReadResult::NotYet);
+    EXPECT_EQ(ring.Read(4, r), TraceRing::ReadResult::NotYet);
+
+    go.set_value();
+    stalled.join();
+    next.join();
+    EXPECT_EQ(ring.Read(0, r), TraceRing::ReadResult::Overwritten);
+    ASSERT_EQ(ring.Read(4, r), TraceRing::ReadResult::Ok);
+    EXPECT_TRUE(Whole(r));
+    EXPECT_EQ(r.Sequence, 4u);
+    EXPECT_EQ(r.SendUs, 3'000'000'004u);
+}
+
+// A writer stopped before it takes its slot, while a newer record is written
+// there: when it wakes it leaves the newer record as it is.
+TEST(TraceRing, AWriterThatWakesAfterItsSlotWasReusedDropsItsOwnRecord) {
+    TraceRing ring(2);
+    std::promise<void> go;
+    HeldWriter::Hold(ring, 0, TraceRing::WriterStage::Claimed, go);
+    std::thread stalled([&] { ring.Push(Made(1, 0)); });
+    HeldWriter::reached.get_future().wait();
+
+    for (std::uint64_t n = 1; n < 3; ++n) ring.Push(Made(2, n));  // 2 reuses slot 0
+    go.set_value();
+    stalled.join();
+
+    TraceRecord r;
+    EXPECT_EQ(ring.Read(0, r), TraceRing::ReadResult::Overwritten);
+    ASSERT_EQ(ring.Read(2, r), TraceRing::ReadResult::Ok);
+    EXPECT_TRUE(Whole(r));
+    EXPECT_EQ(r.SendUs, 2'000'000'002u);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "QtTestSupport.h"
 #include "TempFolder.h"
 #include "comm/DriverLayer.h"
+#include "comm/ProcessTrace.h"
 #include "ui/qt/TrendDialog.h"
 #include "ui/qt/TrendPlotWidget.h"
 
@@ -145,6 +146,28 @@ TEST_F(QtTrendWindow, OtherWindowsWorkWhileItSamples) {
     EXPECT_NE(Text(*trend, "ResolutionLabel").indexOf(QString::fromUtf8("nezdařených hodnot: 0")),
               -1)
         << Text(*trend, "ResolutionLabel").toStdString();
+}
+
+// In the traffic window the sampling is the trend window's, not the
+// program's: the range read at the start and every sample carry its name.
+TEST_F(QtTrendWindow, ItsSamplingIsNamedInTheTraceByTheWindow) {
+    zk::StartTrace();
+    const zk::TraceRing& ring = *zk::ProcessTraceRing();
+    const std::uint64_t mark = ring.Claimed();
+    Choose(*trend, {"AIN0", "DIN0"});
+    Press(*trend, "Button1");
+    ASSERT_TRUE(WaitUntil([&] { return Rows(*trend) >= 3; }));
+    Press(*trend, "Button1");
+    zk::StopTrace();
+
+    std::size_t exchanges = 0;
+    zk::TraceRecord r;
+    for (std::uint64_t s = mark; s < ring.Claimed(); ++s) {
+        ASSERT_EQ(ring.Read(s, r), zk::TraceRing::ReadResult::Ok) << s;
+        EXPECT_STREQ(r.Caller, "Servis / Průběh hodnot") << s;
+        if (r.Operation == zk::TraceOperation::Exchange) ++exchanges;
+    }
+    EXPECT_GE(exchanges, 1u + 3u * 2u);  // the range, then AIN0 and DIN0 per row
 }
 
 TEST_F(QtTrendWindow, ExportsWhatIsInMemoryAndThePlot) {
