@@ -25,26 +25,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (error.empty()) std::abort();
         return 0;
     }
-    const zksim::SimulatorOptions& options = result.options;
-    if (options.modules.empty()) std::abort();
-    for (const zksim::ModuleSpec& module : options.modules) {
-        if (module.version.empty() || module.version.size() > 4 || module.baudCode > 8)
+    const zksim::SimulatorOptions& options = result.Options;
+    if (options.Modules.empty()) std::abort();
+    for (const zksim::ModuleSpec& module : options.Modules) {
+        if (module.Version.empty() || module.Version.size() > 4 || module.BaudCode > 8)
             std::abort();
-        if (module.analog.size() > 12 || module.skew.size() > 12) std::abort();
-        for (const zksim::AnalogSignal& signal : module.analog)
-            if (!std::isfinite(signal.level) || !std::isfinite(signal.amplitude) ||
-                !(signal.periodSeconds > 0) || !(signal.noise >= 0))
+        if (module.Analog.size() > 12 || module.Skew.size() > 12) std::abort();
+        for (const zksim::AnalogSignal& signal : module.Analog)
+            if (!std::isfinite(signal.Level) || !std::isfinite(signal.Amplitude) ||
+                !(signal.PeriodSeconds > 0) || !(signal.Noise >= 0))
                 std::abort();
-        for (const zksim::InputSkew& skew : module.skew)
-            if (!(skew.gain > 0) || !std::isfinite(skew.gain) || !std::isfinite(skew.offset))
+        for (const zksim::InputSkew& skew : module.Skew)
+            if (!(skew.Gain > 0) || !std::isfinite(skew.Gain) || !std::isfinite(skew.Offset))
                 std::abort();
     }
-    for (const unsigned port : options.comPorts)
+    for (const unsigned port : options.ComPorts)
         if (port == 0 || port > 255) std::abort();
-    for (const unsigned base : options.isaBases)
+    for (const unsigned base : options.IsaBases)
         if (base > 0xFFF) std::abort();
-    for (const zksim::FaultRule& rule : options.faults.rules)
-        if (!(rule.probability >= 0.0 && rule.probability <= 1.0)) std::abort();
-    if (options.faults.delayMs > 600000) std::abort();
+    for (const zksim::FaultRule& rule : options.Faults.Rules)
+        if (!(rule.Probability >= 0.0 && rule.Probability <= 1.0)) std::abort();
+    if (options.Faults.DelayMs > 600000) std::abort();
     return 0;
 }

@@ -67,16 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (zkdrv::OpenModbusRtu(1, channel) != zkdrv::kOk) std::abort();
     zkfuzz::LineScript& line = zkfuzz::Script();
     for (int exchange = 0; exchange < 4; ++exchange) {
-        line.read.clear();
-        line.written.clear();
+        line.Read.clear();
+        line.Written.clear();
         // As many slots as the library hands over.
         std::array<std::uint8_t, 1024> reply{};
         std::size_t received = 99;
         const std::uint32_t code = channel->Exchange(request, reply, received);
 
-        if (line.written != zkwire::AppendCrc(request)) std::abort();
+        if (line.Written != zkwire::AppendCrc(request)) std::abort();
         if (code == zkdrv::kOk) {
-            const std::span<const std::uint8_t> read(line.read);
+            const std::span<const std::uint8_t> read(line.Read);
             if (read.size() < received + 2 || received < kHeader + zkwire::kFrameSize) std::abort();
             const std::size_t answerAt = read.size() - received - 2;
             const auto answer = read.subspan(answerAt);
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (received != 0) {
             std::abort();
         }
-        if (line.piece >= line.pieces.size()) break;
+        if (line.Piece >= line.Pieces.size()) break;
     }
     return 0;
 }

@@ -21,12 +21,12 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes WireOf(const zksim::SerialRequest& request) {
-    if (!request.modbus) {
-        const auto wire = zkwire::EncodeSerialFrame(request.frame);
+    if (!request.Modbus) {
+        const auto wire = zkwire::EncodeSerialFrame(request.Frame);
         return Bytes(wire.begin(), wire.end());
     }
-    Bytes pdu{request.frame[0], zkwire::kModbusFunction, 0, zkwire::kFrameSize};
-    pdu.insert(pdu.end(), request.frame.begin(), request.frame.end());
+    Bytes pdu{request.Frame[0], zkwire::kModbusFunction, 0, zkwire::kFrameSize};
+    pdu.insert(pdu.end(), request.Frame.begin(), request.Frame.end());
     return zkwire::AppendCrc(pdu);
 }
 
@@ -35,15 +35,15 @@ Bytes WireOf(const zksim::SerialRequest& request) {
 // address: the slave address replaces it.
 std::optional<std::size_t> Find(const Bytes& stream, std::size_t from,
                                 const zksim::SerialRequest& request) {
-    const std::size_t size = request.modbus ? zkwire::kModbusFrameSize : zkwire::kSerialFrameSize;
-    const std::size_t frameAt = request.modbus ? 4 : 0;
+    const std::size_t size = request.Modbus ? zkwire::kModbusFrameSize : zkwire::kSerialFrameSize;
+    const std::size_t frameAt = request.Modbus ? 4 : 0;
     for (std::size_t at = from; at + size <= stream.size(); ++at) {
         const auto candidate = std::span(stream).subspan(at, size);
-        if (candidate[0] != request.frame[0] || !zkwire::CrcMatches(candidate)) continue;
-        if (request.modbus && (candidate[1] != zkwire::kModbusFunction || candidate[2] != 0 ||
+        if (candidate[0] != request.Frame[0] || !zkwire::CrcMatches(candidate)) continue;
+        if (request.Modbus && (candidate[1] != zkwire::kModbusFunction || candidate[2] != 0 ||
                                candidate[3] != zkwire::kFrameSize))
             continue;
-        if (std::equal(request.frame.begin() + 1, request.frame.end(),
+        if (std::equal(request.Frame.begin() + 1, request.Frame.end(),
                        candidate.begin() + static_cast<std::ptrdiff_t>(frameAt + 1)))
             return at + size;
     }
@@ -63,11 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (wellFormed) {
         for (std::size_t at = 0; at + 9 <= input.size(); at += 9) {
             zksim::SerialRequest request;
-            request.modbus = (input[at] & 1) != 0;
+            request.Modbus = (input[at] & 1) != 0;
             std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(at + 1), zkwire::kFrameSize,
-                        request.frame.begin());
+                        request.Frame.begin());
             // A Trelbus-2 command of 69 reads as Modbus: the line cannot carry it.
-            if (!request.modbus && request.frame[1] == zkwire::kModbusFunction) continue;
+            if (!request.Modbus && request.Frame[1] == zkwire::kModbusFunction) continue;
             const Bytes wire = WireOf(request);
             stream.insert(stream.end(), wire.begin(), wire.end());
             sent.push_back(request);
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (wellFormed) {
         if (taken.size() != sent.size() || framer.HasPartial()) std::abort();
         for (std::size_t i = 0; i < sent.size(); ++i)
-            if (taken[i].modbus != sent[i].modbus || taken[i].frame != sent[i].frame) std::abort();
+            if (taken[i].Modbus != sent[i].Modbus || taken[i].Frame != sent[i].Frame) std::abort();
     }
     framer.Silence();
     if (framer.HasPartial()) std::abort();

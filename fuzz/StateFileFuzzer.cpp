@@ -23,8 +23,8 @@ const std::string& SaveFolder() {
 
 bool Same(const std::vector<zksim::StoredModule>& a, const std::vector<zksim::StoredModule>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
-        return x.declaredAddress == y.declaredAddress && x.model == y.model &&
-               std::ranges::equal(x.config.Bytes(), y.config.Bytes());
+        return x.DeclaredAddress == y.DeclaredAddress && x.Model == y.Model &&
+               std::ranges::equal(x.Config.Bytes(), y.Config.Bytes());
     });
 }
 

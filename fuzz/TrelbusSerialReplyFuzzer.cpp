@@ -26,16 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zkfuzz::LineScript& line = zkfuzz::Script();
     // Exchanges go on while the line has pieces left, as the tool's would.
     for (int exchange = 0; exchange < 4; ++exchange) {
-        line.read.clear();
-        line.written.clear();
+        line.Read.clear();
+        line.Written.clear();
         std::array<std::uint8_t, zkwire::kFrameSize> reply{};
         std::size_t received = 99;
         const std::uint32_t code = channel->Exchange(request, reply, received);
 
-        const auto sent = zkwire::DecodeSerialFrame(line.written);
+        const auto sent = zkwire::DecodeSerialFrame(line.Written);
         if (!sent || !std::equal(sent->begin(), sent->end(), request.begin())) std::abort();
         if (code == zkdrv::kOk) {
-            const std::span<const std::uint8_t> read(line.read);
+            const std::span<const std::uint8_t> read(line.Read);
             if (received != zkwire::kFrameSize || read.empty() ||
                 read.size() % zkwire::kSerialFrameSize != 0)
                 std::abort();
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (received != 0) {
             std::abort();
         }
-        if (line.piece >= line.pieces.size()) break;
+        if (line.Piece >= line.Pieces.size()) break;
     }
     return 0;
 }

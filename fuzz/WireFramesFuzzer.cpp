@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto datagram = zkwire::DecodeDatagram(bytes);
     if (datagram.has_value() != (size == zkwire::kDatagramSize)) std::abort();
     if (datagram) {
-        if (datagram->sequence != (bytes[0] | bytes[1] << 8)) std::abort();
+        if (datagram->Sequence != (bytes[0] | bytes[1] << 8)) std::abort();
         const auto encoded = zkwire::EncodeDatagram(*datagram);
         if (!std::equal(encoded.begin(), encoded.end(), bytes.begin(), bytes.end())) std::abort();
     }

@@ -41,8 +41,8 @@ inline constexpr unsigned kIdentifyPartCount = 3;
 
 // The pair that register regAinPairValue + row combines ("0-1", "1-2", "2-0", ...).
 struct AinPair {
-    unsigned first;
-    unsigned second;
+    unsigned First;
+    unsigned Second;
 };
 constexpr AinPair AinPairOfRow(unsigned row) {
     const unsigned base = row / 3 * 3;

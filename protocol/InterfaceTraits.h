@@ -27,11 +27,11 @@ enum class InitCall {
 };
 
 struct InterfaceTraits {
-    std::string_view libraryFile;  // "ZKCOM.DLL"
-    std::string_view entryPrefix;  // "ZKCOM": entry points are <prefix>_<Entry>
-    ProtocolFamily family;
-    Transport transport;
-    InitCall init;
+    std::string_view LibraryFile;  // "ZKCOM.DLL"
+    std::string_view EntryPrefix;  // "ZKCOM": entry points are <prefix>_<Entry>
+    ProtocolFamily Family;
+    zk::Transport Transport;
+    InitCall Init;
 };
 
 // The traits of an interface kind 0-6; kind must be valid.

@@ -50,34 +50,34 @@ constexpr std::size_t kPatternDigits = 8;
 }  // namespace
 
 std::optional<WholeNumber> ReadWholeNumber(std::string_view text, const WholeNumberRule& rule) {
-    text = WithoutBlanks(text, rule.blanks, rule.blanksAfter);
+    text = WithoutBlanks(text, rule.Blanks, rule.BlanksAfter);
     WholeNumber number;
-    if (rule.sign == SignRule::Any) TakeSign(text, number.negative);
-    const bool hex = TakeHexPrefix(text, rule.hex);
-    if (!hex && rule.sign == SignRule::DecimalOnly) TakeSign(text, number.negative);
-    if (text.empty() || (hex && rule.hexPattern32 && text.size() > kPatternDigits))
+    if (rule.Sign == SignRule::Any) TakeSign(text, number.Negative);
+    const bool hex = TakeHexPrefix(text, rule.Hex);
+    if (!hex && rule.Sign == SignRule::DecimalOnly) TakeSign(text, number.Negative);
+    if (text.empty() || (hex && rule.HexPattern32 && text.size() > kPatternDigits))
         return std::nullopt;
     const unsigned base = hex ? 16 : 10;
     for (const char c : text) {
         const int digit = DigitValue(c);
         if (digit < 0 || static_cast<unsigned>(digit) >= base) return std::nullopt;
-        if (number.magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / base)
+        if (number.Magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / base)
             return std::nullopt;
-        number.magnitude = number.magnitude * base + static_cast<unsigned>(digit);
+        number.Magnitude = number.Magnitude * base + static_cast<unsigned>(digit);
     }
-    if (hex && rule.hexPattern32) {
-        const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(number.magnitude));
-        number.negative = value < 0;
-        number.magnitude = static_cast<std::uint64_t>(value < 0 ? -std::int64_t{value} : value);
+    if (hex && rule.HexPattern32) {
+        const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(number.Magnitude));
+        number.Negative = value < 0;
+        number.Magnitude = static_cast<std::uint64_t>(value < 0 ? -std::int64_t{value} : value);
     }
     return number;
 }
 
 std::optional<double> ParseDecimalNumber(std::string_view text, const DecimalNumberRule& rule) {
-    text = WithoutBlanks(text, rule.blanks, true);
+    text = WithoutBlanks(text, rule.Blanks, true);
     // The number rewritten for from_chars: '-', digits, '.', digits, 'e', exponent.
     std::string plain;
-    if (text.starts_with('-') || (rule.plusSign && text.starts_with('+'))) {
+    if (text.starts_with('-') || (rule.PlusSign && text.starts_with('+'))) {
         if (text[0] == '-') plain += '-';
         text.remove_prefix(1);
     }
@@ -86,8 +86,8 @@ std::optional<double> ParseDecimalNumber(std::string_view text, const DecimalNum
         for (; !text.empty() && IsDigit(text[0]); text.remove_prefix(1), ++count) plain += text[0];
     };
     takeDigits(digits);
-    if (!rule.separator.empty() && text.starts_with(rule.separator)) {
-        text.remove_prefix(rule.separator.size());
+    if (!rule.Separator.empty() && text.starts_with(rule.Separator)) {
+        text.remove_prefix(rule.Separator.size());
         plain += '.';
         takeDigits(digits);
     }

@@ -28,13 +28,13 @@ enum class HexRule : std::uint8_t {
 };
 
 struct WholeNumberRule {
-    std::string_view blanks;   // characters skipped before the number
-    bool blanksAfter = false;  // the same characters may follow it
-    SignRule sign = SignRule::None;
-    HexRule hex = HexRule::None;
+    std::string_view Blanks;   // characters skipped before the number
+    bool BlanksAfter = false;  // the same characters may follow it
+    SignRule Sign = SignRule::None;
+    HexRule Hex = HexRule::None;
     // One to eight hexadecimal digits give a 32-bit pattern, read as a signed
     // value ("$FFFFFFFF" is -1).
-    bool hexPattern32 = false;
+    bool HexPattern32 = false;
 };
 
 // Decimal digits and nothing else.
@@ -44,8 +44,8 @@ inline constexpr WholeNumberRule kHexDigits{{}, false, SignRule::None, HexRule::
 
 // A whole number as written: its sign and the value of its digits.
 struct WholeNumber {
-    bool negative = false;
-    std::uint64_t magnitude = 0;
+    bool Negative = false;
+    std::uint64_t Magnitude = 0;
 };
 
 // Nothing when the text breaks the rule or its digits exceed 64 bits.
@@ -56,16 +56,16 @@ template <std::integral T>
 std::optional<T> ParseWholeNumber(std::string_view text, const WholeNumberRule& rule) {
     const std::optional<WholeNumber> number = ReadWholeNumber(text, rule);
     if (!number) return std::nullopt;
-    if (!number->negative || number->magnitude == 0) {
-        if (number->magnitude > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+    if (!number->Negative || number->Magnitude == 0) {
+        if (number->Magnitude > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
             return std::nullopt;
-        return static_cast<T>(number->magnitude);
+        return static_cast<T>(number->Magnitude);
     }
     if constexpr (std::is_unsigned_v<T>) {
         return std::nullopt;
     } else {
         // Counted from -1 down, so that the lowest value itself does not overflow.
-        const std::uint64_t below = number->magnitude - 1;
+        const std::uint64_t below = number->Magnitude - 1;
         if (below > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return std::nullopt;
         return static_cast<T>(-static_cast<T>(below) - 1);
     }
@@ -75,9 +75,9 @@ std::optional<T> ParseWholeNumber(std::string_view text, const WholeNumberRule& 
 // with the separator among or around them (at least one digit), and an
 // exponent "e" or "E" with an optional sign and digits.
 struct DecimalNumberRule {
-    std::string_view blanks;           // characters skipped before and after the number
-    bool plusSign = false;             // "+" as well as "-"
-    std::string_view separator = ".";  // empty: no fraction
+    std::string_view Blanks;           // characters skipped before and after the number
+    bool PlusSign = false;             // "+" as well as "-"
+    std::string_view Separator = ".";  // empty: no fraction
 };
 
 // A point, no blanks, no "+".

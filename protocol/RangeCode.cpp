@@ -22,7 +22,7 @@ constexpr std::array<RangeFacts, kRangeCodeCount> kRanges{{
     {"20mA st", false, true, 20.0, 1000.0, 65.534, 0x86},
 }};
 
-static_assert(kRanges[6].current && kRanges[13].current);
+static_assert(kRanges[6].Current && kRanges[13].Current);
 
 }  // namespace
 

@@ -8,13 +8,13 @@ namespace zk {
 // What is known of a measuring range, by RangeCode 0-13 (one configuration
 // cell per analog input). Codes above 13 are no range.
 struct RangeFacts {
-    std::string_view text;      // the range's name: "+/- 10V ss", ..., "20mA st"
-    bool bipolar;               // "ss" ranges measure both signs
-    bool current;               // unit mA (else V)
-    double fullScale;           // in the range's unit
-    double referenceScale;      // counts per unit of the calibration: 1000 or 10000
-    double gainLimit;           // largest gain a calibration may store
-    std::uint8_t exponentCode;  // ExponentCode of the range's calibration block
+    std::string_view Text;      // the range's name: "+/- 10V ss", ..., "20mA st"
+    bool Bipolar;               // "ss" ranges measure both signs
+    bool Current;               // unit mA (else V)
+    double FullScale;           // in the range's unit
+    double ReferenceScale;      // counts per unit of the calibration: 1000 or 10000
+    double GainLimit;           // largest gain a calibration may store
+    std::uint8_t ExponentCode;  // ExponentCode of the range's calibration block
 };
 
 inline constexpr unsigned kRangeCodeCount = 14;

@@ -24,17 +24,17 @@ std::optional<Frame> DecodeSerialFrame(std::span<const std::uint8_t> bytes) {
 
 std::array<std::uint8_t, kDatagramSize> EncodeDatagram(const Datagram& datagram) {
     std::array<std::uint8_t, kDatagramSize> out{};
-    out[0] = static_cast<std::uint8_t>(datagram.sequence & 0xFF);
-    out[1] = static_cast<std::uint8_t>(datagram.sequence >> 8);
-    std::copy(datagram.frame.begin(), datagram.frame.end(), out.begin() + 2);
+    out[0] = static_cast<std::uint8_t>(datagram.Sequence & 0xFF);
+    out[1] = static_cast<std::uint8_t>(datagram.Sequence >> 8);
+    std::copy(datagram.Frame.begin(), datagram.Frame.end(), out.begin() + 2);
     return out;
 }
 
 std::optional<Datagram> DecodeDatagram(std::span<const std::uint8_t> bytes) {
     if (bytes.size() != kDatagramSize) return std::nullopt;
     Datagram datagram;
-    datagram.sequence = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-    std::copy_n(bytes.begin() + 2, kFrameSize, datagram.frame.begin());
+    datagram.Sequence = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+    std::copy_n(bytes.begin() + 2, kFrameSize, datagram.Frame.begin());
     return datagram;
 }
 

@@ -51,8 +51,8 @@ constexpr std::chrono::nanoseconds CharacterGap(std::chrono::nanoseconds charact
 // 16-bit sequence number, low byte first, then the 8 frame bytes.
 inline constexpr std::size_t kDatagramSize = 2 + kFrameSize;
 struct Datagram {
-    std::uint16_t sequence = 0;
-    Frame frame{};
+    std::uint16_t Sequence = 0;
+    zkwire::Frame Frame{};
 };
 std::array<std::uint8_t, kDatagramSize> EncodeDatagram(const Datagram& datagram);
 std::optional<Datagram> DecodeDatagram(std::span<const std::uint8_t> bytes);

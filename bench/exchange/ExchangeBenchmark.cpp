@@ -31,10 +31,10 @@ bool gInProcess = false;  // --in-process
 // others is not the simulator's share of an exchange.
 zksim::SimulatorOptions OnlyEndpoint(bool udp) {
     zksim::SimulatorOptions options = zke2e::DefaultOptions();
-    options.cards = false;
-    options.udp = udp;
-    options.udpHost6.clear();
-    if (udp) options.comPorts.clear();
+    options.Cards = false;
+    options.Udp = udp;
+    options.UdpHost6.clear();
+    if (udp) options.ComPorts.clear();
     return options;
 }
 
@@ -64,10 +64,10 @@ private:
 // as the tool sets it up.
 class LibraryConnection {
 public:
-    LibraryConnection(const zke2e::Interface& via, std::uint16_t udpPort) : kind_(via.kind) {
+    LibraryConnection(const zke2e::Interface& via, std::uint16_t udpPort) : kind_(via.Kind) {
         zk::SetDriverSearchFolder(zktest::DriverFolder());
         open_ = zk::DriverOpen(kind_, handle_, zke2e::InitBlockFor(via, udpPort, kTimeoutMs),
-                               via.host) == 0 &&
+                               via.Host) == 0 &&
                 zke2e::ConfigureLikeTheTool(kind_, handle_, zke2e::kSerialSpeed, kTimeoutMs) == 0;
     }
     ~LibraryConnection() {
@@ -86,7 +86,7 @@ private:
 };
 
 void ExchangeThrough(benchmark::State& state, const zke2e::Interface& via) {
-    const SimulatorUnderTest simulator(via.kind == zk::ikLanConverter);
+    const SimulatorUnderTest simulator(via.Kind == zk::ikLanConverter);
     if (!simulator.Ready()) {
         state.SkipWithError("simulator failed");
         return;
@@ -100,7 +100,7 @@ void ExchangeThrough(benchmark::State& state, const zke2e::Interface& via) {
     for (auto _ : state) {
         zk::FrameData data;
         std::uint8_t status = 0xFF;
-        zk::ModuleCommand(via.kind, connection.Handle(), zke2e::kModule, zk::cmdRead,
+        zk::ModuleCommand(via.Kind, connection.Handle(), zke2e::kModule, zk::cmdRead,
                           zk::regDigitalIo, data, status, reply);
         if (status != 0) {
             state.SkipWithError("exchange failed");
@@ -168,12 +168,12 @@ void BarePtyPingPong(benchmark::State& state) {
 // it, and the bare round trip: the first two tell the library's share, the
 // first and the last the whole.
 struct Trio {
-    const char* through;
-    void (*throughFn)(benchmark::State&);
-    const char* raw;
-    void (*rawFn)(benchmark::State&);
-    const char* bare;
-    void (*bareFn)(benchmark::State&);
+    const char* Through;
+    void (*ThroughFn)(benchmark::State&);
+    const char* Raw;
+    void (*RawFn)(benchmark::State&);
+    const char* Bare;
+    void (*BareFn)(benchmark::State&);
 };
 
 const Trio kTrios[] = {
@@ -188,27 +188,27 @@ constexpr int kDefaultRounds = 9;
 std::vector<zkbench::Measured> Order() {
     std::vector<zkbench::Measured> order;
     for (const Trio& trio : kTrios) {
-        order.push_back({trio.through, trio.throughFn});
-        order.push_back({trio.raw, trio.rawFn});
-        order.push_back({trio.bare, trio.bareFn});
+        order.push_back({trio.Through, trio.ThroughFn});
+        order.push_back({trio.Raw, trio.RawFn});
+        order.push_back({trio.Bare, trio.BareFn});
     }
     return order;
 }
 
 void PrintRatios(const zkbench::RoundKeeper& keeper, const Trio& trio) {
     using zkbench::Measure;
-    const double through = keeper.MedianOf(trio.through, Measure::Rate);
-    const double raw = keeper.MedianOf(trio.raw, Measure::Rate);
-    const double bare = keeper.MedianOf(trio.bare, Measure::Rate);
+    const double through = keeper.MedianOf(trio.Through, Measure::Rate);
+    const double raw = keeper.MedianOf(trio.Raw, Measure::Rate);
+    const double bare = keeper.MedianOf(trio.Bare, Measure::Rate);
     if (through <= 0 || raw <= 0 || bare <= 0) return;
     const auto ratio = [&](const char* numerator, const char* denominator) {
         return zkbench::RatioText(keeper.RoundRatios(numerator, denominator, Measure::Rate), 2);
     };
-    std::printf("%-26s %8.0f /s   %-17s %8.0f /s   %-16s %8.0f /s\n", trio.through, through,
-                trio.raw, raw, trio.bare, bare);
+    std::printf("%-26s %8.0f /s   %-17s %8.0f /s   %-16s %8.0f /s\n", trio.Through, through,
+                trio.Raw, raw, trio.Bare, bare);
     std::printf("    library / raw %s   simulator: raw / bare %s\n",
-                ratio(trio.through, trio.raw).c_str(), ratio(trio.raw, trio.bare).c_str());
-    std::printf("    whole: %s (target 0.80)\n", ratio(trio.through, trio.bare).c_str());
+                ratio(trio.Through, trio.Raw).c_str(), ratio(trio.Raw, trio.Bare).c_str());
+    std::printf("    whole: %s (target 0.80)\n", ratio(trio.Through, trio.Bare).c_str());
 }
 
 }  // namespace

@@ -65,15 +65,15 @@ std::ostream& Quiet() {
 }
 
 struct Options {
-    int rounds = 5;
-    double seconds = 3;
-    int buses = 3;
-    int modules = 10;
-    double serialSeconds = 20;
-    double soakMinutes = 0;
-    int publishMs = 1000;
-    std::string parts = "123";
-    int soakDelayMs = 0;  // in the memory run each reply this late, every reading published
+    int Rounds = 5;
+    double Seconds = 3;
+    int Buses = 3;
+    int Modules = 10;
+    double SerialSeconds = 20;
+    double SoakMinutes = 0;
+    int PublishMs = 1000;
+    std::string Parts = "123";
+    int SoakDelayMs = 0;  // in the memory run each reply this late, every reading published
 };
 
 Options Parse(int argc, char** argv) {
@@ -83,15 +83,15 @@ Options Parse(int argc, char** argv) {
         const auto value = [&a](const char* name) -> const char* {
             return a.rfind(name, 0) == 0 ? a.c_str() + std::strlen(name) : nullptr;
         };
-        if (const char* v = value("--rounds=")) o.rounds = std::max(1, std::atoi(v));
-        if (const char* v = value("--seconds=")) o.seconds = std::max(0.5, std::atof(v));
-        if (const char* v = value("--serial-seconds=")) o.serialSeconds = std::atof(v);
-        if (const char* v = value("--soak-minutes=")) o.soakMinutes = std::atof(v);
-        if (const char* v = value("--modules=")) o.modules = std::clamp(std::atoi(v), 1, 255);
-        if (const char* v = value("--publish-ms=")) o.publishMs = std::max(0, std::atoi(v));
-        if (const char* v = value("--parts=")) o.parts = v;
+        if (const char* v = value("--rounds=")) o.Rounds = std::max(1, std::atoi(v));
+        if (const char* v = value("--seconds=")) o.Seconds = std::max(0.5, std::atof(v));
+        if (const char* v = value("--serial-seconds=")) o.SerialSeconds = std::atof(v);
+        if (const char* v = value("--soak-minutes=")) o.SoakMinutes = std::atof(v);
+        if (const char* v = value("--modules=")) o.Modules = std::clamp(std::atoi(v), 1, 255);
+        if (const char* v = value("--publish-ms=")) o.PublishMs = std::max(0, std::atoi(v));
+        if (const char* v = value("--parts=")) o.Parts = v;
         if (a == "--log") showLog = true;
-        if (const char* v = value("--soak-delay-ms=")) o.soakDelayMs = std::max(0, std::atoi(v));
+        if (const char* v = value("--soak-delay-ms=")) o.SoakDelayMs = std::max(0, std::atoi(v));
     }
     return o;
 }
@@ -329,10 +329,10 @@ std::vector<double> BareRates(const std::vector<std::uint16_t>& ports, int modul
 }
 
 struct GatewayRun {
-    std::vector<double> rates;      // exchanges per second per bus
-    std::vector<double> delivered;  // messages per second per bus at the subscriber
-    double cpuCores = 0;            // the gateway's CPU time over the run, in cores
-    std::vector<double> latencies;
+    std::vector<double> Rates;      // exchanges per second per bus
+    std::vector<double> Delivered;  // messages per second per bus at the subscriber
+    double CpuCores = 0;            // the gateway's CPU time over the run, in cores
+    std::vector<double> Latencies;
 };
 
 // Waits until every module on every bus is polled.
@@ -373,13 +373,13 @@ GatewayRun GatewayRates(const zk::gate::GatewayConfig& config, Subscriber& subsc
     const auto after = gateway.ExchangeCounts();
     const double elapsed = duration<double>(Clock::now() - start).count();
     subscriber.Record(false);
-    run.cpuCores = (ThreadCpu(CLOCK_PROCESS_CPUTIME_ID) - subscriber.Cpu() - cpu) / elapsed;
+    run.CpuCores = (ThreadCpu(CLOCK_PROCESS_CPUTIME_ID) - subscriber.Cpu() - cpu) / elapsed;
     for (std::size_t b = 0; b < buses; ++b) {
-        run.rates.push_back(static_cast<double>(after[b] - before[b]) / elapsed);
-        run.delivered.push_back(
+        run.Rates.push_back(static_cast<double>(after[b] - before[b]) / elapsed);
+        run.Delivered.push_back(
             static_cast<double>(subscriber.Count(static_cast<int>(b)) - delivered[b]) / elapsed);
     }
-    run.latencies = subscriber.TakeLatencies();
+    run.Latencies = subscriber.TakeLatencies();
     gateway.Stop(seconds(2));
     return run;
 }
@@ -393,55 +393,55 @@ double Percentile(std::vector<double> values, double p) {
 
 // Rounds of bare exchanges and of the gateway on the same buses, alternating.
 struct LoadResult {
-    std::vector<std::vector<double>> ratios;  // per bus, per round
-    std::vector<double> totals;               // all buses together, per round
-    std::vector<double> cpuPerExchange;       // CPU per exchange, gateway / bare
-    std::vector<double> latencies;
-    std::vector<double> cores;
-    int failed = 0;
+    std::vector<std::vector<double>> Ratios;  // per bus, per round
+    std::vector<double> Totals;               // all buses together, per round
+    std::vector<double> CpuPerExchange;       // CPU per exchange, gateway / bare
+    std::vector<double> Latencies;
+    std::vector<double> Cores;
+    int Failed = 0;
 };
 
 LoadResult MeasureLoad(const Options& o, const std::vector<std::uint16_t>& ports,
                        std::uint16_t brokerPort, int publishMs, Subscriber& subscriber,
                        SampledTimes& sampled) {
     LoadResult result;
-    result.ratios.resize(ports.size());
-    const auto config = LanConfig(brokerPort, ports, o.modules, publishMs);
-    for (int round = 1; round <= o.rounds; ++round) {
+    result.Ratios.resize(ports.size());
+    const auto config = LanConfig(brokerPort, ports, o.Modules, publishMs);
+    for (int round = 1; round <= o.Rounds; ++round) {
         std::vector<double> bare;
         double bareCpu = 0;
         GatewayRun through;
         if (round % 2 == 1) {
-            bare = BareRates(ports, o.modules, o.seconds, subscriber, bareCpu);
-            through = GatewayRates(config, subscriber, sampled, o.seconds);
+            bare = BareRates(ports, o.Modules, o.Seconds, subscriber, bareCpu);
+            through = GatewayRates(config, subscriber, sampled, o.Seconds);
         } else {
-            through = GatewayRates(config, subscriber, sampled, o.seconds);
-            bare = BareRates(ports, o.modules, o.seconds, subscriber, bareCpu);
+            through = GatewayRates(config, subscriber, sampled, o.Seconds);
+            bare = BareRates(ports, o.Modules, o.Seconds, subscriber, bareCpu);
         }
-        if (bare.size() != ports.size() || through.rates.size() != ports.size()) {
+        if (bare.size() != ports.size() || through.Rates.size() != ports.size()) {
             std::printf("round %d: could not measure\n", round);
-            ++result.failed;
+            ++result.Failed;
             continue;
         }
         std::printf("round %d:", round);
         double bareTotal = 0, throughTotal = 0;
         for (std::size_t b = 0; b < ports.size(); ++b) {
             bareTotal += bare[b];
-            throughTotal += through.rates[b];
+            throughTotal += through.Rates[b];
         }
-        result.totals.push_back(throughTotal / bareTotal);
+        result.Totals.push_back(throughTotal / bareTotal);
         for (std::size_t b = 0; b < ports.size(); ++b) {
-            result.ratios[b].push_back(through.rates[b] / bare[b]);
-            std::printf("  line%zu %.0f/%.0f = %.3f (%.0f msg/s)", b + 1, through.rates[b], bare[b],
-                        result.ratios[b].back(), through.delivered[b]);
+            result.Ratios[b].push_back(through.Rates[b] / bare[b]);
+            std::printf("  line%zu %.0f/%.0f = %.3f (%.0f msg/s)", b + 1, through.Rates[b], bare[b],
+                        result.Ratios[b].back(), through.Delivered[b]);
         }
-        const double throughCpu = through.cpuCores / throughTotal * 1e6;
-        std::printf("  all %.3f  CPU %.0f %%, per exchange %.1f/%.1f us\n", result.totals.back(),
-                    100 * through.cpuCores, throughCpu, bareCpu);
-        result.cpuPerExchange.push_back(throughCpu / bareCpu);
-        result.latencies.insert(result.latencies.end(), through.latencies.begin(),
-                                through.latencies.end());
-        result.cores.push_back(through.cpuCores);
+        const double throughCpu = through.CpuCores / throughTotal * 1e6;
+        std::printf("  all %.3f  CPU %.0f %%, per exchange %.1f/%.1f us\n", result.Totals.back(),
+                    100 * through.CpuCores, throughCpu, bareCpu);
+        result.CpuPerExchange.push_back(throughCpu / bareCpu);
+        result.Latencies.insert(result.Latencies.end(), through.Latencies.begin(),
+                                through.Latencies.end());
+        result.Cores.push_back(through.CpuCores);
         std::fflush(stdout);
     }
     return result;
@@ -450,24 +450,24 @@ LoadResult MeasureLoad(const Options& o, const std::vector<std::uint16_t>& ports
 void Report(const LoadResult& r, bool rateTarget, bool latencyTarget) {
     bool met = true;
     std::printf("  per bus, gateway over bare, median (lowest-highest):");
-    for (std::size_t b = 0; b < r.ratios.size(); ++b) {
-        std::printf("  line%zu %s", b + 1, zkbench::RatioText(r.ratios[b], 3).c_str());
-        met = met && !r.ratios[b].empty() && zkbench::Median(r.ratios[b]) >= kRateTarget;
+    for (std::size_t b = 0; b < r.Ratios.size(); ++b) {
+        std::printf("  line%zu %s", b + 1, zkbench::RatioText(r.Ratios[b], 3).c_str());
+        met = met && !r.Ratios[b].empty() && zkbench::Median(r.Ratios[b]) >= kRateTarget;
     }
     if (rateTarget) std::printf("  (target >= %.2f): %s", kRateTarget, met ? "met" : "MISSED");
     std::printf("\n  all buses together: %s; CPU time per exchange, gateway / bare: %s",
-                zkbench::RatioText(r.totals, 3).c_str(),
-                zkbench::RatioText(r.cpuPerExchange, 3).c_str());
-    const double p50 = Percentile(r.latencies, 0.5), p99 = Percentile(r.latencies, 0.99);
+                zkbench::RatioText(r.Totals, 3).c_str(),
+                zkbench::RatioText(r.CpuPerExchange, 3).c_str());
+    const double p50 = Percentile(r.Latencies, 0.5), p99 = Percentile(r.Latencies, 0.99);
     std::printf("\n  reply -> subscriber through Mosquitto: p50 %.2f ms, p99 %.2f ms, %zu readings",
-                p50, p99, r.latencies.size());
+                p50, p99, r.Latencies.size());
     if (latencyTarget)
         std::printf(" (target p99 < %.0f ms): %s", kLatencyTargetMs,
                     p99 < kLatencyTargetMs ? "met" : "MISSED");
     std::printf(
         "\n  gateway CPU: %.0f %% of one core (median of the rounds; this process without "
         "its subscriber)\n\n",
-        100 * zkbench::Median(r.cores));
+        100 * zkbench::Median(r.Cores));
     std::fflush(stdout);
 }
 
@@ -477,16 +477,16 @@ struct UdpBuses {
         for (int b = 0; b < buses; ++b) {
             std::vector<std::string> options = ModuleOptions(modules);
             options.insert(options.end(), extra.begin(), extra.end());
-            children.push_back(std::make_unique<zkbench::SimulatorChild>(
+            Children.push_back(std::make_unique<zkbench::SimulatorChild>(
                 zkbench::SimulatorChild::Line::Udp, 0, options));
-            if (!children.back()->Ready()) return;
-            ports.push_back(children.back()->UdpPort());
+            if (!Children.back()->Ready()) return;
+            Ports.push_back(Children.back()->UdpPort());
         }
     }
-    bool Ready(int buses) const { return static_cast<int>(ports.size()) == buses; }
+    bool Ready(int buses) const { return static_cast<int>(Ports.size()) == buses; }
 
-    std::vector<std::unique_ptr<zkbench::SimulatorChild>> children;
-    std::vector<std::uint16_t> ports;
+    std::vector<std::unique_ptr<zkbench::SimulatorChild>> Children;
+    std::vector<std::uint16_t> Ports;
 };
 
 // The gateway on one set of buses and bare exchanges on another at the same
@@ -497,14 +497,14 @@ std::vector<std::vector<double>> SideBySide(const Options& o, const std::vector<
                                             std::uint16_t brokerPort, int publishMs,
                                             std::vector<double>& totals) {
     std::vector<std::vector<double>> ratios(a.size());
-    for (int round = 1; round <= o.rounds; ++round) {
+    for (int round = 1; round <= o.Rounds; ++round) {
         const auto& gatewayPorts = round % 2 == 1 ? a : b;
         const auto& barePorts = round % 2 == 1 ? b : a;
         zk::gate::GatewayLog log(Quiet());
         zk::gate::Gateway gateway(log);
-        gateway.Start(LanConfig(brokerPort, gatewayPorts, o.modules, publishMs));
-        BarePollers bare(barePorts, o.modules);
-        if (!Warm(gateway, gatewayPorts.size(), 20 * static_cast<std::uint64_t>(o.modules)) ||
+        gateway.Start(LanConfig(brokerPort, gatewayPorts, o.Modules, publishMs));
+        BarePollers bare(barePorts, o.Modules);
+        if (!Warm(gateway, gatewayPorts.size(), 20 * static_cast<std::uint64_t>(o.Modules)) ||
             !bare.Ready()) {
             std::printf("round %d: could not measure\n", round);
             continue;
@@ -512,7 +512,7 @@ std::vector<std::vector<double>> SideBySide(const Options& o, const std::vector<
         std::this_thread::sleep_for(milliseconds(300));
         const auto gatewayBefore = gateway.ExchangeCounts();
         const auto bareBefore = bare.Counts();
-        std::this_thread::sleep_for(duration<double>(o.seconds));
+        std::this_thread::sleep_for(duration<double>(o.Seconds));
         const auto gatewayAfter = gateway.ExchangeCounts();
         const auto bareAfter = bare.Counts();
         std::printf("round %d:", round);
@@ -523,7 +523,7 @@ std::vector<std::vector<double>> SideBySide(const Options& o, const std::vector<
             gatewayTotal += through;
             bareTotal += plain;
             ratios[i].push_back(through / plain);
-            std::printf("  line%zu %.0f/%.0f = %.3f", i + 1, through / o.seconds, plain / o.seconds,
+            std::printf("  line%zu %.0f/%.0f = %.3f", i + 1, through / o.Seconds, plain / o.Seconds,
                         ratios[i].back());
         }
         totals.push_back(gatewayTotal / bareTotal);
@@ -550,35 +550,35 @@ int main(int argc, char** argv) {
         return 1;
     }
     SampledTimes sampled;
-    Subscriber subscriber(broker.Port(), sampled, o.buses);
+    Subscriber subscriber(broker.Port(), sampled, o.Buses);
 
-    if (o.soakMinutes > 0) {
+    if (o.SoakMinutes > 0) {
         // Replies at once, each topic every publishMs; or late as on a real
         // line, every reading published.
         const std::vector<std::string> delay =
-            o.soakDelayMs > 0 ? std::vector<std::string>{"--fault", "delay:prob=1", "--delay-ms",
-                                                         std::to_string(o.soakDelayMs)}
+            o.SoakDelayMs > 0 ? std::vector<std::string>{"--fault", "delay:prob=1", "--delay-ms",
+                                                         std::to_string(o.SoakDelayMs)}
                               : std::vector<std::string>{};
-        const int publishMs = o.soakDelayMs > 0 ? 0 : o.publishMs;
-        UdpBuses buses(o.buses, o.modules, delay);
-        if (!buses.Ready(o.buses)) return 1;
+        const int publishMs = o.SoakDelayMs > 0 ? 0 : o.PublishMs;
+        UdpBuses buses(o.Buses, o.Modules, delay);
+        if (!buses.Ready(o.Buses)) return 1;
         zk::gate::GatewayLog log(Quiet());
         zk::gate::Gateway gateway(log);
-        gateway.Start(LanConfig(broker.Port(), buses.ports, o.modules, publishMs));
+        gateway.Start(LanConfig(broker.Port(), buses.Ports, o.Modules, publishMs));
         const std::string published = publishMs > 0
                                           ? "each topic every " + std::to_string(publishMs) + " ms"
                                           : "every reading published";
         std::printf(
             "%d buses x %d modules back to back, replies %d ms late, %s, for %.0f min: "
             "resident memory of this process, exchanges, messages received\n",
-            o.buses, o.modules, o.soakDelayMs, published.c_str(), o.soakMinutes);
+            o.Buses, o.Modules, o.SoakDelayMs, published.c_str(), o.SoakMinutes);
         const auto start = Clock::now();
         double first = 0, last = 0, highest = 0;
-        while (Clock::now() - start < duration<double>(o.soakMinutes * 60)) {
+        while (Clock::now() - start < duration<double>(o.SoakMinutes * 60)) {
             std::this_thread::sleep_for(seconds(10));
             std::uint64_t total = 0, received = 0;
             for (const auto c : gateway.ExchangeCounts()) total += c;
-            for (int b = 0; b < o.buses; ++b) received += subscriber.Count(b);
+            for (int b = 0; b < o.Buses; ++b) received += subscriber.Count(b);
             last = ResidentMb();
             if (first == 0) first = last;
             highest = std::max(highest, last);
@@ -594,39 +594,39 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    if (o.parts.find('1') != std::string::npos) {
-        UdpBuses buses(o.buses, o.modules, {});
-        if (!buses.Ready(o.buses)) {
+    if (o.Parts.find('1') != std::string::npos) {
+        UdpBuses buses(o.Buses, o.Modules, {});
+        if (!buses.Ready(o.Buses)) {
             std::printf("zkmodsim did not start\n");
             return 1;
         }
-        const std::string published = o.publishMs > 0 ? "each value's topic published every " +
-                                                            std::to_string(o.publishMs) + " ms"
+        const std::string published = o.PublishMs > 0 ? "each value's topic published every " +
+                                                            std::to_string(o.PublishMs) + " ms"
                                                       : "every reading published";
         std::printf(
             "1. %d LAN buses x %d ZK-4411 answering at once (zkmodsim, a process per bus), "
             "every group back to back (AIN0-11, DIN, status), %s; %d rounds of %.1f s, the "
             "bare exchanges and the gateway alternating; exchanges/s through the gateway / bare "
             "(messages/s received):\n",
-            o.buses, o.modules, published.c_str(), o.rounds, o.seconds);
+            o.Buses, o.Modules, published.c_str(), o.Rounds, o.Seconds);
         const LoadResult fastest =
-            MeasureLoad(o, buses.ports, broker.Port(), o.publishMs, subscriber, sampled);
-        failed += fastest.failed;
+            MeasureLoad(o, buses.Ports, broker.Port(), o.PublishMs, subscriber, sampled);
+        failed += fastest.Failed;
         Report(fastest, true, false);
     }
-    if (o.parts.find('4') != std::string::npos) {
-        UdpBuses first(o.buses, o.modules, {}), second(o.buses, o.modules, {});
-        if (!first.Ready(o.buses) || !second.Ready(o.buses)) {
+    if (o.Parts.find('4') != std::string::npos) {
+        UdpBuses first(o.Buses, o.Modules, {}), second(o.Buses, o.Modules, {});
+        if (!first.Ready(o.Buses) || !second.Ready(o.Buses)) {
             std::printf("zkmodsim did not start\n");
             return 1;
         }
         std::printf(
             "4. The same as 1, side by side: %d buses through the gateway and %d bare at the "
             "same time, each with its own zkmodsim, the sets swapped every round:\n",
-            o.buses, o.buses);
+            o.Buses, o.Buses);
         std::vector<double> totals;
         const auto ratios =
-            SideBySide(o, first.ports, second.ports, broker.Port(), o.publishMs, totals);
+            SideBySide(o, first.Ports, second.Ports, broker.Port(), o.PublishMs, totals);
         bool met = true;
         std::printf("  per bus, gateway over bare, median (lowest-highest):");
         for (std::size_t b = 0; b < ratios.size(); ++b) {
@@ -637,23 +637,23 @@ int main(int argc, char** argv) {
                     met ? "met" : "MISSED", zkbench::RatioText(totals, 3).c_str());
         std::fflush(stdout);
     }
-    if (o.parts.find('2') != std::string::npos) {
-        UdpBuses buses(o.buses, o.modules, {"--fault", "delay:prob=1", "--delay-ms", "2"});
-        if (!buses.Ready(o.buses)) {
+    if (o.Parts.find('2') != std::string::npos) {
+        UdpBuses buses(o.Buses, o.Modules, {"--fault", "delay:prob=1", "--delay-ms", "2"});
+        if (!buses.Ready(o.Buses)) {
             std::printf("zkmodsim did not start\n");
             return 1;
         }
         std::printf(
             "2. The same with every reply 2 ms late (a converter's line at 115200 Bd), "
             "every reading published:\n");
-        const LoadResult line = MeasureLoad(o, buses.ports, broker.Port(), 0, subscriber, sampled);
-        failed += line.failed;
+        const LoadResult line = MeasureLoad(o, buses.Ports, broker.Port(), 0, subscriber, sampled);
+        failed += line.Failed;
         Report(line, true, true);
     }
 
-    if (o.serialSeconds > 0 && o.parts.find('3') != std::string::npos) {
+    if (o.SerialSeconds > 0 && o.Parts.find('3') != std::string::npos) {
         std::vector<std::string> options{"--paced", "1"};
-        const auto modules = ModuleOptions(o.modules);
+        const auto modules = ModuleOptions(o.Modules);
         options.insert(options.end(), modules.begin(), modules.end());
         zkbench::SimulatorChild paced(zkbench::SimulatorChild::Line::Pty, 1, options);
         if (!paced.Ready()) {
@@ -665,7 +665,7 @@ int main(int argc, char** argv) {
         bus.Id = "line1";
         bus.Interface.InterfaceType = zk::ikCom;
         bus.Interface.ComPort = 1;
-        for (int m = 1; m <= o.modules; ++m)
+        for (int m = 1; m <= o.Modules; ++m)
             bus.Modules.push_back(Module(static_cast<std::uint8_t>(m), false));
         serial.Buses.push_back(bus);
         zk::gate::GatewayLog log(Quiet());
@@ -674,7 +674,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(seconds(2));  // identification of every module
         const std::uint64_t before = gateway.ExchangeCounts().at(0);
         const auto start = Clock::now();
-        std::this_thread::sleep_for(duration<double>(o.serialSeconds));
+        std::this_thread::sleep_for(duration<double>(o.SerialSeconds));
         const double rate = static_cast<double>(gateway.ExchangeCounts().at(0) - before) /
                             duration<double>(Clock::now() - start).count();
         gateway.Stop(seconds(1));
@@ -688,7 +688,7 @@ int main(int argc, char** argv) {
             "3. Paced serial line, ZKCOM at 9600 Bd 8E2, %d modules, DIN and status back "
             "to back, every reading published, %.0f s: %.2f exchanges/s, wire limit "
             "%.2f/s = %.3f (target >= %.2f): %s\n",
-            o.modules, o.serialSeconds, rate, limit, rate / limit, kRateTarget,
+            o.Modules, o.SerialSeconds, rate, limit, rate / limit, kRateTarget,
             rate / limit >= kRateTarget ? "met" : "MISSED");
     }
     return failed > 0 ? 1 : 0;

@@ -56,8 +56,8 @@ constexpr unsigned kStopBits = 2;
 constexpr auto kPause = std::chrono::milliseconds(1);
 
 struct Library {
-    const char* name;
-    zk::InterfaceKind kind;
+    const char* Name;
+    zk::InterfaceKind Kind;
 };
 const Library kLibraries[] = {{"ZKCOM", zk::ikCom}, {"ZKMCOM", zk::ikModbusCom}};
 
@@ -169,7 +169,7 @@ void Exchanges(benchmark::State& state, Library library, std::uint32_t baud) {
         state.SkipWithError("simulator failed");
         return;
     }
-    Connection connection(library.kind, baud);
+    Connection connection(library.Kind, baud);
     if (!connection.Open()) {
         state.SkipWithError("connection failed");
         return;
@@ -194,7 +194,7 @@ void Exchanges(benchmark::State& state, Library library, std::uint32_t baud) {
     }
     ReportRates(
         state, start, seconds,
-        ExchangeOnLine(library.kind, baud) + GapAfter(library.kind, baud, nanoseconds::zero()));
+        ExchangeOnLine(library.Kind, baud) + GapAfter(library.Kind, baud, nanoseconds::zero()));
 }
 
 // The same request written and its reply read on the same line without a
@@ -267,14 +267,14 @@ void BareExchanges(benchmark::State& state, std::uint32_t baud) {
 // --- What a technician waits for ---------------------------------------------------
 
 struct Step {
-    std::uint8_t command;
-    std::uint8_t parameter;
-    zk::FrameData data;
-    bool pauseAfter;
+    std::uint8_t Command;
+    std::uint8_t Parameter;
+    zk::FrameData Data;
+    bool PauseAfter;
 };
 struct Sequence {
-    const char* name;
-    std::vector<Step> steps;
+    const char* Name;
+    std::vector<Step> Steps;
 };
 
 void ReadCell(std::vector<Step>& steps, std::uint16_t cell, bool pause) {
@@ -298,28 +298,28 @@ std::vector<Sequence> Sequences() {
     Sequence read{"ConfigRead12", {}};
     Sequence write{"ConfigWrite12", {}};
     for (unsigned input = 0; input < zk::kAnalogInputCount; ++input) {
-        ReadCell(read.steps, zk::AinRangeCell(input), true);
-        WriteCell(write.steps, zk::AinRangeCell(input), kRange, true);
+        ReadCell(read.Steps, zk::AinRangeCell(input), true);
+        WriteCell(write.Steps, zk::AinRangeCell(input), kRange, true);
     }
     Sequence tick{"AnalogTick", {}};
     for (unsigned input = 0; input < zk::kAnalogInputCount; ++input)
-        tick.steps.push_back(
+        tick.Steps.push_back(
             {zk::cmdRead, static_cast<std::uint8_t>(zk::regAinValue + input), {}, false});
     for (unsigned row = 0; row < zk::kAnalogInputCount; ++row)
-        tick.steps.push_back(
+        tick.Steps.push_back(
             {zk::cmdRead, static_cast<std::uint8_t>(zk::regAinPairValue + row), {}, false});
     Sequence store{"CalibrationStore7", {}};
     for (unsigned k = 0; k < zk::kCalibrationStoredBytes; ++k)
-        WriteCell(store.steps, static_cast<std::uint16_t>(zk::CalBlockAddress(0, 0) + k), block[k],
+        WriteCell(store.Steps, static_cast<std::uint16_t>(zk::CalBlockAddress(0, 0) + k), block[k],
                   false);
     return {read, write, tick, store};
 }
 
 nanoseconds SequenceOnLine(zk::InterfaceKind kind, std::uint32_t baud, const Sequence& sequence) {
     nanoseconds total{};
-    for (const Step& step : sequence.steps)
+    for (const Step& step : sequence.Steps)
         total += ExchangeOnLine(kind, baud) +
-                 GapAfter(kind, baud, step.pauseAfter ? kPause : nanoseconds::zero());
+                 GapAfter(kind, baud, step.PauseAfter ? kPause : nanoseconds::zero());
     return total;
 }
 
@@ -328,7 +328,7 @@ void RunSequence(benchmark::State& state, Library library, std::size_t which) {
         state.SkipWithError("simulator failed");
         return;
     }
-    Connection connection(library.kind, kSequenceSpeed);
+    Connection connection(library.Kind, kSequenceSpeed);
     const std::uint8_t module = ModuleAt(kSequenceSpeed);
     // A new connection first waits for a quiet line: set-up, not part of a sequence.
     zk::FrameData first;
@@ -339,19 +339,19 @@ void RunSequence(benchmark::State& state, Library library, std::size_t which) {
     const Sequence sequence = Sequences()[which];
     const auto start = Clock::now();
     for (auto _ : state) {
-        for (const Step& step : sequence.steps) {
-            zk::FrameData data = step.data;
-            if (!connection.Command(module, step.command, step.parameter, data)) {
+        for (const Step& step : sequence.Steps) {
+            zk::FrameData data = step.Data;
+            if (!connection.Command(module, step.Command, step.Parameter, data)) {
                 state.SkipWithError(connection.Failure().c_str());
                 return;
             }
-            if (step.pauseAfter) std::this_thread::sleep_for(kPause);
+            if (step.PauseAfter) std::this_thread::sleep_for(kPause);
         }
     }
     const double ms = duration<double, std::milli>(Clock::now() - start).count() /
                       static_cast<double>(state.iterations());
     const double limitMs =
-        duration<double, std::milli>(SequenceOnLine(library.kind, kSequenceSpeed, sequence))
+        duration<double, std::milli>(SequenceOnLine(library.Kind, kSequenceSpeed, sequence))
             .count();
     state.counters["ms"] = ms;
     state.counters["limit_ms"] = limitMs;
@@ -361,11 +361,11 @@ void RunSequence(benchmark::State& state, Library library, std::size_t which) {
 // --- Registration and the summary ---------------------------------------------------
 
 std::string ExchangeName(const Library& library, std::uint32_t baud) {
-    return std::string("Exchanges/") + library.name + "/" + std::to_string(baud);
+    return std::string("Exchanges/") + library.Name + "/" + std::to_string(baud);
 }
 std::string BareName(std::uint32_t baud) { return "BareTrelbus/" + std::to_string(baud); }
 std::string SequenceName(const Library& library, const char* sequence) {
-    return std::string("Sequence/") + library.name + "/" + sequence;
+    return std::string("Sequence/") + library.Name + "/" + sequence;
 }
 
 void Register() {
@@ -382,7 +382,7 @@ void Register() {
     const std::vector<Sequence> shapes = Sequences();
     for (const Library& library : kLibraries)
         for (std::size_t which = 0; which < shapes.size(); ++which)
-            benchmark::RegisterBenchmark(SequenceName(library, shapes[which].name).c_str(),
+            benchmark::RegisterBenchmark(SequenceName(library, shapes[which].Name).c_str(),
                                          RunSequence, library, which)
                 ->UseRealTime()
                 ->Unit(benchmark::kMillisecond);
@@ -440,33 +440,33 @@ void PrintSummary(const CounterKeeper& keeper) {
     std::printf("%-8s %8s %10s %12s %9s %6s %16s\n", "library", "Bd", "per s", "wire limit",
                 "of limit", "best", "median exchange");
     struct Row {
-        const char* label;
-        std::uint32_t baud;
-        std::string benchmark;
+        const char* Label;
+        std::uint32_t Baud;
+        std::string Benchmark;
     };
     std::vector<Row> rows;
     for (const std::uint32_t baud : kSpeeds) rows.push_back({"none", baud, BareName(baud)});
     for (const Library& library : kLibraries)
         for (const std::uint32_t baud : kSpeeds)
-            rows.push_back({library.name, baud, ExchangeName(library, baud)});
+            rows.push_back({library.Name, baud, ExchangeName(library, baud)});
     for (const Row& row : rows) {
-        const double ratio = keeper.Median(row.benchmark, "of_limit");
+        const double ratio = keeper.Median(row.Benchmark, "of_limit");
         if (ratio <= 0) continue;
-        std::printf("%-8s %8u %10.1f %12.1f %9.3f %6.3f %16.3f%s\n", row.label, row.baud,
-                    keeper.Median(row.benchmark, "per_s"),
-                    keeper.Median(row.benchmark, "limit_per_s"), ratio,
-                    keeper.Highest(row.benchmark, "of_limit"),
-                    keeper.Median(row.benchmark, "median_of_limit"),
+        std::printf("%-8s %8u %10.1f %12.1f %9.3f %6.3f %16.3f%s\n", row.Label, row.Baud,
+                    keeper.Median(row.Benchmark, "per_s"),
+                    keeper.Median(row.Benchmark, "limit_per_s"), ratio,
+                    keeper.Highest(row.Benchmark, "of_limit"),
+                    keeper.Median(row.Benchmark, "median_of_limit"),
                     ratio < kTarget ? "  below target" : "");
     }
     std::printf("\nWhat a technician waits for at %u Bd, ms (wire limit):\n", kSequenceSpeed);
     std::printf("%-18s", "sequence");
-    for (const Library& library : kLibraries) std::printf(" %20s", library.name);
+    for (const Library& library : kLibraries) std::printf(" %20s", library.Name);
     std::printf("\n");
     for (const Sequence& sequence : Sequences()) {
-        std::printf("%-18s", sequence.name);
+        std::printf("%-18s", sequence.Name);
         for (const Library& library : kLibraries) {
-            const std::string name = SequenceName(library, sequence.name);
+            const std::string name = SequenceName(library, sequence.Name);
             char cell[32];
             std::snprintf(cell, sizeof cell, "%.0f (%.0f)", keeper.Median(name, "ms"),
                           keeper.Median(name, "limit_ms"));

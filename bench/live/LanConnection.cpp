@@ -20,7 +20,7 @@ LanConnection::LanConnection(const std::vector<std::string>& simulatorOptions)
     const zke2e::Interface& lan = zke2e::AllInterfaces()[4];  // the LAN converter over IPv4
     std::uint32_t handle = 0;
     if (zk::DriverOpen(zk::ikLanConverter, handle,
-                       zke2e::InitBlockFor(lan, simulator_.UdpPort(), kTimeoutMs), lan.host) != 0 ||
+                       zke2e::InitBlockFor(lan, simulator_.UdpPort(), kTimeoutMs), lan.Host) != 0 ||
         zke2e::ConfigureLikeTheTool(zk::ikLanConverter, handle, zke2e::kSerialSpeed, kTimeoutMs) !=
             0) {
         failure_ = "the LAN converter's library did not connect";

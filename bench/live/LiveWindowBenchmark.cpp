@@ -84,12 +84,12 @@ void DigitalPoll(benchmark::State& state) { WindowTicks<zk::DigitalInputsWindowL
 void DigitalFloor(benchmark::State& state) { BareReads(state, {zk::regDigitalIo}); }
 
 struct Pair {
-    const char* window;
-    void (*windowFn)(benchmark::State&);
-    const char* floor;
-    void (*floorFn)(benchmark::State&);
-    const char* what;
-    double target;
+    const char* Window;
+    void (*WindowFn)(benchmark::State&);
+    const char* Floor;
+    void (*FloorFn)(benchmark::State&);
+    const char* What;
+    double Target;
 };
 
 const Pair kPairs[] = {
@@ -104,8 +104,8 @@ constexpr int kDefaultRounds = 9;
 std::vector<zkbench::Measured> Order() {
     std::vector<zkbench::Measured> order;
     for (const Pair& pair : kPairs) {
-        order.push_back({pair.window, pair.windowFn});
-        order.push_back({pair.floor, pair.floorFn});
+        order.push_back({pair.Window, pair.WindowFn});
+        order.push_back({pair.Floor, pair.FloorFn});
     }
     return order;
 }
@@ -127,14 +127,14 @@ int main(int argc, char** argv) {
     for (const Pair& pair : kPairs) {
         using zkbench::Measure;
         const std::vector<double> ratios =
-            keeper.RoundRatios(pair.window, pair.floor, Measure::Time);
+            keeper.RoundRatios(pair.Window, pair.Floor, Measure::Time);
         if (ratios.empty()) continue;
         const double median = zkbench::Median(ratios);
-        std::printf("%-38s %s, target %.2f: %s   [%s %.1f us, %s %.1f us]\n", pair.what,
-                    zkbench::RatioText(ratios, 3).c_str(), pair.target,
-                    median <= pair.target ? "met" : "MISSED", pair.window,
-                    keeper.MedianOf(pair.window, Measure::Time) / 1000.0, pair.floor,
-                    keeper.MedianOf(pair.floor, Measure::Time) / 1000.0);
+        std::printf("%-38s %s, target %.2f: %s   [%s %.1f us, %s %.1f us]\n", pair.What,
+                    zkbench::RatioText(ratios, 3).c_str(), pair.Target,
+                    median <= pair.Target ? "met" : "MISSED", pair.Window,
+                    keeper.MedianOf(pair.Window, Measure::Time) / 1000.0, pair.Floor,
+                    keeper.MedianOf(pair.Floor, Measure::Time) / 1000.0);
     }
     return zkbench::ExitCode(keeper);
 }

@@ -40,31 +40,31 @@ public:
 
 // One simulator on UDP 127.0.0.1 and the tool connected to it over ZK9010.
 struct Setup {
-    Setup() : simulator(Options()) {
-        if (!simulator.Running()) return;
-        data.UdpPort = simulator.Sim().UdpPort();
-        zk::ConnectionWindowLogic connection(host, &data);
+    Setup() : Simulator(Options()) {
+        if (!Simulator.Running()) return;
+        Data.UdpPort = Simulator.Sim().UdpPort();
+        zk::ConnectionWindowLogic connection(Host, &Data);
         connection.FormShow();
         connection.Input().ComboBox2Index = zk::ikLanConverter;
         connection.ComboBox2Change();
         connection.Button1Click();
     }
     ~Setup() {
-        std::uint32_t handle = data.DriverHandle;
-        if (zk::ConnectionUsable(data)) zk::DriverClose(data.InterfaceType, handle);
+        std::uint32_t handle = Data.DriverHandle;
+        if (zk::ConnectionUsable(Data)) zk::DriverClose(Data.InterfaceType, handle);
     }
     static zksim::SimulatorOptions Options() {
         zksim::SimulatorOptions options;
-        options.cards = false;
-        options.comPorts.clear();
-        options.udpHost6.clear();
+        options.Cards = false;
+        options.ComPorts.clear();
+        options.UdpHost6.clear();
         return options;
     }
-    bool Ready() const { return zk::ConnectionUsable(data); }
+    bool Ready() const { return zk::ConnectionUsable(Data); }
 
-    zktest::InProcessSimulator simulator;
-    QuietHost host;
-    zk::TData data;
+    zktest::InProcessSimulator Simulator;
+    QuietHost Host;
+    zk::TData Data;
 };
 
 Setup& TheSetup() {
@@ -75,7 +75,7 @@ Setup& TheSetup() {
 void BareExchange(Setup& s, std::uint8_t command, zk::FrameData request) {
     std::uint8_t status = 0;
     zk::SlotBuffer reply{};
-    zk::ModuleCommand(s.data.InterfaceType, s.data.DriverHandle, s.data.ModuleAddress, command, 0,
+    zk::ModuleCommand(s.Data.InterfaceType, s.Data.DriverHandle, s.Data.ModuleAddress, command, 0,
                       request, status, reply);
     if (status != 0) std::abort();
 }
@@ -83,7 +83,7 @@ void BareExchange(Setup& s, std::uint8_t command, zk::FrameData request) {
 void WindowRead(benchmark::State& state) {
     Setup& s = TheSetup();
     if (!s.Ready()) return state.SkipWithError("no connection to the simulator");
-    zk::AnalogSettingsWindowLogic window(s.host, &s.data);
+    zk::AnalogSettingsWindowLogic window(s.Host, &s.Data);
     window.FormShow();
     for (auto _ : state) {
         window.Button2Click();
@@ -106,7 +106,7 @@ void FloorRead(benchmark::State& state) {
 void WindowWrite(benchmark::State& state) {
     Setup& s = TheSetup();
     if (!s.Ready()) return state.SkipWithError("no connection to the simulator");
-    zk::AnalogSettingsWindowLogic window(s.host, &s.data);
+    zk::AnalogSettingsWindowLogic window(s.Host, &s.Data);
     window.FormShow();
     for (auto _ : state) {
         window.Button1Click();
@@ -136,17 +136,17 @@ BENCHMARK(WindowWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Keeps the median (or, without repetitions, the only) time of each run.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> medians;
-    bool failed = false;
+    std::map<std::string, double> Medians;
+    bool Failed = false;
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.error_occurred) failed = true;
+            if (run.error_occurred) Failed = true;
             const std::string name = run.run_name.function_name;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && medians.count(name) == 0)
-                medians[name] = run.GetAdjustedRealTime();
+                Medians[name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration && Medians.count(name) == 0)
+                Medians[name] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -159,13 +159,13 @@ int main(int argc, char** argv) {
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ratio = [&](const char* window, const char* floor) {
-        const double w = reporter.medians[window];
-        const double f = reporter.medians[floor];
+        const double w = reporter.Medians[window];
+        const double f = reporter.Medians[floor];
         std::printf("%-12s %8.3f ms  floor %8.3f ms  ratio %.3f (target <= 1.10)\n", window, w, f,
                     f > 0 ? w / f : 0.0);
     };
     ratio("WindowRead", "FloorRead");
     ratio("WindowWrite", "FloorWrite");
     benchmark::Shutdown();
-    return reporter.failed ? 1 : 0;
+    return reporter.Failed ? 1 : 0;
 }

@@ -39,17 +39,17 @@ void Print(const zksoak::SoakResult& result) {
     std::printf(
         "%-8s %8llu exchanges, %llu wrong values, %llu refused writes seen, %llu late answers "
         "to a timed-out request taken for a later identical one\n",
-        result.library.c_str(), static_cast<unsigned long long>(result.exchanges),
-        static_cast<unsigned long long>(result.wrongValues),
-        static_cast<unsigned long long>(result.refusedWrites),
-        static_cast<unsigned long long>(result.lateAnswers));
-    for (const auto& [code, count] : result.byStatus) {
-        const auto text = result.statusText.find(code);
+        result.Library.c_str(), static_cast<unsigned long long>(result.Exchanges),
+        static_cast<unsigned long long>(result.WrongValues),
+        static_cast<unsigned long long>(result.RefusedWrites),
+        static_cast<unsigned long long>(result.LateAnswers));
+    for (const auto& [code, count] : result.ByStatus) {
+        const auto text = result.StatusText.find(code);
         std::printf("    %3u %-45s %8llu\n", code,
-                    text == result.statusText.end() ? "" : text->second.c_str(),
+                    text == result.StatusText.end() ? "" : text->second.c_str(),
                     static_cast<unsigned long long>(count));
     }
-    for (const std::string& example : result.wrongExamples)
+    for (const std::string& example : result.WrongExamples)
         std::printf("    WRONG %s\n", example.c_str());
     std::fflush(stdout);
 }
@@ -89,20 +89,20 @@ int main(int argc, char** argv) {
             return Usage("--library: ZKCOM, ZK9040, ZK9030, ZK9020, ZK9010, ZKMCOM or ZK9050U");
 
     zksoak::SoakSettings settings;
-    settings.seed = seed;
-    settings.duration = std::chrono::milliseconds(std::uint64_t{seconds} * 1000 / chosen.size());
+    settings.Seed = seed;
+    settings.Duration = std::chrono::milliseconds(std::uint64_t{seconds} * 1000 / chosen.size());
     std::uint64_t wrong = 0;
     bool setupFailed = false;
     for (const zke2e::Interface& via : chosen) {
         const zksoak::SoakResult result = zksoak::Soak(via, settings);
-        if (!result.setupError.empty()) {
-            std::printf("%-8s could not start: %s\n", result.library.c_str(),
-                        result.setupError.c_str());
+        if (!result.SetupError.empty()) {
+            std::printf("%-8s could not start: %s\n", result.Library.c_str(),
+                        result.SetupError.c_str());
             setupFailed = true;
             continue;
         }
         Print(result);
-        wrong += result.wrongValues;
+        wrong += result.WrongValues;
     }
     std::printf("wrong values: %llu\n", static_cast<unsigned long long>(wrong));
     if (wrong != 0) return 1;

@@ -87,14 +87,14 @@ zksim::FaultPlan PlanFor(zk::InterfaceKind kind, Clock::duration exchangeTime,
     const double slow = std::chrono::duration<double>(exchangeTime) /
                         std::chrono::duration<double>(timeout) / static_cast<double>(costly);
     zksim::FaultPlan plan;
-    plan.seed = rng();
-    plan.delayMs = static_cast<unsigned>(
+    plan.Seed = rng();
+    plan.DelayMs = static_cast<unsigned>(
         std::uniform_int_distribution<long>(timeout.count() / 2, timeout.count() * 3)(rng));
     for (const Fault fault : kAllFaults) {
         zksim::FaultRule rule;
-        rule.fault = fault;
-        rule.probability = CostsATimeout(fault, kind) ? std::clamp(slow, 1e-6, 0.02) : 0.01;
-        plan.rules.push_back(rule);
+        rule.Fault = fault;
+        rule.Probability = CostsATimeout(fault, kind) ? std::clamp(slow, 1e-6, 0.02) : 0.01;
+        plan.Rules.push_back(rule);
     }
     return plan;
 }
@@ -125,8 +125,8 @@ public:
     std::mt19937_64& Rng() { return rng_; }
 
     struct Tally {
-        std::uint64_t succeeded = 0;
-        Clock::duration failedTime{};  // spent in exchanges that failed
+        std::uint64_t Succeeded = 0;
+        Clock::duration FailedTime{};  // spent in exchanges that failed
     };
     Tally Counts() const { return tally_; }
 
@@ -134,18 +134,18 @@ private:
     zke2e::Reply Exchange(std::uint8_t command, std::uint8_t parameter, const zk::FrameData& data) {
         const auto start = Clock::now();
         const zke2e::Reply reply = session_.Command(command, parameter, data);
-        if (reply.status == 0)
-            ++tally_.succeeded;
+        if (reply.Status == 0)
+            ++tally_.Succeeded;
         else
-            tally_.failedTime += Clock::now() - start;
-        ++result_.exchanges;
-        ++result_.byStatus[reply.status];
+            tally_.FailedTime += Clock::now() - start;
+        ++result_.Exchanges;
+        ++result_.ByStatus[reply.Status];
         return reply;
     }
 
     void Wrong(const std::string& what) {
-        ++result_.wrongValues;
-        if (result_.wrongExamples.size() < kWrongExamples) result_.wrongExamples.push_back(what);
+        ++result_.WrongValues;
+        if (result_.WrongExamples.size() < kWrongExamples) result_.WrongExamples.push_back(what);
     }
 
     // A serial line has no sequence number: a reply that comes after its
@@ -159,19 +159,19 @@ private:
     // `expected`: what the module answers to this request now.
     void Remember(std::uint8_t command, std::uint8_t parameter, const zke2e::Reply& reply,
                   const zk::FrameData& expected) {
-        if (reply.status != 0) lateAnswers_.insert(AnswerOf(command, parameter, expected));
+        if (reply.Status != 0) lateAnswers_.insert(AnswerOf(command, parameter, expected));
     }
     bool LateAnswer(std::uint8_t command, std::uint8_t parameter, const zke2e::Reply& reply) {
-        if (!lateAnswers_.contains(AnswerOf(command, parameter, reply.data))) return false;
-        ++result_.lateAnswers;
+        if (!lateAnswers_.contains(AnswerOf(command, parameter, reply.Data))) return false;
+        ++result_.LateAnswers;
         return true;
     }
 
     void Expect(const char* what, std::uint8_t command, std::uint8_t parameter,
                 const zke2e::Reply& reply, const zk::FrameData& expected) {
         Remember(command, parameter, reply, expected);
-        if (reply.status == 0 && reply.data != expected && !LateAnswer(command, parameter, reply))
-            Wrong(std::string(what) + ": got " + Hex(reply.data) + ", the module's answer is " +
+        if (reply.Status == 0 && reply.Data != expected && !LateAnswer(command, parameter, reply))
+            Wrong(std::string(what) + ": got " + Hex(reply.Data) + ", the module's answer is " +
                   Hex(expected));
     }
 
@@ -202,11 +202,11 @@ private:
         const auto reply = Exchange(zk::cmdWriteConfig, zk::ConfigPage(cell), request);
         const std::string what = "write cell " + std::to_string(cell);
         Expect(what.c_str(), zk::cmdWriteConfig, zk::ConfigPage(cell), reply, request);
-        if (reply.status != 0) return;  // stored or not: the simulator holds the truth
+        if (reply.Status != 0) return;  // stored or not: the simulator holds the truth
         const std::uint8_t after = Held(cell);
         if (after == value) return;
         if (after == before)
-            ++result_.refusedWrites;
+            ++result_.RefusedWrites;
         else
             Wrong(what + ": the module holds " + std::to_string(after));
     }
@@ -227,7 +227,7 @@ private:
         const zk::FrameData request = zk::BitMap32Data(bits);
         const auto reply = Exchange(zk::cmdWrite, zk::regDigitalIo, request);
         Expect("write outputs", zk::cmdWrite, zk::regDigitalIo, reply, request);
-        if (reply.status == 0) {
+        if (reply.Status == 0) {
             outputs_ = {bits};
         } else {
             outputs_.insert(bits);  // taken or not
@@ -236,15 +236,15 @@ private:
 
     void ReadInputs() {
         const auto reply = Exchange(zk::cmdRead, zk::regDigitalIo, {});
-        if (reply.status != 0) {
+        if (reply.Status != 0) {
             for (std::uint32_t bits : outputs_)
                 Remember(zk::cmdRead, zk::regDigitalIo, reply, zk::BitMap32Data(bits));
             return;
         }
-        const std::uint32_t bits = zk::BitMap32Of(reply.data);
-        if (reply.data.D1 != 0 || !outputs_.contains(bits)) {
-            if (reply.data.D1 == 0 && LateAnswer(zk::cmdRead, zk::regDigitalIo, reply)) return;
-            Wrong("read inputs: got " + Hex(reply.data) + ", the outputs were set to " +
+        const std::uint32_t bits = zk::BitMap32Of(reply.Data);
+        if (reply.Data.D1 != 0 || !outputs_.contains(bits)) {
+            if (reply.Data.D1 == 0 && LateAnswer(zk::cmdRead, zk::regDigitalIo, reply)) return;
+            Wrong("read inputs: got " + Hex(reply.Data) + ", the outputs were set to " +
                   (outputs_.size() == 1 ? Hex(zk::BitMap32Data(*outputs_.begin()))
                                         : "one of several"));
             return;
@@ -272,7 +272,7 @@ const std::vector<zke2e::Interface>& SoakInterfaces() {
     static const std::vector<zke2e::Interface> interfaces = [] {
         std::vector<zke2e::Interface> all;
         for (const zke2e::Interface& via : zke2e::AllInterfaces())
-            if (via.name != "LanIPv6") all.push_back(via);
+            if (via.Name != "LanIPv6") all.push_back(via);
         return all;
     }();
     return interfaces;
@@ -281,26 +281,26 @@ const std::vector<zke2e::Interface>& SoakInterfaces() {
 std::string LibraryOf(const zke2e::Interface& via) {
     static const char* const kNames[] = {"ZKCOM",  "ZK9040", "ZK9030", "ZK9020",
                                          "ZK9010", "ZKMCOM", "ZK9050U"};
-    return via.kind < std::size(kNames) ? kNames[via.kind] : via.name;
+    return via.Kind < std::size(kNames) ? kNames[via.Kind] : via.Name;
 }
 
 SoakResult Soak(const zke2e::Interface& via, const SoakSettings& settings) {
     SoakResult result;
-    result.library = LibraryOf(via);
+    result.Library = LibraryOf(via);
     zke2e::SimulatorSession session;
     if (!session.Running()) {
-        result.setupError = "simulator: " + session.StartError();
+        result.SetupError = "simulator: " + session.StartError();
         return result;
     }
     if (const std::uint32_t code = session.Connect(via, kTimeoutMs); code != 0) {
-        result.setupError = "connect: " + session.Text(code);
+        result.SetupError = "connect: " + session.Text(code);
         return result;
     }
-    Checker checker(session, result, settings.seed * 7919 + via.kind);
+    Checker checker(session, result, settings.Seed * 7919 + via.Kind);
 
     // The first round without faults; then each round's plan from the time an
     // undisturbed step took in the round before.
-    const auto end = Clock::now() + settings.duration;
+    const auto end = Clock::now() + settings.Duration;
     zksim::FaultPlan plan;
     while (Clock::now() < end) {
         session.Sim().SetFaults(plan);
@@ -310,12 +310,12 @@ SoakResult Soak(const zke2e::Interface& via, const SoakSettings& settings) {
         while (Clock::now() < roundEnd) checker.Step();
         const Checker::Tally after = checker.Counts();
         const auto undisturbed =
-            (Clock::now() - roundStart) - (after.failedTime - before.failedTime);
-        const std::uint64_t steps = after.succeeded - before.succeeded;
-        if (steps > 0) plan = PlanFor(via.kind, undisturbed / steps, checker.Rng());
+            (Clock::now() - roundStart) - (after.FailedTime - before.FailedTime);
+        const std::uint64_t steps = after.Succeeded - before.Succeeded;
+        if (steps > 0) plan = PlanFor(via.Kind, undisturbed / steps, checker.Rng());
     }
     session.Sim().SetFaults({});
-    for (const auto& [code, count] : result.byStatus) result.statusText[code] = session.Text(code);
+    for (const auto& [code, count] : result.ByStatus) result.StatusText[code] = session.Text(code);
     return result;
 }
 

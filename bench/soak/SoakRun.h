@@ -15,20 +15,20 @@
 namespace zksoak {
 
 struct SoakResult {
-    std::string library;
-    std::uint64_t exchanges = 0;
-    std::map<std::uint32_t, std::uint64_t> byStatus;  // library code -> count
-    std::map<std::uint32_t, std::string> statusText;  // the library's text of each code
-    std::uint64_t wrongValues = 0;
-    std::uint64_t refusedWrites = 0;  // acknowledged, not stored: the fault, seen
-    std::uint64_t lateAnswers = 0;    // a timed-out request's answer, taken for a later one's
-    std::vector<std::string> wrongExamples;  // the first few, for the report
-    std::string setupError;                  // the run could not start
+    std::string Library;
+    std::uint64_t Exchanges = 0;
+    std::map<std::uint32_t, std::uint64_t> ByStatus;  // library code -> count
+    std::map<std::uint32_t, std::string> StatusText;  // the library's text of each code
+    std::uint64_t WrongValues = 0;
+    std::uint64_t RefusedWrites = 0;  // acknowledged, not stored: the fault, seen
+    std::uint64_t LateAnswers = 0;    // a timed-out request's answer, taken for a later one's
+    std::vector<std::string> WrongExamples;  // the first few, for the report
+    std::string SetupError;                  // the run could not start
 };
 
 struct SoakSettings {
-    std::chrono::milliseconds duration{4000};
-    std::uint64_t seed = 1;
+    std::chrono::milliseconds Duration{4000};
+    std::uint64_t Seed = 1;
 };
 
 // The seven libraries, one interface each (the LAN converter over IPv4).

@@ -12,8 +12,8 @@ void RegisterRounds(int rounds, std::vector<Measured> order) {
     for (int round = 1; round <= rounds; ++round) {
         for (const Measured& measured : order)
             benchmark::RegisterBenchmark(
-                (std::string(measured.name) + "/round:" + std::to_string(round)).c_str(),
-                measured.function)
+                (std::string(measured.Name) + "/round:" + std::to_string(round)).c_str(),
+                measured.Function)
                 ->UseRealTime();
         std::reverse(order.begin(), order.end());
     }
@@ -80,8 +80,8 @@ void RoundKeeper::ReportRuns(const std::vector<Run>& runs) {
         const int round = colon == std::string::npos ? 0 : std::atoi(name.c_str() + colon + 1);
         Sample& sample = samples_[name.substr(0, slash)][round];
         const auto rate = run.counters.find("items_per_second");
-        sample.rate = rate == run.counters.end() ? 0 : rate->second.value;
-        sample.time = run.GetAdjustedRealTime();
+        sample.Rate = rate == run.counters.end() ? 0 : rate->second.value;
+        sample.Time = run.GetAdjustedRealTime();
     }
 }
 

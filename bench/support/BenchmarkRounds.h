@@ -17,8 +17,8 @@
 namespace zkbench {
 
 struct Measured {
-    const char* name;
-    void (*function)(benchmark::State&);
+    const char* Name;
+    void (*Function)(benchmark::State&);
 };
 
 class RoundKeeper;
@@ -61,9 +61,9 @@ public:
 
 private:
     struct Sample {
-        double rate = 0;
-        double time = 0;
-        double Of(Measure measure) const { return measure == Measure::Rate ? rate : time; }
+        double Rate = 0;
+        double Time = 0;
+        double Of(Measure measure) const { return measure == Measure::Rate ? Rate : Time; }
     };
     std::map<std::string, std::map<int, Sample>> samples_;
     int failed_ = 0;

@@ -33,13 +33,13 @@ public:
     UdpLine() : simulator_(zkbench::SimulatorChild::Line::Udp, zke2e::kComPort) {
         if (!simulator_.Ready()) return;
         zk::SetDriverSearchFolder(zktest::DriverFolder());
-        if (zk::DriverOpen(via_.kind, handle_,
+        if (zk::DriverOpen(via_.Kind, handle_,
                            zke2e::InitBlockFor(via_, simulator_.UdpPort(), kTimeoutMs),
-                           via_.host) != 0)
+                           via_.Host) != 0)
             handle_ = 0;
     }
     ~UdpLine() {
-        if (handle_ != 0) zk::DriverClose(via_.kind, handle_);
+        if (handle_ != 0) zk::DriverClose(via_.Kind, handle_);
     }
     UdpLine(const UdpLine&) = delete;
     UdpLine& operator=(const UdpLine&) = delete;
@@ -48,7 +48,7 @@ public:
     bool Exchange() {
         zk::FrameData data;
         std::uint8_t status = 0xFF;
-        zk::ModuleCommand(via_.kind, handle_, zke2e::kModule, zk::cmdRead, zk::regDigitalIo, data,
+        zk::ModuleCommand(via_.Kind, handle_, zke2e::kModule, zk::cmdRead, zk::regDigitalIo, data,
                           status, reply_);
         return status == 0;
     }
@@ -61,9 +61,9 @@ private:
 };
 
 struct TraceCost {
-    double offRate = 0;          // exchanges per second, trace off
-    double onRate = 0;           // trace on, nobody reading
-    std::vector<double> ratios;  // on / off of each pair of blocks
+    double OffRate = 0;          // exchanges per second, trace off
+    double OnRate = 0;           // trace on, nobody reading
+    std::vector<double> Ratios;  // on / off of each pair of blocks
 };
 
 // The trace on and off in alternating blocks over one connection, the order
@@ -101,11 +101,11 @@ std::optional<TraceCost> InterleavedExchanges(int pairs) {
         const double off = onFirst ? *second : *first;
         onSeconds += on;
         offSeconds += off;
-        cost.ratios.push_back(off / on);
+        cost.Ratios.push_back(off / on);
     }
     zk::StopTrace();
-    cost.onRate = kBlock * pairs / onSeconds;
-    cost.offRate = kBlock * pairs / offSeconds;
+    cost.OnRate = kBlock * pairs / onSeconds;
+    cost.OffRate = kBlock * pairs / offSeconds;
     return cost;
 }
 
@@ -244,16 +244,16 @@ int main(int argc, char** argv) {
     const std::optional<TraceCost> cost = InterleavedExchanges(60 * rounds);
     double onRate = 0;
     if (cost) {
-        onRate = cost->onRate;
+        onRate = cost->OnRate;
         std::printf(
             "exchanges over UDP in alternating blocks of 250: trace off %.0f /s, on %.0f /s; on / "
             "off of %zu pairs %s (target >= 0.98)\n",
-            cost->offRate, cost->onRate, cost->ratios.size(),
-            zkbench::RatioText(cost->ratios, 3).c_str());
+            cost->OffRate, cost->OnRate, cost->Ratios.size(),
+            zkbench::RatioText(cost->Ratios, 3).c_str());
         const double recordNs = keeper.MedianOf("RecordingOneCall", Measure::Time);
         if (recordNs > 0)
             std::printf("recording one call: %.0f ns, %.2f %% of an exchange with the trace off\n",
-                        recordNs, 100.0 * recordNs * 1e-9 * cost->offRate);
+                        recordNs, 100.0 * recordNs * 1e-9 * cost->OffRate);
     } else {
         std::printf("exchanges over UDP: the simulator or the library failed\n");
     }

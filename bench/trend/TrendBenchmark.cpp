@@ -45,9 +45,9 @@ constexpr unsigned kComPort = 7;
 constexpr std::uint32_t kBaud = 9600;
 
 struct Line {
-    const char* name;
-    zk::InterfaceKind kind;
-    bool serial;
+    const char* Name;
+    zk::InterfaceKind Kind;
+    bool Serial;
 };
 
 // The record connected through `line` to the simulator.
@@ -57,7 +57,7 @@ public:
         zk::SetDriverSearchFolder(zktest::DriverFolder());
         zk::DriverParamBlock block{};
         std::string host;
-        if (line.serial) {
+        if (line.Serial) {
             block[0] = kComPort;
         } else {
             block[1] = simulator.UdpPort();
@@ -66,14 +66,14 @@ public:
             host = "127.0.0.1";
         }
         std::uint32_t handle = 0;
-        if (zk::DriverOpen(line.kind, handle, block, host) == 0 &&
-            zke2e::ConfigureLikeTheTool(line.kind, handle, kBaud, 500) == 0) {
-            data_.InterfaceType = line.kind;
+        if (zk::DriverOpen(line.Kind, handle, block, host) == 0 &&
+            zke2e::ConfigureLikeTheTool(line.Kind, handle, kBaud, 500) == 0) {
+            data_.InterfaceType = line.Kind;
             data_.DriverHandle = handle;
             data_.Connected = true;
             data_.ModuleAddress = 1;
         } else if (handle != 0) {
-            zk::DriverClose(line.kind, handle);
+            zk::DriverClose(line.Kind, handle);
         }
     }
     ~Connection() {
@@ -90,9 +90,9 @@ class Counting : public zk::SampleSink {
 public:
     void Accept(const zk::SampleRow& row) override {
         for (const zk::SampleCell& cell : row.Cells)
-            if (!cell.Ok()) ++failed;
+            if (!cell.Ok()) ++Failed;
     }
-    std::atomic<std::uint64_t> failed{0};
+    std::atomic<std::uint64_t> Failed{0};
 };
 
 zk::TrendSettings Fastest() {
@@ -128,16 +128,16 @@ double TrendRate(const zk::TData& data, double seconds, bool& ok) {
     sampler.Start();
     std::this_thread::sleep_for(duration<double>(seconds));
     sampler.Stop();
-    if (counting.failed != 0) ok = false;
+    if (counting.Failed != 0) ok = false;
     return double(sampler.Exchanges()) / duration<double>(Clock::now() - start).count();
 }
 
 class PausingHost : public zk::TransferHost {
 public:
-    void ShowTransferStatus(const std::string& text) override { last = text; }
+    void ShowTransferStatus(const std::string& text) override { Last = text; }
     void ProcessPendingEvents() override {}
     void Sleep(unsigned ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-    std::string last;
+    std::string Last;
 };
 
 // The median time of the analog settings window's "Přečíst" (12 cells), with
@@ -161,7 +161,7 @@ double SettingsRead(const zk::TData& data, int reads, bool withTrend, bool& ok) 
         times.push_back(duration<double>(Clock::now() - begun).count());
     }
     sampler.Stop();
-    if (counting.failed != 0) ok = false;
+    if (counting.Failed != 0) ok = false;
     return zkbench::Median(times);
 }
 
@@ -178,7 +178,7 @@ double WireLimit(zk::InterfaceKind kind) {
 }
 
 struct Figures {
-    std::vector<double> bare, trend, ofBare, alone, with, fairness;
+    std::vector<double> Bare, Trend, OfBare, Alone, With, Fairness;
 };
 
 }  // namespace
@@ -205,26 +205,26 @@ int main(int argc, char** argv) {
                           {"ZKMCOM 9600 Bd", zk::ikModbusCom, true}};
     int failures = 0;
     for (const Line& line : lines) {
-        if ((only == "udp" && line.serial) || (only == "serial" && !line.serial)) continue;
+        if ((only == "udp" && line.Serial) || (only == "serial" && !line.Serial)) continue;
         const std::vector<std::string> paced = {"--no-udp", "--no-cards",
                                                 "--com",    std::to_string(kComPort),
                                                 "--paced",  std::to_string(kComPort)};
         zkbench::SimulatorChild simulator =
-            line.serial ? zkbench::SimulatorChild(paced)
+            line.Serial ? zkbench::SimulatorChild(paced)
                         : zkbench::SimulatorChild(zkbench::SimulatorChild::Line::Udp, kComPort);
         if (!simulator.Ready()) {
-            std::printf("%s: the simulator did not start\n", line.name);
+            std::printf("%s: the simulator did not start\n", line.Name);
             ++failures;
             continue;
         }
         Connection connection(line, simulator);
         if (!connection.Open()) {
-            std::printf("%s: no connection\n", line.name);
+            std::printf("%s: no connection\n", line.Name);
             ++failures;
             continue;
         }
         const zk::TData& data = connection.Data();
-        const int reads = line.serial ? 3 : 40;
+        const int reads = line.Serial ? 3 : 40;
         Figures f;
         bool ok = true;
         for (int round = 0; round < rounds; ++round) {
@@ -241,27 +241,27 @@ int main(int argc, char** argv) {
                 trend = TrendRate(data, seconds, ok);
                 bare = BareRate(data, seconds, ok);
             }
-            f.bare.push_back(bare);
-            f.trend.push_back(trend);
-            f.ofBare.push_back(trend / bare);
-            f.alone.push_back(alone * 1000);
-            f.with.push_back(with * 1000);
-            f.fairness.push_back(with / alone);
+            f.Bare.push_back(bare);
+            f.Trend.push_back(trend);
+            f.OfBare.push_back(trend / bare);
+            f.Alone.push_back(alone * 1000);
+            f.With.push_back(with * 1000);
+            f.Fairness.push_back(with / alone);
         }
         if (!ok) {
-            std::printf("%s: an exchange failed\n", line.name);
+            std::printf("%s: an exchange failed\n", line.Name);
             ++failures;
         }
-        std::printf("%s, %d rounds of %.1f s:\n", line.name, rounds, seconds);
+        std::printf("%s, %d rounds of %.1f s:\n", line.Name, rounds, seconds);
         std::printf(
             "  bare exchanges/s %.1f, trend exchanges/s %.1f, trend/bare %s (target 0.95)\n",
-            zkbench::Median(f.bare), zkbench::Median(f.trend),
-            zkbench::RatioText(f.ofBare, 3).c_str());
-        if (line.serial) {
-            const double limit = WireLimit(line.kind);
+            zkbench::Median(f.Bare), zkbench::Median(f.Trend),
+            zkbench::RatioText(f.OfBare, 3).c_str());
+        if (line.Serial) {
+            const double limit = WireLimit(line.Kind);
             std::vector<double> ofLimit, bareOfLimit;
-            for (double t : f.trend) ofLimit.push_back(t / limit);
-            for (double b : f.bare) bareOfLimit.push_back(b / limit);
+            for (double t : f.Trend) ofLimit.push_back(t / limit);
+            for (double b : f.Bare) bareOfLimit.push_back(b / limit);
             std::printf("  wire limit %.1f/s: trend %s of it, bare %s\n", limit,
                         zkbench::RatioText(ofLimit, 3).c_str(),
                         zkbench::RatioText(bareOfLimit, 3).c_str());
@@ -269,8 +269,8 @@ int main(int argc, char** argv) {
         std::printf(
             "  settings read of 12 cells: alone %.1f ms, with the trend %.1f ms, ratio %s "
             "(target at most 2)\n",
-            zkbench::Median(f.alone), zkbench::Median(f.with),
-            zkbench::RatioText(f.fairness, 2).c_str());
+            zkbench::Median(f.Alone), zkbench::Median(f.With),
+            zkbench::RatioText(f.Fairness, 2).c_str());
         std::fflush(stdout);
     }
     return failures == 0 ? 0 : 1;

@@ -72,10 +72,10 @@ std::unique_ptr<zk::TrendStore> HourBefore(std::size_t channels) {
 class PaintCount : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++count;
+        if (event->type() == QEvent::Paint) ++Count;
         return QObject::eventFilter(watched, event);
     }
-    long count = 0;
+    long Count = 0;
 };
 
 }  // namespace
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     std::printf("platform %s, %.0f s: CPU %.1f %% of one core (target under 30 %%)\n",
                 QApplication::platformName().toUtf8().constData(), elapsed, 100 * cpu / elapsed);
     std::printf("plot painted %.1f times a second (at most 10), sampling %s\n",
-                double(paints.count) / elapsed,
+                double(paints.Count) / elapsed,
                 fastest ? "as fast as the line allows" : "at 10 Hz");
     const long mostKb = std::max(filledKb, endKb);
     std::printf(

@@ -9,10 +9,10 @@ namespace zkdrv {
 // The values of SetConfig. `stopBits` is the fourth value, which the tool
 // always sends as 2: the libraries take it as the number of stop bits.
 struct LineConfig {
-    std::uint32_t baud = 9600;
-    std::uint32_t parity = 1;  // 0 none, 1 even, 2 odd
-    std::uint32_t stopBits = 1;
-    std::uint32_t replyTimeoutMs = 1000;  // Modbus only
+    std::uint32_t Baud = 9600;
+    std::uint32_t Parity = 1;  // 0 none, 1 even, 2 odd
+    std::uint32_t StopBits = 1;
+    std::uint32_t ReplyTimeoutMs = 1000;  // Modbus only
 };
 
 // One open connection of a library: a transport and the protocol on it.

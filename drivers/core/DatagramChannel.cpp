@@ -81,10 +81,10 @@ std::uint32_t DatagramChannel::Exchange(std::span<const std::uint8_t> request,
                                         std::span<std::uint8_t> reply, std::size_t& received) {
     received = 0;
     zkwire::Datagram outgoing;
-    if (!ToFrame(request, outgoing.frame) || reply.size() < zkwire::kFrameSize)
+    if (!ToFrame(request, outgoing.Frame) || reply.size() < zkwire::kFrameSize)
         return kInvalidParameter;
 
-    outgoing.sequence = ++sequence_;
+    outgoing.Sequence = ++sequence_;
     const auto bytes = zkwire::EncodeDatagram(outgoing);
     ssize_t sent = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     // A refusal may be the leftover ICMP report of an earlier datagram.
@@ -111,14 +111,14 @@ std::uint32_t DatagramChannel::Exchange(std::span<const std::uint8_t> request,
             usable ? zkwire::DecodeDatagram(std::span<const std::uint8_t>(incoming).first(
                          std::min(static_cast<std::size_t>(n), kReceiveRoom)))
                    : std::nullopt;
-        if (!datagram || datagram->sequence != outgoing.sequence) {
+        if (!datagram || datagram->Sequence != outgoing.Sequence) {
             if (Clock::now() >= deadline) return kReplyTimeout;
             continue;
         }
-        if (const std::uint32_t code = CheckTrelbusReply(request, datagram->frame); code != kOk)
+        if (const std::uint32_t code = CheckTrelbusReply(request, datagram->Frame); code != kOk)
             return code;
 
-        std::copy(datagram->frame.begin(), datagram->frame.end(), reply.begin());
+        std::copy(datagram->Frame.begin(), datagram->Frame.end(), reply.begin());
         received = zkwire::kFrameSize;
         return kOk;
     }

@@ -98,8 +98,8 @@ std::uint32_t InitLanConverter(std::uint32_t* handle, const std::uint32_t* block
 std::uint32_t SetConfig(std::uint32_t handle, const LineConfig& config) {
     std::shared_ptr<OpenChannel> open;
     if (const std::uint32_t code = Lookup(handle, open); code != kOk) return code;
-    std::lock_guard busy(open->lock);
-    return open->channel ? open->channel->Configure(config) : kUnknownHandle;
+    std::lock_guard busy(open->Lock);
+    return open->Channel ? open->Channel->Configure(config) : kUnknownHandle;
 }
 
 std::uint32_t SendTrelbus(std::uint32_t handle, const std::uint32_t* request,
@@ -116,8 +116,8 @@ std::uint32_t SendTrelbus(std::uint32_t handle, const std::uint32_t* request,
     std::size_t received = 0;
     std::uint32_t code = kUnknownHandle;
     {
-        std::lock_guard busy(open->lock);
-        if (open->channel) code = open->channel->Exchange(frame, answer, received);
+        std::lock_guard busy(open->Lock);
+        if (open->Channel) code = open->Channel->Exchange(frame, answer, received);
     }
     if (code != kOk) return Report(status, code);
 
@@ -143,8 +143,8 @@ std::uint32_t SendModbus(std::uint32_t handle, const std::uint32_t* request1024,
     std::size_t length = 0;
     std::uint32_t code = kUnknownHandle;
     {
-        std::lock_guard busy(open->lock);
-        if (open->channel) code = open->channel->Exchange(pdu, answer, length);
+        std::lock_guard busy(open->Lock);
+        if (open->Channel) code = open->Channel->Exchange(pdu, answer, length);
     }
     if (code != kOk) return Report(status, code);
 

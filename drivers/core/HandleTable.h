@@ -10,9 +10,9 @@ namespace zkdrv {
 
 // A channel with the lock that keeps its exchanges from overlapping.
 struct OpenChannel {
-    explicit OpenChannel(std::unique_ptr<Channel> owned) : channel(std::move(owned)) {}
-    std::mutex lock;
-    std::unique_ptr<Channel> channel;
+    explicit OpenChannel(std::unique_ptr<zkdrv::Channel> owned) : Channel(std::move(owned)) {}
+    std::mutex Lock;
+    std::unique_ptr<zkdrv::Channel> Channel;
 };
 
 // The library's open connections by handle. Handles are never 0 and are not

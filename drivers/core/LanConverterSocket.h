@@ -9,10 +9,10 @@
 namespace zkdrv {
 
 struct LanConverterAddress {
-    std::string host;  // numeric IPv4/IPv6 address or host name
-    std::uint32_t port = 0;
-    std::uint32_t timeoutMs = 0;
-    std::uint32_t ipVersion = 4;  // 4 or 6
+    std::string Host;  // numeric IPv4/IPv6 address or host name
+    std::uint32_t Port = 0;
+    std::uint32_t TimeoutMs = 0;
+    std::uint32_t IpVersion = 4;  // 4 or 6
 };
 
 // Resolves the converter (getaddrinfo, the address family of `ipVersion`) and

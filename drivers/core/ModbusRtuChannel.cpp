@@ -20,8 +20,8 @@ constexpr std::size_t kLargestReply = kHeaderSize + kModbusMaxCount + kCrcSize;
 constexpr std::size_t kOverrunRoom = 8;
 
 struct ReplyShape {
-    std::size_t size = 0;  // whole reply with CRC; 0 = not known yet
-    std::uint32_t code = kOk;
+    std::size_t Size = 0;  // whole reply with CRC; 0 = not known yet
+    std::uint32_t Code = kOk;
 };
 
 // How long the reply is, as far as its first bytes tell.
@@ -39,13 +39,13 @@ ReplyShape ShapeOf(std::span<const std::uint8_t> bytes, std::uint8_t function) {
 }  // namespace
 
 ModbusRtuChannel::ModbusRtuChannel(std::unique_ptr<SerialPort> port)
-    : port_(std::move(port)), replyTimeout_(LineConfig{}.replyTimeoutMs) {}
+    : port_(std::move(port)), replyTimeout_(LineConfig{}.ReplyTimeoutMs) {}
 
 std::uint32_t ModbusRtuChannel::Configure(const LineConfig& config) {
-    if (config.replyTimeoutMs == 0 || config.replyTimeoutMs > kMaxModbusReplyTimeoutMs)
+    if (config.ReplyTimeoutMs == 0 || config.ReplyTimeoutMs > kMaxModbusReplyTimeoutMs)
         return kInvalidParameter;
     if (const std::uint32_t code = port_->Configure(config); code != kOk) return code;
-    replyTimeout_ = std::chrono::milliseconds(config.replyTimeoutMs);
+    replyTimeout_ = std::chrono::milliseconds(config.ReplyTimeoutMs);
     return kOk;
 }
 
@@ -102,17 +102,17 @@ std::uint32_t ModbusRtuChannel::Receive(std::span<const std::uint8_t> request,
             got += read;
             if (failed) return kReceiveFailed;
             shape = ShapeOf(std::span(bytes).first(got), request[1]);
-            if (shape.code != kOk) return shape.code;
-            const std::size_t next = shape.size != 0 ? shape.size : kHeaderSize;
+            if (shape.Code != kOk) return shape.Code;
+            const std::size_t next = shape.Size != 0 ? shape.Size : kHeaderSize;
             if (got < wanted || next <= wanted) break;  // timed out, or the whole reply is known
             wanted = next;
         }
         if (got == 0) return otherModule ? kForeignReply : kReplyTimeout;
-        if (shape.size == 0 || got < shape.size) return kShortReply;
+        if (shape.Size == 0 || got < shape.Size) return kShortReply;
 
-        const auto answer = std::span<const std::uint8_t>(bytes).first(shape.size);
+        const auto answer = std::span<const std::uint8_t>(bytes).first(shape.Size);
         if (!zkwire::CrcMatches(answer)) return kChecksumError;
-        const std::size_t length = shape.size - kCrcSize;
+        const std::size_t length = shape.Size - kCrcSize;
         bool answers = answer[0] == request[0];
         if (answers && answer[1] == request[1]) {
             if (length < kHeaderSize + zkwire::kFrameSize) return kShortReply;
@@ -127,16 +127,16 @@ std::uint32_t ModbusRtuChannel::Receive(std::span<const std::uint8_t> request,
         if (answers) {
             // More within the character gap makes the frame too long: a
             // second module answers at the same address.
-            if (got > shape.size || port_->InputWithin(port_->CharacterGap())) return kGarbledReply;
+            if (got > shape.Size || port_->InputWithin(port_->CharacterGap())) return kGarbledReply;
             if (answer[1] != request[1]) return kExceptionReply;
             if (length > reply.size()) return kGarbledReply;
             std::copy_n(answer.begin(), length, reply.begin());
             received = length;
             return kOk;
         }
-        std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(shape.size),
+        std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(shape.Size),
                   bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.begin());
-        got -= shape.size;
+        got -= shape.Size;
     }
 }
 

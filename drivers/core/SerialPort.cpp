@@ -71,8 +71,8 @@ SerialPort::~SerialPort() { close(fd_); }
 
 std::uint32_t SerialPort::Configure(const LineConfig& config) {
     speed_t speed = B0;
-    if (!SpeedOf(config.baud, speed) || config.parity > 2 || config.stopBits < 1 ||
-        config.stopBits > 2)
+    if (!SpeedOf(config.Baud, speed) || config.Parity > 2 || config.StopBits < 1 ||
+        config.StopBits > 2)
         return kInvalidParameter;
 
     termios tio{};
@@ -80,12 +80,12 @@ std::uint32_t SerialPort::Configure(const LineConfig& config) {
     cfmakeraw(&tio);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
     tio.c_cflag |= CS8 | CLOCAL | CREAD;
-    if (config.parity != 0) {
+    if (config.Parity != 0) {
         tio.c_cflag |= PARENB;
         tio.c_iflag |= INPCK;  // a byte with a parity error reads as 0 and fails the CRC
     }
-    if (config.parity == 2) tio.c_cflag |= PARODD;
-    if (config.stopBits == 2) tio.c_cflag |= CSTOPB;
+    if (config.Parity == 2) tio.c_cflag |= PARODD;
+    if (config.StopBits == 2) tio.c_cflag |= CSTOPB;
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0) return kPortSetupFailed;
@@ -96,7 +96,7 @@ std::uint32_t SerialPort::Configure(const LineConfig& config) {
 }
 
 std::chrono::nanoseconds SerialPort::CharacterTime() const {
-    return zkwire::CharacterTime(config_.baud, config_.parity != 0, config_.stopBits);
+    return zkwire::CharacterTime(config_.Baud, config_.Parity != 0, config_.StopBits);
 }
 
 void SerialPort::DiscardInput() {

@@ -38,8 +38,8 @@ constexpr std::array<std::string_view, 21> kLibraryTexts = {
 // The tool's codes come in runs of one code per interface kind, the text
 // followed by the file name of the kind's library.
 struct ToolCodeRun {
-    std::uint32_t first;
-    std::string_view text;
+    std::uint32_t First;
+    std::string_view Text;
 };
 constexpr std::array<ToolCodeRun, 2> kToolCodeRuns{{
     {kLoadFailedBase, "chyba inicializace knihovny "},
@@ -60,9 +60,9 @@ std::string LibraryCodeText(std::uint32_t code) {
     if (code < kLibraryTexts.size()) return std::string(kLibraryTexts[code]);
     if (code < kFirstToolCode) return UnknownLibraryCodeText(code);
     for (const ToolCodeRun& run : kToolCodeRuns) {
-        if (code >= run.first && code - run.first < zk::kInterfaceKindCount) {
-            const auto kind = static_cast<zk::InterfaceKind>(code - run.first);
-            return std::string(run.text) + std::string(zk::TraitsOf(kind).libraryFile);
+        if (code >= run.First && code - run.First < zk::kInterfaceKindCount) {
+            const auto kind = static_cast<zk::InterfaceKind>(code - run.First);
+            return std::string(run.Text) + std::string(zk::TraitsOf(kind).LibraryFile);
         }
     }
     return std::string(kUnknownToolCodeText);

@@ -18,7 +18,7 @@ void SetPieces(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const std::size_t length = std::min<std::size_t>(bytes[0], bytes.size() - 1);
         const auto piece = bytes.subspan(1, length);
-        script.pieces.emplace_back(piece.begin(), piece.end());
+        script.Pieces.emplace_back(piece.begin(), piece.end());
         bytes = bytes.subspan(1 + length);
     }
 }
@@ -52,11 +52,11 @@ void SerialPort::Drain() {}
 // More of the script is input that arrives at once (a second frame).
 bool SerialPort::InputWithin(std::chrono::nanoseconds) {
     const zkfuzz::LineScript& script = zkfuzz::Script();
-    return script.piece < script.pieces.size();
+    return script.Piece < script.Pieces.size();
 }
 
 std::uint32_t SerialPort::Write(std::span<const std::uint8_t> bytes, Clock::time_point) {
-    auto& written = zkfuzz::Script().written;
+    auto& written = zkfuzz::Script().Written;
     written.insert(written.end(), bytes.begin(), bytes.end());
     return kOk;
 }
@@ -66,20 +66,20 @@ std::size_t SerialPort::Read(std::span<std::uint8_t> buffer, std::size_t wanted,
     failed = false;
     zkfuzz::LineScript& script = zkfuzz::Script();
     std::size_t got = 0;
-    while (got < buffer.size() && script.piece < script.pieces.size()) {
-        if (got >= wanted && script.offset == 0) break;  // the next piece has not arrived yet
-        const auto& piece = script.pieces[script.piece];
-        const std::size_t take = std::min(piece.size() - script.offset, buffer.size() - got);
-        std::copy_n(piece.begin() + static_cast<std::ptrdiff_t>(script.offset), take,
+    while (got < buffer.size() && script.Piece < script.Pieces.size()) {
+        if (got >= wanted && script.Offset == 0) break;  // the next piece has not arrived yet
+        const auto& piece = script.Pieces[script.Piece];
+        const std::size_t take = std::min(piece.size() - script.Offset, buffer.size() - got);
+        std::copy_n(piece.begin() + static_cast<std::ptrdiff_t>(script.Offset), take,
                     buffer.begin() + static_cast<std::ptrdiff_t>(got));
-        script.read.insert(script.read.end(),
-                           piece.begin() + static_cast<std::ptrdiff_t>(script.offset),
-                           piece.begin() + static_cast<std::ptrdiff_t>(script.offset + take));
+        script.Read.insert(script.Read.end(),
+                           piece.begin() + static_cast<std::ptrdiff_t>(script.Offset),
+                           piece.begin() + static_cast<std::ptrdiff_t>(script.Offset + take));
         got += take;
-        script.offset += take;
-        if (script.offset == piece.size()) {
-            ++script.piece;
-            script.offset = 0;
+        script.Offset += take;
+        if (script.Offset == piece.size()) {
+            ++script.Piece;
+            script.Offset = 0;
         }
     }
     return got;

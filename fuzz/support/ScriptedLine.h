@@ -14,11 +14,11 @@ namespace zkfuzz {
 // What the line brings: pieces, each arriving at once. A read that has what
 // it wanted stops at the end of a piece; one that runs out of pieces times out.
 struct LineScript {
-    std::vector<std::vector<std::uint8_t>> pieces;
-    std::size_t piece = 0;   // next piece
-    std::size_t offset = 0;  // bytes of it already read
-    std::vector<std::uint8_t> written;
-    std::vector<std::uint8_t> read;  // every byte handed to the channel
+    std::vector<std::vector<std::uint8_t>> Pieces;
+    std::size_t Piece = 0;   // next piece
+    std::size_t Offset = 0;  // bytes of it already read
+    std::vector<std::uint8_t> Written;
+    std::vector<std::uint8_t> Read;  // every byte handed to the channel
 };
 
 // The script of the one line a fuzz target opens.

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         std::cerr << "zkmodsim: " << error << "\n(--help lists the options)\n";
         return 2;
     }
-    if (commandLine.help) {
+    if (commandLine.Help) {
         std::cout << zksim::UsageText();
         return 0;
     }
@@ -42,18 +42,18 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    commandLine.options.saveFailed = [](const std::string& reason) {
+    commandLine.Options.SaveFailed = [](const std::string& reason) {
         std::cerr << "zkmodsim: state file not saved: " << reason << std::endl;
     };
-    auto simulator = zksim::Simulator::Start(commandLine.options, error);
+    auto simulator = zksim::Simulator::Start(commandLine.Options, error);
     if (!simulator) {
         std::cerr << "zkmodsim: " << error << "\n";
         return 1;
     }
     for (const auto& warning : simulator->Warnings()) std::cerr << "zkmodsim: " << warning << "\n";
-    for (const auto& module : commandLine.options.modules)
-        std::cout << "module " << zk::ModelName(module.model) << " at address "
-                  << unsigned{module.address} << "\n";
+    for (const auto& module : commandLine.Options.Modules)
+        std::cout << "module " << zk::ModelName(module.Model) << " at address "
+                  << unsigned{module.Address} << "\n";
     for (const auto& endpoint : simulator->Endpoints())
         std::cout << "listening: " << endpoint << "\n";
     std::cout << "ready" << std::endl;

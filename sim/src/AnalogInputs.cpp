@@ -10,8 +10,8 @@ namespace zksim {
 
 AnalogSignal DefaultAnalogSignal(Model model, unsigned input) {
     AnalogSignal signal;
-    signal.shape = SignalShape::Constant;
-    signal.level = zk::IsCurrentInput(model, input) ? 4.0 + 2.0 * (input % 6) : 1.0 + 0.25 * input;
+    signal.Shape = SignalShape::Constant;
+    signal.Level = zk::IsCurrentInput(model, input) ? 4.0 + 2.0 * (input % 6) : 1.0 + 0.25 * input;
     return signal;
 }
 
@@ -57,23 +57,23 @@ double AnalogInputs::NextNoise() {
 double AnalogInputs::SignalValue(unsigned input, SimClock::time_point now) {
     const AnalogSignal& signal = signals_[input];
     const double seconds = std::chrono::duration<double>(now - since_[input]).count();
-    const double period = signal.periodSeconds > 0 ? signal.periodSeconds : 1.0;
+    const double period = signal.PeriodSeconds > 0 ? signal.PeriodSeconds : 1.0;
     const double phase = seconds / period - std::floor(seconds / period);  // 0 <= phase < 1
-    double value = signal.level;
-    switch (signal.shape) {
+    double value = signal.Level;
+    switch (signal.Shape) {
         case SignalShape::Constant:
             break;
         case SignalShape::Ramp:
-            value += signal.amplitude * (2.0 * phase - 1.0);
+            value += signal.Amplitude * (2.0 * phase - 1.0);
             break;
         case SignalShape::Sine:
-            value += signal.amplitude * std::sin(2.0 * std::numbers::pi * phase);
+            value += signal.Amplitude * std::sin(2.0 * std::numbers::pi * phase);
             break;
         case SignalShape::Square:
-            value += phase < 0.5 ? signal.amplitude : -signal.amplitude;
+            value += phase < 0.5 ? signal.Amplitude : -signal.Amplitude;
             break;
     }
-    if (signal.noise > 0) value += signal.noise * NextNoise();
+    if (signal.Noise > 0) value += signal.Noise * NextNoise();
     return value;
 }
 
@@ -83,10 +83,10 @@ double AnalogInputs::RawCounts(unsigned input, std::uint8_t rangeCode, SimClock:
     const zk::RangeFacts& range =
         *zk::RangeFactsOf(rangeCode < zk::kRangeCodeCount ? rangeCode : 0);
     const InputSkew& skew = skews_[input];
-    double raw = SignalValue(input, now) * range.referenceScale * skew.gain + skew.offset;
+    double raw = SignalValue(input, now) * range.ReferenceScale * skew.Gain + skew.Offset;
     // The converter saturates a quarter beyond full scale.
-    const double top = 1.25 * range.fullScale * range.referenceScale;
-    const double bottom = range.bipolar ? -top : -0.05 * range.fullScale * range.referenceScale;
+    const double top = 1.25 * range.FullScale * range.ReferenceScale;
+    const double bottom = range.Bipolar ? -top : -0.05 * range.FullScale * range.ReferenceScale;
     raw = std::clamp(raw, bottom, top);
     if (!std::isfinite(raw)) raw = 0.0;
     return std::round(raw * 10.0) / 10.0;

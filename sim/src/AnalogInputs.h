@@ -12,8 +12,8 @@ namespace zksim {
 
 // A value as the firmware reports it: value = integer counts / 10^decimals.
 struct ScaledReading {
-    double value = 0.0;
-    unsigned decimals = 0;
+    double Value = 0.0;
+    unsigned Decimals = 0;
 };
 
 // The signal an input gets when its ModuleSpec names none: a constant inside

@@ -18,10 +18,10 @@ std::optional<T> ParseNumber(std::string_view text,
 
 // What the options have set so far.
 struct Parsing {
-    Parsing(CommandLine& into, std::string& reason) : result(into), error(reason) {}
+    Parsing(CommandLine& into, std::string& reason) : Result(into), Error(reason) {}
 
-    SimulatorOptions& Options() { return result.options; }
-    void Refuse(std::string why) { error = std::move(why); }
+    SimulatorOptions& Options() { return Result.Options; }
+    void Refuse(std::string why) { Error = std::move(why); }
     // The first --module, --com or --isa-base replaces the default list, later
     // ones add to it.
     template <typename T>
@@ -31,98 +31,98 @@ struct Parsing {
         return list;
     }
 
-    CommandLine& result;
-    std::string& error;  // a refused value's reason
-    std::string option;  // the one being read
-    bool modulesGiven = false;
-    bool comGiven = false;
-    bool isaGiven = false;
-    std::vector<InputSetting> inputSettings;
+    CommandLine& Result;
+    std::string& Error;  // a refused value's reason
+    std::string Option;  // the one being read
+    bool ModulesGiven = false;
+    bool ComGiven = false;
+    bool IsaGiven = false;
+    std::vector<InputSetting> InputSettings;
 };
 
 using Value = const std::string&;
 
 struct OptionRow {
-    std::string_view name;
-    bool takesValue;
+    std::string_view Name;
+    bool TakesValue;
     // Refuses a value by setting the error; a flag gets "".
-    void (*apply)(Parsing& parsing, Value value);
+    void (*Apply)(Parsing& parsing, Value value);
 };
 
 void AddModule(Parsing& p, Value value) {
-    auto& modules = p.Listed(p.modulesGiven, p.Options().modules);
+    auto& modules = p.Listed(p.ModulesGiven, p.Options().Modules);
     ModuleSpec spec;
-    if (ParseModule(value, spec, p.error)) modules.push_back(spec);
+    if (ParseModule(value, spec, p.Error)) modules.push_back(spec);
 }
 
 void AddComPort(Parsing& p, Value value) {
     const auto port = ParseNumber<unsigned>(value);
     if (!port || *port == 0 || *port > 255)
         return p.Refuse("--com " + value + ": a port number 1-255");
-    p.Listed(p.comGiven, p.Options().comPorts).push_back(*port);
+    p.Listed(p.ComGiven, p.Options().ComPorts).push_back(*port);
 }
 
 void AddPacedLine(Parsing& p, Value value) {
     PacedLine line;
-    if (ParsePaced(value, line, p.error)) p.Options().pacedLines.push_back(line);
+    if (ParsePaced(value, line, p.Error)) p.Options().PacedLines.push_back(line);
 }
 
 void SetUdpPort(Parsing& p, Value value) {
     const auto port = ParseNumber<std::uint16_t>(value);
     if (!port) return p.Refuse("--udp-port " + value + ": a port 0-65535");
-    p.Options().udpPort = *port;
+    p.Options().UdpPort = *port;
 }
 
 void AddIsaBase(Parsing& p, Value value) {
     const auto base = ParseNumber<unsigned>(value, zk::kHexDigits);
     if (!base || *base > 0xFFF)
         return p.Refuse("--isa-base " + value + ": a hexadecimal address up to FFF");
-    p.Listed(p.isaGiven, p.Options().isaBases).push_back(*base);
+    p.Listed(p.IsaGiven, p.Options().IsaBases).push_back(*base);
 }
 
 void SetStateFile(Parsing& p, Value value) {
-    p.Options().stateFile = value;
+    p.Options().StateFile = value;
     if (value.empty()) p.Refuse("--state: a file name");
 }
 
 void AddInputSetting(Parsing& p, Value value) {
     InputSetting setting;
-    if (ParseInputSetting(p.option, value, setting, p.error)) p.inputSettings.push_back(setting);
+    if (ParseInputSetting(p.Option, value, setting, p.Error)) p.InputSettings.push_back(setting);
 }
 
 void AddFault(Parsing& p, Value value) {
     FaultRule rule;
-    if (ParseFault(value, rule, p.error)) p.Options().faults.rules.push_back(rule);
+    if (ParseFault(value, rule, p.Error)) p.Options().Faults.Rules.push_back(rule);
 }
 
 void SetDelay(Parsing& p, Value value) {
-    ParseDelay(value, p.Options().faults.delayMs, p.Options().faults.delayUpToMs, p.error);
+    ParseDelay(value, p.Options().Faults.DelayMs, p.Options().Faults.DelayUpToMs, p.Error);
 }
 
 void SetSeed(Parsing& p, Value value) {
     const auto seed = ParseNumber<std::uint64_t>(value);
     if (!seed) return p.Refuse("--seed " + value + ": a number");
-    p.Options().faults.seed = *seed;
+    p.Options().Faults.Seed = *seed;
 }
 
 constexpr OptionRow kOptionRows[] = {
-    {"--help", false, [](Parsing& p, Value) { p.result.help = true; }},
-    {"-h", false, [](Parsing& p, Value) { p.result.help = true; }},
+    {"--help", false, [](Parsing& p, Value) { p.Result.Help = true; }},
+    {"-h", false, [](Parsing& p, Value) { p.Result.Help = true; }},
     {"--module", true, AddModule},
     {"--com", true, AddComPort},
     {"--no-com", false,
-     [](Parsing& p, Value) { p.Listed(p.comGiven, p.Options().comPorts).clear(); }},
+     [](Parsing& p, Value) { p.Listed(p.ComGiven, p.Options().ComPorts).clear(); }},
     {"--paced", true, AddPacedLine},
-    {"--udp-host4", true, [](Parsing& p, Value v) { p.Options().udpHost4 = v; }},
-    {"--udp-host6", true, [](Parsing& p, Value v) { p.Options().udpHost6 = v; }},
+    {"--udp-host4", true, [](Parsing& p, Value v) { p.Options().UdpHost4 = v; }},
+    {"--udp-host6", true, [](Parsing& p, Value v) { p.Options().UdpHost6 = v; }},
     {"--udp-port", true, SetUdpPort},
-    {"--no-udp", false, [](Parsing& p, Value) { p.Options().udp = false; }},
-    {"--no-cards", false, [](Parsing& p, Value) { p.Options().cards = false; }},
+    {"--no-udp", false, [](Parsing& p, Value) { p.Options().Udp = false; }},
+    {"--no-cards", false, [](Parsing& p, Value) { p.Options().Cards = false; }},
     {"--isa-base", true, AddIsaBase},
     {"--state", true, SetStateFile},
     {"--signal", true, AddInputSetting},
     {"--skew", true, AddInputSetting},
-    {"--no-control", false, [](Parsing& p, Value) { p.Options().control = false; }},
+    {"--no-control", false, [](Parsing& p, Value) { p.Options().Control = false; }},
     {"--fault", true, AddFault},
     {"--delay-ms", true, SetDelay},
     {"--seed", true, SetSeed},
@@ -130,7 +130,7 @@ constexpr OptionRow kOptionRows[] = {
 
 const OptionRow* OptionRowOf(std::string_view name) {
     for (const OptionRow& row : kOptionRows)
-        if (row.name == name) return &row;
+        if (row.Name == name) return &row;
     return nullptr;
 }
 
@@ -200,7 +200,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& re
             return false;
         }
         std::string value;
-        if (!row->takesValue) {
+        if (!row->TakesValue) {
             if (inlineValue) {
                 error = option + " takes no value";
                 return false;
@@ -213,11 +213,11 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& re
             error = option + ": value missing";
             return false;
         }
-        parsing.option = option;
-        row->apply(parsing, value);
+        parsing.Option = option;
+        row->Apply(parsing, value);
         if (!error.empty()) return false;
     }
-    return ApplyInputSettings(parsing.inputSettings, result.options.modules, error);
+    return ApplyInputSettings(parsing.InputSettings, result.Options.Modules, error);
 }
 
 }  // namespace zksim

@@ -8,8 +8,8 @@
 namespace zksim {
 
 struct CommandLine {
-    SimulatorOptions options;
-    bool help = false;
+    SimulatorOptions Options;
+    bool Help = false;
 };
 
 // The zkmodsim options (see UsageText). False with a message on a bad option.

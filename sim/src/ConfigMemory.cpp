@@ -17,7 +17,7 @@ ConfigMemory ConfigMemory::Factory(Model model, std::uint8_t address, std::uint8
             WriteCalibrationBlock(
                 memory, input, range,
                 CalibrationBlock{0, zk::kCalibrationGainDivisor, zk::kCalibrationGainDivisor,
-                                 zk::RangeFactsOf(range)->exponentCode});
+                                 zk::RangeFactsOf(range)->ExponentCode});
             memory.cells_[CalBlockAddress(input, range) + zk::kCalibrationStoredBytes] = 0;
         }
     }

@@ -24,7 +24,7 @@ std::vector<std::string_view> Words(std::string_view line) {
 std::string Error(const std::string& reason) { return "error: " + reason + "\n"; }
 
 std::string NoSuchModule(const InputTarget& target) {
-    return Error("no module at address " + std::to_string(unsigned{*target.module}));
+    return Error("no module at address " + std::to_string(unsigned{*target.Module}));
 }
 
 std::string Show(const std::vector<std::string_view>& words, SharedBus& bus) {
@@ -32,13 +32,13 @@ std::string Show(const std::vector<std::string_view>& words, SharedBus& bus) {
     if (words.size() > 2) return Error("show [N|N@ADDR]");
     std::string error;
     if (words.size() == 2 && !(target = ParseInputTarget(words[1], error))) return Error(error);
-    const auto settings = bus.AnalogSettings(target ? target->module : std::nullopt,
-                                             target ? std::optional(target->input) : std::nullopt);
+    const auto settings = bus.AnalogSettings(target ? target->Module : std::nullopt,
+                                             target ? std::optional(target->Input) : std::nullopt);
     if (settings.empty()) return target ? NoSuchModule(*target) : Error("no module");
     std::string reply;
     for (const SharedBus::AnalogSetting& s : settings)
-        reply += std::to_string(s.input) + "@" + std::to_string(unsigned{s.module}) + " " +
-                 SignalText(s.signal) + " skew " + SkewText(s.skew) + "\n";
+        reply += std::to_string(s.Input) + "@" + std::to_string(unsigned{s.Module}) + " " +
+                 SignalText(s.Signal) + " skew " + SkewText(s.Skew) + "\n";
     return reply + "ok\n";
 }
 
@@ -71,11 +71,11 @@ std::string RunControlCommand(std::string_view line, SharedBus& bus) {
     if (command == "signal") {
         const auto signal = ParseSignal(words[2], error);
         if (!signal) return Error(error);
-        set = bus.SetAnalogSignal(target->module, target->input, *signal);
+        set = bus.SetAnalogSignal(target->Module, target->Input, *signal);
     } else {
         const auto skew = ParseSkew(words[2], error);
         if (!skew) return Error(error);
-        set = bus.SetInputSkew(target->module, target->input, *skew);
+        set = bus.SetInputSkew(target->Module, target->Input, *skew);
     }
     return set ? "ok\n" : NoSuchModule(*target);
 }

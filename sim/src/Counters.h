@@ -24,9 +24,9 @@ public:
 
 private:
     struct Counter {
-        std::uint32_t base = 0;
-        SimClock::time_point since{};
-        bool running = false;
+        std::uint32_t Base = 0;
+        SimClock::time_point Since{};
+        bool Running = false;
     };
     std::array<Counter, 2> counters_{};
 };

@@ -43,30 +43,30 @@ bool DatagramEndpoint::OnReady(bool fault) {
 
 void DatagramEndpoint::OnDeadline(SimClock::time_point now) {
     for (const auto& reply : delayed_.TakeDue(now))
-        for (const Bytes& packet : reply.packets) Send(packet, reply.peer, reply.peerLength);
+        for (const Bytes& packet : reply.Packets) Send(packet, reply.Peer, reply.PeerLength);
 }
 
 void DatagramEndpoint::Handle(const std::uint8_t* data, std::size_t size,
                               const sockaddr_storage& peer, socklen_t peerLength) {
     const auto request = zkwire::DecodeDatagram(std::span(data, size));
     if (!request) return;
-    const auto outcome = bus_.Exchange(request->frame, std::nullopt);
+    const auto outcome = bus_.Exchange(request->Frame, std::nullopt);
     if (!outcome) return;
     ++noiseSeed_;
-    if (!outcome->fault) {
-        EncodeReplyInto(Protocol::Datagram, outcome->reply, request->sequence, previousReply_);
+    if (!outcome->Fault) {
+        EncodeReplyInto(Protocol::Datagram, outcome->Reply, request->Sequence, previousReply_);
         Send(previousReply_, peer, peerLength);
     } else {
         WireReply wire =
-            ShapeReply(Protocol::Datagram, *outcome, request->sequence, previousReply_, noiseSeed_);
-        EncodeReplyInto(Protocol::Datagram, outcome->reply, request->sequence, previousReply_);
-        if (wire.delayed)
-            delayed_.Add({SimClock::now() + std::chrono::milliseconds(outcome->delayMs),
-                          std::move(wire.packets), peer, peerLength});
+            ShapeReply(Protocol::Datagram, *outcome, request->Sequence, previousReply_, noiseSeed_);
+        EncodeReplyInto(Protocol::Datagram, outcome->Reply, request->Sequence, previousReply_);
+        if (wire.Delayed)
+            delayed_.Add({SimClock::now() + std::chrono::milliseconds(outcome->DelayMs),
+                          std::move(wire.Packets), peer, peerLength});
         else
-            for (const Bytes& packet : wire.packets) Send(packet, peer, peerLength);
+            for (const Bytes& packet : wire.Packets) Send(packet, peer, peerLength);
     }
-    if (outcome->configStored) bus_.ConfigStored();
+    if (outcome->ConfigStored) bus_.ConfigStored();
 }
 
 void DatagramEndpoint::Send(const Bytes& packet, const sockaddr_storage& peer,

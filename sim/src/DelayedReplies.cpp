@@ -9,14 +9,14 @@ void DelayedReplies::Add(Reply reply) {
 std::optional<SimClock::time_point> DelayedReplies::NextDue() const {
     std::optional<SimClock::time_point> next;
     for (const Reply& reply : held_)
-        if (!next || reply.due < *next) next = reply.due;
+        if (!next || reply.Due < *next) next = reply.Due;
     return next;
 }
 
 std::vector<DelayedReplies::Reply> DelayedReplies::TakeDue(SimClock::time_point now) {
     std::vector<Reply> due;
     for (auto it = held_.begin(); it != held_.end();) {
-        if (it->due <= now) {
+        if (it->Due <= now) {
             due.push_back(std::move(*it));
             it = held_.erase(it);
         } else {

@@ -16,10 +16,10 @@ namespace zksim {
 class DelayedReplies {
 public:
     struct Reply {
-        SimClock::time_point due;
-        std::vector<Bytes> packets;
-        sockaddr_storage peer{};  // datagram endpoints only
-        socklen_t peerLength = 0;
+        SimClock::time_point Due;
+        std::vector<Bytes> Packets;
+        sockaddr_storage Peer{};  // datagram endpoints only
+        socklen_t PeerLength = 0;
     };
 
     void Add(Reply reply);

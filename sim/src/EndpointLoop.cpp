@@ -62,14 +62,14 @@ bool EndpointLoop::Watch(std::size_t index) {
 void EndpointLoop::SetDeadline(std::size_t index, std::optional<SimClock::time_point> deadline) {
     Timers& timers = timers_[index];
     const bool before = timers.Pending();
-    timers.deadline = deadline;
+    timers.Deadline = deadline;
     pending_ = pending_ - (before ? 1 : 0) + (timers.Pending() ? 1 : 0);
 }
 
 void EndpointLoop::SetRest(std::size_t index, std::optional<SimClock::time_point> until) {
     Timers& timers = timers_[index];
     const bool before = timers.Pending();
-    timers.restingUntil = until;
+    timers.RestingUntil = until;
     pending_ = pending_ - (before ? 1 : 0) + (timers.Pending() ? 1 : 0);
 }
 
@@ -96,7 +96,7 @@ std::optional<timespec> EndpointLoop::Wait() const {
     if (pending_ == 0) return std::nullopt;
     std::optional<SimClock::time_point> next;
     for (const Timers& timers : timers_)
-        next = Earliest(next, Earliest(timers.deadline, timers.restingUntil));
+        next = Earliest(next, Earliest(timers.Deadline, timers.RestingUntil));
     if (!next) return std::nullopt;
     const auto left = std::clamp<SimClock::duration>(*next - SimClock::now(),
                                                      SimClock::duration::zero(), kLongestWait);
@@ -120,9 +120,9 @@ void EndpointLoop::ServeDue() {
     const auto now = SimClock::now();
     for (std::size_t index = 0; index < endpoints_.size(); ++index) {
         const Timers& timers = timers_[index];
-        if (timers.restingUntil && *timers.restingUntil <= now)
+        if (timers.RestingUntil && *timers.RestingUntil <= now)
             SetRest(index, Watch(index) ? std::nullopt : std::optional(now + kFaultRest));
-        if (timers.deadline && *timers.deadline <= now) {
+        if (timers.Deadline && *timers.Deadline <= now) {
             endpoints_[index]->OnDeadline(now);
             SetDeadline(index, endpoints_[index]->Deadline());
         }

@@ -46,9 +46,9 @@ private:
 
     struct Timers {
         // The endpoint's Deadline(), kept since it last did work: only its own work changes it.
-        std::optional<SimClock::time_point> deadline;
-        std::optional<SimClock::time_point> restingUntil;  // taken off the poller until then
-        bool Pending() const { return deadline || restingUntil; }
+        std::optional<SimClock::time_point> Deadline;
+        std::optional<SimClock::time_point> RestingUntil;  // taken off the poller until then
+        bool Pending() const { return Deadline || RestingUntil; }
     };
     void SetDeadline(std::size_t index, std::optional<SimClock::time_point> deadline);
     void SetRest(std::size_t index, std::optional<SimClock::time_point> until);

@@ -5,7 +5,7 @@
 
 namespace zksim {
 
-FaultDecider::FaultDecider(FaultPlan plan) : plan_(std::move(plan)), rngState_(plan_.seed) {}
+FaultDecider::FaultDecider(FaultPlan plan) : plan_(std::move(plan)), rngState_(plan_.Seed) {}
 
 double FaultDecider::NextUniform() {
     // splitmix64: the same sequence for a seed on every platform.
@@ -20,24 +20,24 @@ std::optional<Fault> FaultDecider::Decide(bool configWrite) {
     ++exchanges_;
     if (configWrite) ++configWrites_;
     std::optional<Fault> chosen;
-    for (const FaultRule& rule : plan_.rules) {
-        const bool countsWrites = rule.fault == Fault::RefuseConfigWrite;
+    for (const FaultRule& rule : plan_.Rules) {
+        const bool countsWrites = rule.Fault == Fault::RefuseConfigWrite;
         if (countsWrites && !configWrite) continue;
         const std::uint64_t n = countsWrites ? configWrites_ : exchanges_;
-        bool match = (rule.atExchange != 0 && n == rule.atExchange) ||
-                     (rule.everyNth != 0 && n % rule.everyNth == 0);
+        bool match = (rule.AtExchange != 0 && n == rule.AtExchange) ||
+                     (rule.EveryNth != 0 && n % rule.EveryNth == 0);
         // Draw even after a match so that one rule's schedule does not shift
         // another rule's random sequence.
-        if (rule.probability > 0.0 && NextUniform() < rule.probability) match = true;
-        if (match && !chosen) chosen = rule.fault;
+        if (rule.Probability > 0.0 && NextUniform() < rule.Probability) match = true;
+        if (match && !chosen) chosen = rule.Fault;
     }
     return chosen;
 }
 
 unsigned FaultDecider::NextDelayMs() {
-    if (plan_.delayUpToMs <= plan_.delayMs || plan_.delayMs == 0) return plan_.delayMs;
-    const double ratio = static_cast<double>(plan_.delayUpToMs) / plan_.delayMs;
-    return static_cast<unsigned>(std::lround(plan_.delayMs * std::pow(ratio, NextUniform())));
+    if (plan_.DelayUpToMs <= plan_.DelayMs || plan_.DelayMs == 0) return plan_.DelayMs;
+    const double ratio = static_cast<double>(plan_.DelayUpToMs) / plan_.DelayMs;
+    return static_cast<unsigned>(std::lround(plan_.DelayMs * std::pow(ratio, NextUniform())));
 }
 
 }  // namespace zksim

@@ -16,45 +16,45 @@ void LinePacer::Receive(std::span<const std::uint8_t> bytes, std::chrono::nanose
 }
 
 SimClock::time_point LinePacer::QuietSince() const {
-    const auto sending = outgoing_.empty() ? sentUntil_ : outgoing_.back().end;
+    const auto sending = outgoing_.empty() ? sentUntil_ : outgoing_.back().End;
     return std::max(lastArrived_, sending);
 }
 
 void LinePacer::Arrive(const Character& c, std::vector<PacedRequest>& complete) {
-    const bool afterSilence = c.start - lastArrived_ >= Silence();
+    const bool afterSilence = c.Start - lastArrived_ >= Silence();
     if (held_) {
         // A character before the closing silence: the frame did not end there.
-        if (c.start < held_->complete)
+        if (c.Start < held_->Complete)
             discarding_ = true;
         else
             complete.push_back(*held_);
         held_.reset();
     }
     if (discarding_ && !afterSilence) {
-        lastArrived_ = c.end;
+        lastArrived_ = c.End;
         return;
     }
     discarding_ = false;
     if (framer_.HasPartial() && afterSilence) framer_.Silence();
-    if (!framer_.HasPartial()) frameBeganQuietly_ = c.start - QuietSince() >= Silence();
-    lastArrived_ = c.end;
-    framer_.Feed(std::span(&c.byte, 1));
+    if (!framer_.HasPartial()) frameBeganQuietly_ = c.Start - QuietSince() >= Silence();
+    lastArrived_ = c.End;
+    framer_.Feed(std::span(&c.Byte, 1));
     while (const auto request = framer_.Next()) {
-        if (!request->modbus)
-            complete.push_back({*request, c.end});
+        if (!request->Modbus)
+            complete.push_back({*request, c.End});
         else if (frameBeganQuietly_)
-            held_ = PacedRequest{*request, c.end + Silence()};
+            held_ = PacedRequest{*request, c.End + Silence()};
     }
 }
 
 std::vector<PacedRequest> LinePacer::TakeRequests(SimClock::time_point now) {
     std::vector<PacedRequest> complete;
-    while (!incoming_.empty() && incoming_.front().end <= now) {
+    while (!incoming_.empty() && incoming_.front().End <= now) {
         Arrive(incoming_.front(), complete);
         incoming_.pop_front();
     }
-    if (held_ && held_->complete <= now &&
-        (incoming_.empty() || incoming_.front().start >= held_->complete)) {
+    if (held_ && held_->Complete <= now &&
+        (incoming_.empty() || incoming_.front().Start >= held_->Complete)) {
         complete.push_back(*held_);
         held_.reset();
     }
@@ -68,12 +68,12 @@ std::optional<SimClock::time_point> LinePacer::PartialDropDue() const {
 }
 
 std::chrono::nanoseconds LinePacer::Turnaround(std::chrono::nanoseconds character) const {
-    return settings_.turnaround.value_or(character * kDefaultTurnaroundCharacters);
+    return settings_.Turnaround.value_or(character * kDefaultTurnaroundCharacters);
 }
 
 void LinePacer::Send(std::span<const std::uint8_t> bytes, std::chrono::nanoseconds character,
                      SimClock::time_point start) {
-    auto at = std::max(start, outgoing_.empty() ? sentUntil_ : outgoing_.back().end);
+    auto at = std::max(start, outgoing_.empty() ? sentUntil_ : outgoing_.back().End);
     for (const std::uint8_t byte : bytes) {
         if (outgoing_.size() >= kMaxQueued) return;
         outgoing_.push_back({byte, at, at + character});
@@ -83,8 +83,8 @@ void LinePacer::Send(std::span<const std::uint8_t> bytes, std::chrono::nanosecon
 
 std::vector<std::uint8_t> LinePacer::TakeOutput(SimClock::time_point now) {
     std::vector<std::uint8_t> due;
-    while (!outgoing_.empty() && outgoing_.front().end <= now) {
-        due.push_back(outgoing_.front().byte);
+    while (!outgoing_.empty() && outgoing_.front().End <= now) {
+        due.push_back(outgoing_.front().Byte);
         outgoing_.pop_front();
     }
     // A character handed out late is on the line until it is handed out.
@@ -94,10 +94,10 @@ std::vector<std::uint8_t> LinePacer::TakeOutput(SimClock::time_point now) {
 
 std::optional<SimClock::time_point> LinePacer::NextDue() const {
     std::optional<SimClock::time_point> next;
-    if (!incoming_.empty()) next = incoming_.front().end;
-    if (held_) next = Earliest(next, held_->complete);
+    if (!incoming_.empty()) next = incoming_.front().End;
+    if (held_) next = Earliest(next, held_->Complete);
     next = Earliest(next, PartialDropDue());
-    if (!outgoing_.empty()) next = Earliest(next, outgoing_.front().end);
+    if (!outgoing_.empty()) next = Earliest(next, outgoing_.front().End);
     return next;
 }
 

@@ -18,8 +18,8 @@ namespace zksim {
 // A request off a paced line and when it was complete: its last character in
 // (Modbus: and the silence after it).
 struct PacedRequest {
-    SerialRequest request;
-    SimClock::time_point complete;
+    SerialRequest Request;
+    SimClock::time_point Complete;
 };
 
 // The timing of a real serial line, played on a pseudo-terminal where a
@@ -38,7 +38,7 @@ public:
     // The requests complete by `now`, in order.
     std::vector<PacedRequest> TakeRequests(SimClock::time_point now);
 
-    bool ParityBit() const { return settings_.parityBit; }
+    bool ParityBit() const { return settings_.ParityBit; }
     // The module's turnaround at `character` per character.
     std::chrono::nanoseconds Turnaround(std::chrono::nanoseconds character) const;
     // Puts a reply on the line from `start` on, or after what is still going out.
@@ -53,9 +53,9 @@ public:
 
 private:
     struct Character {
-        std::uint8_t byte;
-        SimClock::time_point start;
-        SimClock::time_point end;
+        std::uint8_t Byte;
+        SimClock::time_point Start;
+        SimClock::time_point End;
     };
     // Far more than one frame: what comes beyond is lost, as in a UART's overrun.
     static constexpr std::size_t kMaxQueued = 4096;

@@ -29,13 +29,13 @@ Module::Module(const ModuleSpec& spec, const ConfigMemory& config, SimClock::tim
       config_(config),
       busAddress_(config.ReadOrErased(cfgModuleAddress)),
       busBaudCode_(config.ReadOrErased(cfgBaudCode)),
-      analog_(spec.model, spec.analog, spec.skew, powerOn, 0x9E3779B97F4A7C15ULL ^ spec.address),
-      digital_(spec.digitalInputs, config.GroupMask(cfgDoutInitialBase)) {}
+      analog_(spec.Model, spec.Analog, spec.Skew, powerOn, 0x9E3779B97F4A7C15ULL ^ spec.Address),
+      digital_(spec.DigitalInputs, config.GroupMask(cfgDoutInitialBase)) {}
 
 std::string Module::TypeText() const {
-    std::string version = spec_.version.substr(0, 4);
+    std::string version = spec_.Version.substr(0, 4);
     version.resize(4, ' ');
-    return std::string(zk::ModelName(spec_.model)) + " " + version;
+    return std::string(zk::ModelName(spec_.Model)) + " " + version;
 }
 
 zkwire::Frame Module::Handle(const zkwire::Frame& request, SimClock::time_point now,
@@ -93,14 +93,14 @@ ScaledReading Module::CalibratedInput(unsigned input, SimClock::time_point now) 
 zk::FrameData Module::ReadRegister(std::uint8_t reg, SimClock::time_point now) {
     if (reg >= zk::regAinValue && reg < zk::regAinValue + zk::kAnalogInputCount) {
         const ScaledReading reading = CalibratedInput(reg - zk::regAinValue, now);
-        return zk::ScaledValueData(reading.value, reading.decimals);
+        return zk::ScaledValueData(reading.Value, reading.Decimals);
     }
     if (reg >= zk::regAinPairValue && reg < zk::regAinPairValue + zk::kAnalogInputCount) {
         const zk::AinPair pair = zk::AinPairOfRow(reg - zk::regAinPairValue);
-        const ScaledReading first = CalibratedInput(pair.first, now);
-        const ScaledReading second = CalibratedInput(pair.second, now);
-        return zk::ScaledValueData(first.value - second.value,
-                                   std::max(first.decimals, second.decimals));
+        const ScaledReading first = CalibratedInput(pair.First, now);
+        const ScaledReading second = CalibratedInput(pair.Second, now);
+        return zk::ScaledValueData(first.Value - second.Value,
+                                   std::max(first.Decimals, second.Decimals));
     }
     if (reg >= zk::regAinUncalibratedValue &&
         reg < zk::regAinUncalibratedValue + zk::kAnalogInputCount) {

@@ -36,8 +36,8 @@ public:
 
     std::uint8_t BusAddress() const { return busAddress_; }
     std::uint8_t BusBaudCode() const { return busBaudCode_; }
-    std::uint8_t DeclaredAddress() const { return spec_.address; }
-    Model GetModel() const { return spec_.model; }
+    std::uint8_t DeclaredAddress() const { return spec_.Address; }
+    Model GetModel() const { return spec_.Model; }
     const ConfigMemory& Config() const { return config_; }
     // The output register: the logical states last written.
     std::uint32_t DigitalOutputs() const { return digital_.Outputs(); }

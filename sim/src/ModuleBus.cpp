@@ -48,11 +48,11 @@ std::optional<ExchangeOutcome> ModuleBus::Exchange(const zkwire::Frame& request,
     ++exchanges_;
     const bool configWrite = request[1] == zk::cmdWriteConfig;
     ExchangeOutcome outcome;
-    outcome.fault = faults_.Decide(configWrite);
-    const bool refuse = outcome.fault == Fault::RefuseConfigWrite;
-    outcome.reply = module->Handle(request, now, refuse);
-    outcome.configStored = configWrite && !refuse;
-    if (outcome.fault == Fault::DelayedReply) outcome.delayMs = faults_.NextDelayMs();
+    outcome.Fault = faults_.Decide(configWrite);
+    const bool refuse = outcome.Fault == Fault::RefuseConfigWrite;
+    outcome.Reply = module->Handle(request, now, refuse);
+    outcome.ConfigStored = configWrite && !refuse;
+    if (outcome.Fault == Fault::DelayedReply) outcome.DelayMs = faults_.NextDelayMs();
     return outcome;
 }
 

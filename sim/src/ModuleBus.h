@@ -14,10 +14,10 @@ namespace zksim {
 enum class Protocol { Trelbus, Modbus, Datagram };
 
 struct ExchangeOutcome {
-    zkwire::Frame reply{};       // what the module answered
-    std::optional<Fault> fault;  // what goes wrong on the way back
-    bool configStored = false;   // a configuration cell was written
-    unsigned delayMs = 0;        // DelayedReply: how late
+    zkwire::Frame Reply{};              // what the module answered
+    std::optional<zksim::Fault> Fault;  // what goes wrong on the way back
+    bool ConfigStored = false;          // a configuration cell was written
+    unsigned DelayMs = 0;               // DelayedReply: how late
 };
 
 // All modules of the simulator, reachable by their bus address from every

@@ -32,8 +32,8 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
 std::optional<Model> ParseModel(std::string_view text) { return zk::ModelOfNumberOrName(text); }
 
 struct FaultName {
-    std::string_view name;
-    Fault fault;
+    std::string_view Name;
+    zksim::Fault Fault;
 };
 constexpr FaultName kFaultNames[] = {
     {"no-reply", Fault::NoReply},
@@ -59,14 +59,14 @@ bool ParseModule(std::string_view text, ModuleSpec& spec, std::string& error) {
                 ": expected ADDR:MODEL[:VERSION[:BAUDCODE]], ADDR 0-255, MODEL 4410|4411|4412";
         return false;
     }
-    spec.address = static_cast<std::uint8_t>(*address);
-    spec.model = *model;
+    spec.Address = static_cast<std::uint8_t>(*address);
+    spec.Model = *model;
     if (parts.size() >= 3) {
         if (parts[2].empty() || parts[2].size() > 4) {
             error = "--module " + std::string(text) + ": the version has 1-4 characters";
             return false;
         }
-        spec.version = std::string(parts[2]);
+        spec.Version = std::string(parts[2]);
     }
     if (parts.size() == 4) {
         const auto code = ParseNumber<unsigned>(parts[3]);
@@ -74,7 +74,7 @@ bool ParseModule(std::string_view text, ModuleSpec& spec, std::string& error) {
             error = "--module " + std::string(text) + ": baud code 0-8";
             return false;
         }
-        spec.baudCode = static_cast<std::uint8_t>(*code);
+        spec.BaudCode = static_cast<std::uint8_t>(*code);
     }
     return true;
 }
@@ -98,8 +98,8 @@ bool ParseFault(std::string_view text, FaultRule& rule, std::string& error) {
     const std::string_view name = text.substr(0, colon);
     bool known = false;
     for (const auto& entry : kFaultNames)
-        if (entry.name == name) {
-            rule.fault = entry.fault;
+        if (entry.Name == name) {
+            rule.Fault = entry.Fault;
             known = true;
         }
     const auto bad = [&](const std::string& why) {
@@ -116,11 +116,11 @@ bool ParseFault(std::string_view text, FaultRule& rule, std::string& error) {
         if (key == "prob") {
             const auto p = ParseProbability(value);
             if (!p) return bad("prob is 0..1");
-            rule.probability = *p;
+            rule.Probability = *p;
         } else if (key == "at" || key == "every") {
             const auto n = ParseNumber<std::uint64_t>(value);
             if (!n || *n == 0) return bad(std::string(key) + " is a positive count");
-            (key == "at" ? rule.atExchange : rule.everyNth) = *n;
+            (key == "at" ? rule.AtExchange : rule.EveryNth) = *n;
         } else {
             return bad("unknown setting " + std::string(setting));
         }
@@ -136,7 +136,7 @@ bool ParsePaced(std::string_view text, PacedLine& line, std::string& error) {
         return false;
     };
     if (!port || *port == 0 || *port > 255) return bad("a port number 1-255");
-    line.comPort = *port;
+    line.ComPort = *port;
     if (colon == std::string_view::npos) return true;
     for (const std::string_view setting : Split(text.substr(colon + 1), ',')) {
         const auto equals = setting.find('=');
@@ -146,11 +146,11 @@ bool ParsePaced(std::string_view text, PacedLine& line, std::string& error) {
         if (key == "turnaround") {
             const auto us = ParseNumber<unsigned>(value);
             if (!us || *us > 10'000'000) return bad("turnaround is 0-10000000 microseconds");
-            line.turnaround = std::chrono::microseconds(*us);
+            line.Turnaround = std::chrono::microseconds(*us);
         } else if (key == "parity") {
             if (value != "none" && value != "even" && value != "odd")
                 return bad("parity is none, even or odd");
-            line.parityBit = value != "none";
+            line.ParityBit = value != "none";
         } else {
             return bad("unknown setting " + std::string(setting));
         }
@@ -171,13 +171,13 @@ bool ParseInputSetting(const std::string& option, std::string_view text, InputSe
     std::string why;
     const auto target = ParseInputTarget(text.substr(0, colon), why);
     if (!target) return bad(why);
-    setting.option = option;
-    setting.target = *target;
+    setting.Option = option;
+    setting.Target = *target;
     if (option == "--signal")
-        setting.signal = ParseSignal(text.substr(colon + 1), why);
+        setting.Signal = ParseSignal(text.substr(colon + 1), why);
     else
-        setting.skew = ParseSkew(text.substr(colon + 1), why);
-    if (!setting.signal && !setting.skew) return bad(why);
+        setting.Skew = ParseSkew(text.substr(colon + 1), why);
+    if (!setting.Signal && !setting.Skew) return bad(why);
     return true;
 }
 
@@ -186,19 +186,19 @@ bool ApplyInputSettings(const std::vector<InputSetting>& settings, std::vector<M
     for (const InputSetting& setting : settings) {
         bool applied = false;
         for (ModuleSpec& spec : modules) {
-            if (setting.target.module && *setting.target.module != spec.address) continue;
-            const unsigned input = setting.target.input;
-            for (unsigned i = static_cast<unsigned>(spec.analog.size()); i <= input; ++i)
-                spec.analog.push_back(DefaultAnalogSignal(spec.model, i));
-            for (unsigned i = static_cast<unsigned>(spec.skew.size()); i <= input; ++i)
-                spec.skew.push_back(DefaultInputSkew(i));
-            if (setting.signal) spec.analog[input] = *setting.signal;
-            if (setting.skew) spec.skew[input] = *setting.skew;
+            if (setting.Target.Module && *setting.Target.Module != spec.Address) continue;
+            const unsigned input = setting.Target.Input;
+            for (unsigned i = static_cast<unsigned>(spec.Analog.size()); i <= input; ++i)
+                spec.Analog.push_back(DefaultAnalogSignal(spec.Model, i));
+            for (unsigned i = static_cast<unsigned>(spec.Skew.size()); i <= input; ++i)
+                spec.Skew.push_back(DefaultInputSkew(i));
+            if (setting.Signal) spec.Analog[input] = *setting.Signal;
+            if (setting.Skew) spec.Skew[input] = *setting.Skew;
             applied = true;
         }
         if (!applied) {
-            error = setting.option + ": no --module at address " +
-                    std::to_string(unsigned{*setting.target.module});
+            error = setting.Option + ": no --module at address " +
+                    std::to_string(unsigned{*setting.Target.Module});
             return false;
         }
     }

@@ -24,10 +24,10 @@ bool ParseDelay(std::string_view text, unsigned& ms, unsigned& upToMs, std::stri
 
 // --signal and --skew, applied once every --module is known.
 struct InputSetting {
-    std::string option;
-    InputTarget target;
-    std::optional<AnalogSignal> signal;
-    std::optional<InputSkew> skew;
+    std::string Option;
+    InputTarget Target;
+    std::optional<AnalogSignal> Signal;
+    std::optional<InputSkew> Skew;
 };
 
 bool ParseInputSetting(const std::string& option, std::string_view text, InputSetting& setting,

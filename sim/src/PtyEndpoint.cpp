@@ -145,12 +145,12 @@ std::optional<SimClock::time_point> PtyEndpoint::Deadline() const {
 void PtyEndpoint::OnDeadline(SimClock::time_point now) {
     if (pacer_) {
         for (const auto& reply : delayed_.TakeDue(now))
-            for (const Bytes& packet : reply.packets)
-                pacer_->Send(packet, CharacterTime(), reply.due);
+            for (const Bytes& packet : reply.Packets)
+                pacer_->Send(packet, CharacterTime(), reply.Due);
         ServePaced(now);
         return;
     }
-    for (const auto& reply : delayed_.TakeDue(now)) Write(reply.packets);
+    for (const auto& reply : delayed_.TakeDue(now)) Write(reply.Packets);
     if (silenceDue_ && now >= *silenceDue_) {
         // Bytes waiting mean the line went on; only this process was late to
         // look. They are read next, and the frame stays whole.
@@ -162,32 +162,32 @@ void PtyEndpoint::OnDeadline(SimClock::time_point now) {
 // The reply goes out before anything else is done: the client is waiting.
 void PtyEndpoint::Handle(const SerialRequest& request,
                          std::optional<SimClock::time_point> replyAt) {
-    const auto outcome = bus_.Exchange(request.frame, LineBaud());
+    const auto outcome = bus_.Exchange(request.Frame, LineBaud());
     if (!outcome) return;
-    const Protocol protocol = request.modbus ? Protocol::Modbus : Protocol::Trelbus;
+    const Protocol protocol = request.Modbus ? Protocol::Modbus : Protocol::Trelbus;
     ++noiseSeed_;
-    if (!outcome->fault) {
-        EncodeReplyInto(protocol, outcome->reply, 0, previousReply_);
+    if (!outcome->Fault) {
+        EncodeReplyInto(protocol, outcome->Reply, 0, previousReply_);
         if (pacer_ && replyAt)
             pacer_->Send(previousReply_, CharacterTime(), *replyAt);
         else
             Write(previousReply_);
     } else {
         WireReply wire = ShapeReply(protocol, *outcome, 0, previousReply_, noiseSeed_);
-        EncodeReplyInto(protocol, outcome->reply, 0, previousReply_);
-        if (wire.delayed)
+        EncodeReplyInto(protocol, outcome->Reply, 0, previousReply_);
+        if (wire.Delayed)
             delayed_.Add(
-                {replyAt.value_or(SimClock::now()) + std::chrono::milliseconds(outcome->delayMs),
-                 std::move(wire.packets),
+                {replyAt.value_or(SimClock::now()) + std::chrono::milliseconds(outcome->DelayMs),
+                 std::move(wire.Packets),
                  {},
                  0});
         else if (pacer_ && replyAt)
-            for (const Bytes& packet : wire.packets)
+            for (const Bytes& packet : wire.Packets)
                 pacer_->Send(packet, CharacterTime(), *replyAt);
         else
-            Write(wire.packets);
+            Write(wire.Packets);
     }
-    if (outcome->configStored) bus_.ConfigStored();
+    if (outcome->ConfigStored) bus_.ConfigStored();
 }
 
 void PtyEndpoint::Write(const std::vector<Bytes>& packets) {
@@ -217,7 +217,7 @@ std::chrono::nanoseconds PtyEndpoint::CharacterTime() const {
 
 void PtyEndpoint::ServePaced(SimClock::time_point now) {
     for (const PacedRequest& arrived : pacer_->TakeRequests(now))
-        Handle(arrived.request, arrived.complete + pacer_->Turnaround(CharacterTime()));
+        Handle(arrived.Request, arrived.Complete + pacer_->Turnaround(CharacterTime()));
     if (const Bytes due = pacer_->TakeOutput(now); !due.empty()) Write(due);
 }
 

@@ -64,63 +64,63 @@ Bytes EncodeReply(Protocol protocol, const zkwire::Frame& reply, std::uint16_t s
 WireReply ShapeReply(Protocol protocol, const ExchangeOutcome& outcome, std::uint16_t sequence,
                      const Bytes& previousReply, std::uint64_t noiseSeed) {
     const bool datagram = protocol == Protocol::Datagram;
-    Bytes reply = EncodeReply(protocol, outcome.reply, sequence);
+    Bytes reply = EncodeReply(protocol, outcome.Reply, sequence);
     WireReply wire;
-    if (!outcome.fault) {
-        wire.packets.push_back(std::move(reply));
+    if (!outcome.Fault) {
+        wire.Packets.push_back(std::move(reply));
         return wire;
     }
-    switch (*outcome.fault) {
+    switch (*outcome.Fault) {
         case Fault::NoReply:
             break;
         case Fault::DelayedReply:
-            wire.packets.push_back(std::move(reply));
-            wire.delayed = true;
+            wire.Packets.push_back(std::move(reply));
+            wire.Delayed = true;
             break;
         case Fault::BadCrc:
             if (datagram) {
-                wire.packets.push_back(RandomBytes(kWrongDatagramSize, noiseSeed));
+                wire.Packets.push_back(RandomBytes(kWrongDatagramSize, noiseSeed));
             } else {
                 reply[reply.size() - 2] ^= 0xFF;
                 reply[reply.size() - 1] ^= 0xFF;
-                wire.packets.push_back(std::move(reply));
+                wire.Packets.push_back(std::move(reply));
             }
             break;
         case Fault::TruncatedFrame:
             reply.resize(reply.size() / 2);
-            wire.packets.push_back(std::move(reply));
+            wire.Packets.push_back(std::move(reply));
             break;
         case Fault::Garbage: {
             Bytes garbage = RandomBytes(datagram ? kWrongDatagramSize : reply.size(), noiseSeed);
             if (!datagram && zkwire::CrcMatches(garbage)) garbage.back() ^= 0xFF;
-            wire.packets.push_back(std::move(garbage));
+            wire.Packets.push_back(std::move(garbage));
             break;
         }
         case Fault::WrongAddress: {
-            zkwire::Frame other = outcome.reply;
+            zkwire::Frame other = outcome.Reply;
             other[0] = static_cast<std::uint8_t>(other[0] + 1);
-            wire.packets.push_back(EncodeReply(protocol, other, sequence));
+            wire.Packets.push_back(EncodeReply(protocol, other, sequence));
             break;
         }
         case Fault::LateDuplicate:
-            wire.packets.push_back(previousReply.empty() ? reply : previousReply);
-            wire.packets.push_back(std::move(reply));
+            wire.Packets.push_back(previousReply.empty() ? reply : previousReply);
+            wire.Packets.push_back(std::move(reply));
             break;
         case Fault::SecondReply:
-            wire.packets.push_back(reply);
-            wire.packets.push_back(std::move(reply));
+            wire.Packets.push_back(reply);
+            wire.Packets.push_back(std::move(reply));
             break;
         case Fault::ModbusException:
             if (protocol == Protocol::Modbus) {
-                const Bytes pdu{outcome.reply[0],
+                const Bytes pdu{outcome.Reply[0],
                                 static_cast<std::uint8_t>(zkwire::kModbusFunction |
                                                           zkwire::kModbusExceptionFlag),
                                 kInjectedExceptionCode};
-                wire.packets.push_back(zkwire::AppendCrc(pdu));
+                wire.Packets.push_back(zkwire::AppendCrc(pdu));
             }
             break;
         case Fault::RefuseConfigWrite:
-            wire.packets.push_back(std::move(reply));
+            wire.Packets.push_back(std::move(reply));
             break;
     }
     return wire;

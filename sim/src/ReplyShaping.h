@@ -23,8 +23,8 @@ void EncodeReplyInto(Protocol protocol, const zkwire::Frame& reply, std::uint16_
 // (datagram transports) or one piece of the byte stream (serial, written
 // back to back); `delayed` = send after the plan's delay.
 struct WireReply {
-    std::vector<Bytes> packets;
-    bool delayed = false;
+    std::vector<Bytes> Packets;
+    bool Delayed = false;
 };
 
 // Applies the outcome's fault:

@@ -16,17 +16,17 @@ std::optional<SerialRequest> SerialFramer::Next() {
     if (buffer_.size() < size) return std::nullopt;
     const std::span<const std::uint8_t> candidate(buffer_.data(), size);
     SerialRequest request;
-    request.modbus = modbus;
+    request.Modbus = modbus;
     bool valid = false;
     if (modbus) {
         valid = zkwire::CrcMatches(candidate) && candidate[2] == 0 &&
                 candidate[3] == zkwire::kFrameSize;
         if (valid) {
-            std::copy_n(candidate.begin() + 4, zkwire::kFrameSize, request.frame.begin());
-            request.frame[0] = candidate[0];
+            std::copy_n(candidate.begin() + 4, zkwire::kFrameSize, request.Frame.begin());
+            request.Frame[0] = candidate[0];
         }
     } else if (const auto frame = zkwire::DecodeSerialFrame(candidate)) {
-        request.frame = *frame;
+        request.Frame = *frame;
         valid = true;
     }
     if (!valid) {

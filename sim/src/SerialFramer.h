@@ -11,9 +11,9 @@ namespace zksim {
 
 // A request taken off a serial line.
 struct SerialRequest {
-    bool modbus = false;
+    bool Modbus = false;
     zkwire::Frame
-        frame{};  // Modbus: the tunnelled frame, its address replaced by the slave address
+        Frame{};  // Modbus: the tunnelled frame, its address replaced by the slave address
 };
 
 // Splits the byte stream of a line that speaks both protocols into requests.

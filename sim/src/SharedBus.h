@@ -41,10 +41,10 @@ public:
                          const AnalogSignal& signal);
     bool SetInputSkew(std::optional<std::uint8_t> module, unsigned input, const InputSkew& skew);
     struct AnalogSetting {
-        std::uint8_t module;  // the address it answers at
-        unsigned input;
-        AnalogSignal signal;
-        InputSkew skew;
+        std::uint8_t Module;  // the address it answers at
+        unsigned Input;
+        AnalogSignal Signal;
+        InputSkew Skew;
     };
     // Input `input` (every input: nothing) of the module or every module.
     std::vector<AnalogSetting> AnalogSettings(std::optional<std::uint8_t> module,

@@ -10,8 +10,8 @@ namespace zksim {
 namespace {
 
 struct ShapeName {
-    std::string_view name;
-    SignalShape shape;
+    std::string_view Name;
+    SignalShape Shape;
 };
 constexpr ShapeName kShapeNames[] = {
     {"const", SignalShape::Constant},
@@ -67,8 +67,8 @@ std::optional<AnalogSignal> ParseSignal(std::string_view text, std::string& erro
     AnalogSignal signal;
     bool known = false;
     for (const ShapeName& entry : kShapeNames)
-        if (entry.name == name) {
-            signal.shape = entry.shape;
+        if (entry.Name == name) {
+            signal.Shape = entry.Shape;
             known = true;
         }
     if (!known) {
@@ -84,15 +84,15 @@ std::optional<AnalogSignal> ParseSignal(std::string_view text, std::string& erro
         };
         if (!number) return bad("\"" + std::string(value) + "\" is no number");
         if (key.empty() || key == "offset") {
-            signal.level = *number;
+            signal.Level = *number;
         } else if (key == "amp") {
-            signal.amplitude = *number;
+            signal.Amplitude = *number;
         } else if (key == "period") {
             if (!(*number > 0)) return bad("the period is above 0 s");
-            signal.periodSeconds = *number;
+            signal.PeriodSeconds = *number;
         } else if (key == "noise") {
             if (*number < 0) return bad("the noise is 0 or more");
-            signal.noise = *number;
+            signal.Noise = *number;
         } else {
             return bad("unknown setting \"" + std::string(key) + "\" (offset, amp, period, noise)");
         }
@@ -107,11 +107,11 @@ std::optional<AnalogSignal> ParseSignal(std::string_view text, std::string& erro
 std::string SignalText(const AnalogSignal& signal) {
     std::string text;
     for (const ShapeName& entry : kShapeNames)
-        if (entry.shape == signal.shape) text = entry.name;
-    text += ":" + RealText(signal.level);
-    if (signal.shape != SignalShape::Constant)
-        text += ",amp=" + RealText(signal.amplitude) + ",period=" + RealText(signal.periodSeconds);
-    if (signal.noise != 0) text += ",noise=" + RealText(signal.noise);
+        if (entry.Shape == signal.Shape) text = entry.Name;
+    text += ":" + RealText(signal.Level);
+    if (signal.Shape != SignalShape::Constant)
+        text += ",amp=" + RealText(signal.Amplitude) + ",period=" + RealText(signal.PeriodSeconds);
+    if (signal.Noise != 0) text += ",noise=" + RealText(signal.Noise);
     return text;
 }
 
@@ -128,7 +128,7 @@ std::optional<InputSkew> ParseSkew(std::string_view text, std::string& error) {
             if (key != "gain" && key != "offset") return bad("expected gain=G,offset=C");
             if (!number) return bad("\"" + std::string(value) + "\" is no number");
             if (key == "gain" && !(*number > 0)) return bad("the gain is above 0");
-            (key == "gain" ? skew.gain : skew.offset) = *number;
+            (key == "gain" ? skew.Gain : skew.Offset) = *number;
             return true;
         });
     if (!parsed) return std::nullopt;
@@ -136,7 +136,7 @@ std::optional<InputSkew> ParseSkew(std::string_view text, std::string& error) {
 }
 
 std::string SkewText(const InputSkew& skew) {
-    return "gain=" + RealText(skew.gain) + ",offset=" + RealText(skew.offset);
+    return "gain=" + RealText(skew.Gain) + ",offset=" + RealText(skew.Offset);
 }
 
 std::optional<InputTarget> ParseInputTarget(std::string_view text, std::string& error) {
@@ -150,7 +150,7 @@ std::optional<InputTarget> ParseInputTarget(std::string_view text, std::string& 
         return std::nullopt;
     }
     InputTarget target{*input, std::nullopt};
-    if (module) target.module = static_cast<std::uint8_t>(*module);
+    if (module) target.Module = static_cast<std::uint8_t>(*module);
     return target;
 }
 

@@ -26,8 +26,8 @@ std::string SkewText(const InputSkew& skew);
 // Which analog input: N (0-11) of every module, or N@ADDR of the module at
 // address ADDR (0-255).
 struct InputTarget {
-    unsigned input = 0;
-    std::optional<std::uint8_t> module;
+    unsigned Input = 0;
+    std::optional<std::uint8_t> Module;
 };
 std::optional<InputTarget> ParseInputTarget(std::string_view text, std::string& error);
 

@@ -92,21 +92,21 @@ private:
 };
 
 bool SimulatorImpl::OpenUdp(const SimulatorOptions& options, std::string& error) {
-    const bool withIpv4 = !options.udpHost4.empty();
-    const bool withIpv6 = !options.udpHost6.empty();
+    const bool withIpv4 = !options.UdpHost4.empty();
+    const bool withIpv6 = !options.UdpHost6.empty();
     if (!withIpv4 && !withIpv6) {
         error = "UDP without an address";
         return false;
     }
     // With port 0 the second socket takes the port the first one got; should
     // it be taken already, both try again.
-    const int attempts = options.udpPort == 0 && withIpv4 && withIpv6 ? kUdpPortAttempts : 1;
+    const int attempts = options.UdpPort == 0 && withIpv4 && withIpv6 ? kUdpPortAttempts : 1;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        std::uint16_t port = options.udpPort;
+        std::uint16_t port = options.UdpPort;
         std::vector<std::unique_ptr<Endpoint>> opened;
         bool failed = false;
         for (const bool ipv6 : {false, true}) {
-            const std::string& host = ipv6 ? options.udpHost6 : options.udpHost4;
+            const std::string& host = ipv6 ? options.UdpHost6 : options.UdpHost4;
             if (host.empty()) continue;
             const int fd = OpenUdpSocket(host, ipv6, port, port, error);
             if (fd < 0) {
@@ -141,24 +141,24 @@ bool SimulatorImpl::OpenEndpoints(const SimulatorOptions& options, unsigned firs
         return false;
     }
     const std::string folder = zkplatform::RuntimeFolderPath();
-    if (!options.comPorts.empty() || options.cards || options.control) {
+    if (!options.ComPorts.empty() || options.Cards || options.Control) {
         std::string reason;
         if (!zkplatform::EnsureRuntimeFolder(reason)) {
             error = "runtime folder unusable: " + reason;
             return false;
         }
     }
-    for (const unsigned port : options.comPorts) {
+    for (const unsigned port : options.ComPorts) {
         auto pty = PtyEndpoint::Open(folder + "/" + zkplatform::ComLinkName(port), firstBaud, *bus_,
                                      error);
         if (!pty) return false;
-        for (const PacedLine& paced : options.pacedLines)
-            if (paced.comPort == port) pty->Pace(paced);
+        for (const PacedLine& paced : options.PacedLines)
+            if (paced.ComPort == port) pty->Pace(paced);
         endpoints_.push_back(std::move(pty));
     }
-    if (options.udp && !OpenUdp(options, error)) return false;
-    if (options.cards) {
-        for (const unsigned base : options.isaBases)
+    if (options.Udp && !OpenUdp(options, error)) return false;
+    if (options.Cards) {
+        for (const unsigned base : options.IsaBases)
             if (!AddCard(folder, zkplatform::IsaCardEndpointName(base),
                          "ZK-9040 ISA " + HexText(base), error))
                 return false;
@@ -170,7 +170,7 @@ bool SimulatorImpl::OpenEndpoints(const SimulatorOptions& options, unsigned firs
                          "ZK-9050U EUART" + std::to_string(controller), error))
                 return false;
     }
-    if (options.control) {
+    if (options.Control) {
         // The modules serve without it; the reason is told at the start.
         std::string reason;
         auto control = ControlEndpoint::Open(folder + "/" + kControlSocketName, *bus_, reason);
@@ -191,47 +191,47 @@ void SimulatorImpl::Run() {
 }
 
 bool ValidateOptions(const SimulatorOptions& options, std::string& error) {
-    if (options.modules.empty()) {
+    if (options.Modules.empty()) {
         error = "no module";
         return false;
     }
     std::set<unsigned> addresses;
-    for (const ModuleSpec& spec : options.modules) {
-        if (!addresses.insert(spec.address).second) {
-            error = "two modules at address " + std::to_string(spec.address);
+    for (const ModuleSpec& spec : options.Modules) {
+        if (!addresses.insert(spec.Address).second) {
+            error = "two modules at address " + std::to_string(spec.Address);
             return false;
         }
-        if (zk::BaudOfCode(spec.baudCode) == 0) {
-            error = "module " + std::to_string(spec.address) + ": baud code " +
-                    std::to_string(spec.baudCode) + " is not 0-8";
+        if (zk::BaudOfCode(spec.BaudCode) == 0) {
+            error = "module " + std::to_string(spec.Address) + ": baud code " +
+                    std::to_string(spec.BaudCode) + " is not 0-8";
             return false;
         }
-        if (spec.analog.size() > kSimulatedAnalogInputs ||
-            spec.skew.size() > kSimulatedAnalogInputs) {
+        if (spec.Analog.size() > kSimulatedAnalogInputs ||
+            spec.Skew.size() > kSimulatedAnalogInputs) {
             error =
-                "module " + std::to_string(spec.address) + ": more than 12 analog signals or skews";
+                "module " + std::to_string(spec.Address) + ": more than 12 analog signals or skews";
             return false;
         }
     }
-    if (std::set<unsigned>(options.comPorts.begin(), options.comPorts.end()).size() !=
-        options.comPorts.size()) {
+    if (std::set<unsigned>(options.ComPorts.begin(), options.ComPorts.end()).size() !=
+        options.ComPorts.size()) {
         error = "a COM port is given twice";
         return false;
     }
     std::set<unsigned> paced;
-    for (const PacedLine& line : options.pacedLines) {
-        if (std::find(options.comPorts.begin(), options.comPorts.end(), line.comPort) ==
-            options.comPorts.end()) {
-            error = "paced line com" + std::to_string(line.comPort) + " is not served";
+    for (const PacedLine& line : options.PacedLines) {
+        if (std::find(options.ComPorts.begin(), options.ComPorts.end(), line.ComPort) ==
+            options.ComPorts.end()) {
+            error = "paced line com" + std::to_string(line.ComPort) + " is not served";
             return false;
         }
-        if (!paced.insert(line.comPort).second) {
-            error = "com" + std::to_string(line.comPort) + " is paced twice";
+        if (!paced.insert(line.ComPort).second) {
+            error = "com" + std::to_string(line.ComPort) + " is paced twice";
             return false;
         }
     }
-    if (std::set<unsigned>(options.isaBases.begin(), options.isaBases.end()).size() !=
-        options.isaBases.size()) {
+    if (std::set<unsigned>(options.IsaBases.begin(), options.IsaBases.end()).size() !=
+        options.IsaBases.size()) {
         error = "an ISA base is given twice";
         return false;
     }
@@ -274,26 +274,26 @@ std::vector<Module> PowerOnModules(const SimulatorOptions& options,
     const auto now = SimClock::now();
     std::vector<Module> modules;
     std::set<unsigned> busAddresses;
-    for (const ModuleSpec& spec : options.modules) {
-        ConfigMemory config = ConfigMemory::Factory(spec.model, spec.address, spec.baudCode);
+    for (const ModuleSpec& spec : options.Modules) {
+        ConfigMemory config = ConfigMemory::Factory(spec.Model, spec.Address, spec.BaudCode);
         for (const StoredModule& entry : stored) {
-            if (entry.declaredAddress != spec.address) continue;
-            if (entry.model == spec.model)
-                config = entry.config;
+            if (entry.DeclaredAddress != spec.Address) continue;
+            if (entry.Model == spec.Model)
+                config = entry.Config;
             else
-                warnings.push_back("state file: module " + std::to_string(spec.address) +
-                                   " was a " + std::string(zk::ModelName(entry.model)) +
+                warnings.push_back("state file: module " + std::to_string(spec.Address) +
+                                   " was a " + std::string(zk::ModelName(entry.Model)) +
                                    "; factory values for the " +
-                                   std::string(zk::ModelName(spec.model)));
+                                   std::string(zk::ModelName(spec.Model)));
         }
         modules.emplace_back(spec, config, now);
         const Module& module = modules.back();
         if (zk::BaudOfCode(module.BusBaudCode()) == 0)
-            warnings.push_back("module " + std::to_string(spec.address) + ": stored baud code " +
+            warnings.push_back("module " + std::to_string(spec.Address) + ": stored baud code " +
                                std::to_string(module.BusBaudCode()) +
                                " is no speed; the module answers at none");
         if (!busAddresses.insert(module.BusAddress()).second)
-            warnings.push_back("module " + std::to_string(spec.address) + " answers at address " +
+            warnings.push_back("module " + std::to_string(spec.Address) + " answers at address " +
                                std::to_string(module.BusAddress()) +
                                ", which an earlier module has; it stays silent");
     }
@@ -305,12 +305,12 @@ std::vector<Module> PowerOnModules(const SimulatorOptions& options,
 std::unique_ptr<Simulator> Simulator::Start(const SimulatorOptions& options, std::string& error) {
     if (!ValidateOptions(options, error)) return nullptr;
     std::vector<StoredModule> stored;
-    if (!LoadState(options.stateFile, stored, error)) return nullptr;
+    if (!LoadState(options.StateFile, stored, error)) return nullptr;
     std::vector<std::string> warnings;
     std::vector<Module> modules = PowerOnModules(options, stored, warnings);
     const unsigned firstBaud = zk::BaudOfCode(modules.front().BusBaudCode());
-    auto bus = std::make_unique<SharedBus>(ModuleBus(std::move(modules), options.faults),
-                                           options.stateFile, options.saveFailed);
+    auto bus = std::make_unique<SharedBus>(ModuleBus(std::move(modules), options.Faults),
+                                           options.StateFile, options.SaveFailed);
     auto simulator = std::make_unique<SimulatorImpl>(std::move(bus), std::move(warnings));
     if (!simulator->OpenEndpoints(options, firstBaud, error)) return nullptr;
     simulator->Run();

@@ -127,9 +127,9 @@ bool SaveStateFile(const std::string& path, const std::vector<StoredModule>& mod
     std::string text = std::string(kHeader) + "\n";
     static constexpr char kHex[] = "0123456789abcdef";
     for (const StoredModule& module : modules) {
-        text += "module " + std::to_string(module.declaredAddress) + " " +
-                std::string(ModelNumber(module.model)) + "\n";
-        const auto bytes = module.config.Bytes();
+        text += "module " + std::to_string(module.DeclaredAddress) + " " +
+                std::string(ModelNumber(module.Model)) + "\n";
+        const auto bytes = module.Config.Bytes();
         for (unsigned page = 0; page < ConfigMemory::kPages; ++page) {
             text += "page " + std::to_string(page) + " ";
             for (std::size_t i = 0; i < kPageBytes; ++i) {

@@ -12,9 +12,9 @@ namespace zksim {
 // One module's configuration memory as kept between runs, keyed by the
 // address the module was declared with (ModuleSpec::address) and its model.
 struct StoredModule {
-    std::uint8_t declaredAddress;
-    Model model;
-    ConfigMemory config;
+    std::uint8_t DeclaredAddress;
+    zksim::Model Model;
+    ConfigMemory Config;
 };
 
 enum class StateLoad { Missing, Loaded, Corrupt };

@@ -153,7 +153,7 @@ QString Value(double value, unsigned places) {
 
 QString RangeName(unsigned rangeCode) {
     const RangeFacts* range = RangeFactsOf(rangeCode);
-    return range != nullptr ? QString::fromUtf8(range->text.data(), int(range->text.size()))
+    return range != nullptr ? QString::fromUtf8(range->Text.data(), int(range->Text.size()))
                             : QString("?");
 }
 

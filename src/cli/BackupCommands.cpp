@@ -30,26 +30,26 @@ int ReadModule(Session& session, ModuleSnapshot& snapshot) {
 
 CompareOptions ComparedAsAsked(const Options& options) {
     CompareOptions compared;
-    compared.AddressAndSpeed = options.addressAndSpeed;
+    compared.AddressAndSpeed = options.AddressAndSpeed;
     return compared;
 }
 
 void PrintDifferences(Session& session, const std::vector<Difference>& differences) {
-    for (const Difference& d : differences) session.output.Text() << d.Text() << "\n";
+    for (const Difference& d : differences) session.Output.Text() << d.Text() << "\n";
 }
 
 // Keeps the module as it is, then writes the plan's cells.
 int WritePlan(Session& session, const std::string& file, RestorePlan& plan, std::size_t& written) {
-    const Options& o = session.options;
+    const Options& o = session.Options;
     const std::string folder = std::filesystem::path(file).parent_path().string();
     if (const ServiceResult saved =
-            SaveUndoBackup({folder.empty() ? "." : folder, o.undo, o.force}, plan);
+            SaveUndoBackup({folder.empty() ? "." : folder, o.Undo, o.Force}, plan);
         !saved.Ok())
         return session.FailService(saved, "obnova");
-    if (session.output.Form() != Format::AsJson) {
-        session.output.Text() << "Záloha modulu před obnovou: " << PrintableText(plan.UndoFile)
+    if (session.Output.Form() != Format::AsJson) {
+        session.Output.Text() << "Záloha modulu před obnovou: " << PrintableText(plan.UndoFile)
                               << "\n";
-        session.output.Flush();
+        session.Output.Flush();
     }
     TerminalProgress progress = session.Progress();
     if (const ServiceResult result = WriteCells(session.Link(), plan.Writes, progress, &written);
@@ -59,31 +59,31 @@ int WritePlan(Session& session, const std::string& file, RestorePlan& plan, std:
                                        std::to_string(plan.Writes.size()) +
                                        "; stav před obnovou vrátí obnova ze souboru " +
                                        PrintableText(plan.UndoFile) +
-                                       (o.addressAndSpeed ? " s volbou --address-speed" : ""));
+                                       (o.AddressAndSpeed ? " s volbou --address-speed" : ""));
     return kExitOk;
 }
 
 }  // namespace
 
 int BackupCommand(Session& session) {
-    const Options& o = session.options;
-    const std::string& file = o.files[0];
-    if (!o.force && NameTaken(file)) return RefuseExisting(session, file);
+    const Options& o = session.Options;
+    const std::string& file = o.Files[0];
+    if (!o.Force && NameTaken(file)) return RefuseExisting(session, file);
     if (const int code = session.Connect(); code != kExitOk) return code;
     ModuleSnapshot snapshot;
     if (const int code = ReadModule(session, snapshot); code != kExitOk) return code;
     std::string error;
-    if (!SaveBackupFile(file, snapshot, o.force ? ExistingFile::Replace : ExistingFile::Refuse,
+    if (!SaveBackupFile(file, snapshot, o.Force ? ExistingFile::Replace : ExistingFile::Refuse,
                         error))
         return session.Fail(kExitFile, error);
-    if (session.output.Form() == Format::AsJson) {
+    if (session.Output.Form() == Format::AsJson) {
         session.PrintJson({{"file", file},
-                           {"identification", session.data.ModuleName},
+                           {"identification", session.Data.ModuleName},
                            {"model", ModelText(snapshot.Identity)},
                            {"cells", SnapshotCells().size()}});
     } else {
-        session.output.Text() << "Záloha modulu " << PrintableText(session.data.ModuleName)
-                              << " (adresa " << int(session.data.ModuleAddress) << ") uložena do "
+        session.Output.Text() << "Záloha modulu " << PrintableText(session.Data.ModuleName)
+                              << " (adresa " << int(session.Data.ModuleAddress) << ") uložena do "
                               << PrintableText(file) << ": " << SnapshotCells().size()
                               << " buněk\n";
         session.PrintRetries();
@@ -92,10 +92,10 @@ int BackupCommand(Session& session) {
 }
 
 int RestoreCommand(Session& session) {
-    const Options& o = session.options;
-    const std::string& file = o.files[0];
-    if (!o.undo.empty() && !o.force && !o.dryRun && NameTaken(o.undo))
-        return RefuseExisting(session, o.undo);
+    const Options& o = session.Options;
+    const std::string& file = o.Files[0];
+    if (!o.Undo.empty() && !o.Force && !o.DryRun && NameTaken(o.Undo))
+        return RefuseExisting(session, o.Undo);
     const LoadedBackup backup = LoadBackupFile(file);
     if (!backup.Snapshot) return session.Fail(kExitFile, backup.Error);
     if (const int code = session.Connect(); code != kExitOk) return code;
@@ -107,13 +107,13 @@ int RestoreCommand(Session& session) {
             PrepareRestore(session.Link(), *backup.Snapshot, ComparedAsAsked(o), plan, progress);
         if (!prepared.Ok()) return session.FailService(prepared, "obnova");
     }
-    const bool json = session.output.Form() == Format::AsJson;
+    const bool json = session.Output.Form() == Format::AsJson;
     if (!json) {
         PrintDifferences(session, plan.Differences);
-        session.output.Flush();
+        session.Output.Flush();
     }
-    bool write = !o.dryRun && !plan.Writes.empty();
-    if (write && o.confirm)
+    bool write = !o.DryRun && !plan.Writes.empty();
+    if (write && o.Confirm)
         write = session.Confirmed("Buněk k zápisu: " + std::to_string(plan.Writes.size()) +
                                   ". Zapsat je do modulu? [a/N] ");
     std::size_t written = 0;
@@ -126,9 +126,9 @@ int RestoreCommand(Session& session) {
         return kExitOk;
     }
     if (write) {
-        session.output.Text() << "Zapsáno a zpětně ověřeno buněk: " << written << "\n";
+        session.Output.Text() << "Zapsáno a zpětně ověřeno buněk: " << written << "\n";
     } else {
-        session.output.Text() << (plan.Writes.empty()
+        session.Output.Text() << (plan.Writes.empty()
                                       ? "Modul se se zálohou shoduje; nic nebylo zapsáno.\n"
                                       : "Nic nebylo zapsáno.\n");
     }
@@ -138,7 +138,7 @@ int RestoreCommand(Session& session) {
 
 int DiffCommand(Session& session) {
     std::vector<ModuleSnapshot> sides;
-    for (const std::string& file : session.options.files) {
+    for (const std::string& file : session.Options.Files) {
         const LoadedBackup loaded = LoadBackupFile(file);
         if (!loaded.Snapshot) return session.Fail(kExitFile, loaded.Error);
         sides.push_back(*loaded.Snapshot);
@@ -150,8 +150,8 @@ int DiffCommand(Session& session) {
         sides.insert(sides.begin(), module);
     }
     const std::vector<Difference> differences =
-        CompareSnapshots(sides[0], sides[1], ComparedAsAsked(session.options));
-    if (session.output.Form() == Format::AsJson) {
+        CompareSnapshots(sides[0], sides[1], ComparedAsAsked(session.Options));
+    if (session.Output.Form() == Format::AsJson) {
         session.PrintJson({{"differences", DifferencesJson(differences)}});
     } else {
         PrintDifferences(session, differences);

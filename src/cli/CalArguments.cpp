@@ -15,11 +15,11 @@ std::optional<unsigned> CalInputOf(std::string text) {
 
 std::string CalRangeName(unsigned rangeCode) {
     const RangeFacts* range = RangeFactsOf(rangeCode);
-    return range != nullptr ? std::string(range->text) : "?";
+    return range != nullptr ? std::string(range->Text) : "?";
 }
 
 std::string CalRecordsRoot(const CalOptions& options, const TData& data) {
-    if (!options.recordsFolder.empty()) return options.recordsFolder;
+    if (!options.RecordsFolder.empty()) return options.RecordsFolder;
     if (!data.Calibration.RecordsFolder.empty()) return data.Calibration.RecordsFolder;
     return DefaultRecordRoot();
 }

@@ -62,34 +62,34 @@ std::string TableText(const std::vector<std::string>& titles,
 }  // namespace
 
 int CalReportCommand(Session& session) {
-    const CalOptions& o = session.options.cal;
-    const LoadedRecord loaded = LoadRecordFile(o.file);
+    const CalOptions& o = session.Options.Cal;
+    const LoadedRecord loaded = LoadRecordFile(o.File);
     if (!loaded.Valid()) return session.Fail(kExitFile, loaded.Error);
-    const std::string output = o.output.empty() ? SiblingPath(o.file, ".pdf") : o.output;
-    if (!o.force && NameTaken(output))
+    const std::string output = o.Output.empty() ? SiblingPath(o.File, ".pdf") : o.Output;
+    if (!o.Force && NameTaken(output))
         return session.Fail(kExitFile, "soubor " + PrintableText(output) +
                                            " už existuje (přepíše ho volba --force)");
     std::string error;
-    if (!WriteCalibrationCertificate(*loaded.Record, loaded.Hash, output, o.force, error))
+    if (!WriteCalibrationCertificate(*loaded.Record, loaded.Hash, output, o.Force, error))
         return session.Fail(kExitFile, error);
-    if ((session.output.Form() == Format::AsJson))
+    if ((session.Output.Form() == Format::AsJson))
         session.PrintJson(Json{{"file", output}, {"pass", RecordPasses(*loaded.Record)}});
     else
-        session.output.Text() << "Protokol PDF uložen do " << PrintableText(output) << "\n";
+        session.Output.Text() << "Protokol PDF uložen do " << PrintableText(output) << "\n";
     return kExitOk;
 }
 
 int CalVerifyCommand(Session& session) {
-    const CalOptions& o = session.options.cal;
-    const LoadedRecord loaded = LoadRecordFile(o.file);
+    const CalOptions& o = session.Options.Cal;
+    const LoadedRecord loaded = LoadRecordFile(o.File);
     if (!loaded.Valid())
-        return session.Fail(kExitFile, PrintableText(o.file) + ": " + loaded.Error);
+        return session.Fail(kExitFile, PrintableText(o.File) + ": " + loaded.Error);
     const CalibrationRecord& r = *loaded.Record;
-    if ((session.output.Form() == Format::AsJson)) {
-        session.PrintJson(Json{{"file", o.file}, {"valid", true}, {"sha256", loaded.Hash}});
+    if ((session.Output.Form() == Format::AsJson)) {
+        session.PrintJson(Json{{"file", o.File}, {"valid", true}, {"sha256", loaded.Hash}});
         return kExitOk;
     }
-    session.output.Text() << PrintableText(o.file) << ": neporušený, SHA-256 " << loaded.Hash
+    session.Output.Text() << PrintableText(o.File) << ": neporušený, SHA-256 " << loaded.Hash
                           << "\n"
                           << "AIN" << r.Input << ", " << CalRangeName(r.RangeCode) << ", "
                           << PrintableText(r.Module.Identification) << ", "
@@ -99,33 +99,33 @@ int CalVerifyCommand(Session& session) {
 }
 
 int CalHistoryCommand(Session& session) {
-    const CalOptions& o = session.options.cal;
-    std::string folder = o.file;
+    const CalOptions& o = session.Options.Cal;
+    std::string folder = o.File;
     if (folder.empty()) {
         RecordedModule module;
-        module.SerialNumber = o.serial;
+        module.SerialNumber = o.Serial;
         if (module.SerialNumber.empty()) {
             if (const int code = session.Connect(); code != kExitOk) return code;
-            module = RecordedModuleOf(session.data, "");
+            module = RecordedModuleOf(session.Data, "");
         }
-        folder = ModuleRecordFolder(CalRecordsRoot(o, session.data), module);
+        folder = ModuleRecordFolder(CalRecordsRoot(o, session.Data), module);
     }
     std::optional<unsigned> input;
     std::optional<std::uint8_t> range;
-    if (!o.input.empty() && !(input = CalInputOf(o.input)))
+    if (!o.Input.empty() && !(input = CalInputOf(o.Input)))
         return session.Fail(kExitUsage, "vstup musí být AIN0-AIN11");
-    if (!o.range.empty() && !(range = RangeCodeOfText(o.range)))
-        return session.Fail(kExitUsage, "rozsah \"" + o.range + "\" neznám");
+    if (!o.Range.empty() && !(range = RangeCodeOfText(o.Range)))
+        return session.Fail(kExitUsage, "rozsah \"" + o.Range + "\" neznám");
 
     const ModuleHistory history = LoadModuleHistory(folder);
     Json channels = Json::array();
-    std::ostream& out = session.output.Text();
+    std::ostream& out = session.Output.Text();
     bool any = false;
     for (const auto& [channelInput, channelRange] : HistoryChannels(history)) {
         if ((input && *input != channelInput) || (range && *range != channelRange)) continue;
         any = true;
         const std::vector<DriftRow> rows = DriftTable(history, channelInput, channelRange);
-        if ((session.output.Form() == Format::AsJson)) {
+        if ((session.Output.Form() == Format::AsJson)) {
             Json list = Json::array();
             for (const DriftRow& row : rows) {
                 const auto optional = [](const std::optional<double>& v) {
@@ -154,7 +154,7 @@ int CalHistoryCommand(Session& session) {
         out << "AIN" << channelInput << ", " << CalRangeName(channelRange) << "\n"
             << TableText(DriftColumnTitles(channelRange), texts) << "\n";
     }
-    if ((session.output.Form() == Format::AsJson)) {
+    if ((session.Output.Form() == Format::AsJson)) {
         Json problems = Json::array();
         for (const std::string& problem : history.Problems) problems.push_back(problem);
         session.PrintJson(Json{{"folder", folder}, {"channels", channels}, {"problems", problems}});

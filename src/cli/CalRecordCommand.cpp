@@ -50,7 +50,7 @@ Json PointsJson(const std::vector<PointReading>& points) {
 // terminal or its applied value read from --values; the record saved.
 class CalRecord {
 public:
-    explicit CalRecord(Session& session) : run_(session), o_(session.options.cal) {}
+    explicit CalRecord(Session& session) : run_(session), o_(session.Options.Cal) {}
 
     int Run();
 
@@ -69,14 +69,14 @@ private:
 };
 
 int CalRecord::Setup(RecordSetup& setup) {
-    const std::optional<unsigned> input = CalInputOf(o_.input);
+    const std::optional<unsigned> input = CalInputOf(o_.Input);
     if (!input) return run_.Fail(kExitUsage, "vstup musí být AIN0-AIN11");
-    const std::optional<std::uint8_t> range = RangeCodeOfText(o_.range);
-    if (!range) return run_.Fail(kExitUsage, "rozsah \"" + o_.range + "\" neznám");
+    const std::optional<std::uint8_t> range = RangeCodeOfText(o_.Range);
+    if (!range) return run_.Fail(kExitUsage, "rozsah \"" + o_.Range + "\" neznám");
     setup = DefaultRecordSetup(*input, *range);
 
-    if (!o_.points.empty()) {
-        const auto points = ParsePointPercents(o_.points);
+    if (!o_.Points.empty()) {
+        const auto points = ParsePointPercents(o_.Points);
         if (!points)
             return run_.Fail(kExitUsage,
                              "zkušební body musí být čísla 0-100 (% rozsahu) oddělená středníkem");
@@ -84,41 +84,41 @@ int CalRecord::Setup(RecordSetup& setup) {
     }
     // The percentages and the time-out: numbers with a point or a comma.
     struct Fraction {
-        const std::string& text;
-        const char* option;
-        double& into;
+        const std::string& Text;
+        const char* Option;
+        double& Into;
     };
     double timeoutSeconds = setup.Stability.TimeoutMs / 1000.0;
-    for (const Fraction& f : {Fraction{o_.tolerance, "--tolerance", setup.TolerancePercent},
-                              Fraction{o_.guardBand, "--guard-band", setup.GuardBandPercent},
-                              Fraction{o_.band, "--band", setup.Stability.BandPercent},
-                              Fraction{o_.stableTimeout, "--stable-timeout", timeoutSeconds}}) {
-        if (f.text.empty()) continue;
-        const std::optional<double> value = ParseDecimalText(f.text);
+    for (const Fraction& f : {Fraction{o_.Tolerance, "--tolerance", setup.TolerancePercent},
+                              Fraction{o_.GuardBand, "--guard-band", setup.GuardBandPercent},
+                              Fraction{o_.Band, "--band", setup.Stability.BandPercent},
+                              Fraction{o_.StableTimeout, "--stable-timeout", timeoutSeconds}}) {
+        if (f.Text.empty()) continue;
+        const std::optional<double> value = ParseDecimalText(f.Text);
         if (!value)
-            return run_.Fail(kExitUsage, std::string(f.option) + ": \"" + PrintableText(f.text) +
+            return run_.Fail(kExitUsage, std::string(f.Option) + ": \"" + PrintableText(f.Text) +
                                              "\" není číslo");
-        f.into = *value;
+        f.Into = *value;
     }
-    if (o_.readings) setup.Stability.Readings = *o_.readings;
-    if (o_.readingInterval) setup.Stability.IntervalMs = *o_.readingInterval;
-    if (!o_.stableTimeout.empty()) {
+    if (o_.Readings) setup.Stability.Readings = *o_.Readings;
+    if (o_.ReadingInterval) setup.Stability.IntervalMs = *o_.ReadingInterval;
+    if (!o_.StableTimeout.empty()) {
         if (!(timeoutSeconds >= 0 && timeoutSeconds <= 600))
             return run_.Fail(kExitUsage, "ustálení: časový limit musí být 0-600 s");
         setup.Stability.TimeoutMs = static_cast<unsigned>(timeoutSeconds * 1000 + 0.5);
     }
 
-    const CalibrationSettings& remembered = run_.data.Calibration;
+    const CalibrationSettings& remembered = run_.Data.Calibration;
     const auto pick = [](const std::optional<std::string>& option, const std::string& setting) {
         return option ? *option : setting;
     };
     ReferenceInstrument& reference = setup.Reference;
-    reference.Maker = pick(o_.refMaker, remembered.ReferenceMaker);
-    reference.Model = pick(o_.refModel, remembered.ReferenceModel);
-    reference.SerialNumber = pick(o_.refSerial, remembered.ReferenceSerialNumber);
-    reference.CertificateNumber = pick(o_.refCertificate, remembered.ReferenceCertificateNumber);
-    reference.Uncertainty = pick(o_.refUncertainty, remembered.ReferenceUncertainty);
-    const std::string due = pick(o_.refDue, remembered.ReferenceCertificateDue);
+    reference.Maker = pick(o_.RefMaker, remembered.ReferenceMaker);
+    reference.Model = pick(o_.RefModel, remembered.ReferenceModel);
+    reference.SerialNumber = pick(o_.RefSerial, remembered.ReferenceSerialNumber);
+    reference.CertificateNumber = pick(o_.RefCertificate, remembered.ReferenceCertificateNumber);
+    reference.Uncertainty = pick(o_.RefUncertainty, remembered.ReferenceUncertainty);
+    const std::string due = pick(o_.RefDue, remembered.ReferenceCertificateDue);
     if (!due.empty()) {
         const std::optional<std::string> date = ParseDateText(due);
         if (!date)
@@ -126,8 +126,8 @@ int CalRecord::Setup(RecordSetup& setup) {
                                              "\" není datum (RRRR-MM-DD nebo D.M.RRRR)");
         reference.CertificateDue = *date;
     }
-    setup.Technician = pick(o_.technician, remembered.Technician);
-    setup.Ambient = pick(o_.ambient, remembered.Ambient);
+    setup.Technician = pick(o_.Technician, remembered.Technician);
+    setup.Ambient = pick(o_.Ambient, remembered.Ambient);
     if (const std::string problem = SetupProblem(setup); !problem.empty())
         return run_.Fail(kExitUsage, problem);
     if (const std::string missing = MissingRecordFields(setup); !missing.empty())
@@ -178,14 +178,14 @@ int CalRecord::StepFailed(const StepOutcome& outcome, int exchangeCode) {
 int CalRecord::Run() {
     RecordSetup setup;
     if (const int code = Setup(setup); code != kExitOk) return code;
-    if (!o_.valuesFile.empty()) {
-        values_.open(o_.valuesFile);
+    if (!o_.ValuesFile.empty()) {
+        values_.open(o_.ValuesFile);
         if (!values_.is_open())
             return run_.Fail(kExitFile,
-                             "soubor hodnot " + PrintableText(o_.valuesFile) + " nelze otevřít");
+                             "soubor hodnot " + PrintableText(o_.ValuesFile) + " nelze otevřít");
     }
     if (const int code = run_.Connect(); code != kExitOk) return code;
-    setup.Module = RecordedModuleOf(run_.data, o_.serial);
+    setup.Module = RecordedModuleOf(run_.Data, o_.Serial);
 
     TerminalClock clock(run_);
     CalibrationSession session(run_.Link(), clock);
@@ -196,8 +196,8 @@ int CalRecord::Run() {
     const CalibrationRecord& record = session.Record();
     const unsigned places = RangeDecimals(setup.RangeCode);
     const std::string unit(RangeUnit(setup.RangeCode));
-    std::ostream& out = run_.output.Text();
-    const bool text = !(run_.output.Form() == Format::AsJson);
+    std::ostream& out = run_.Output.Text();
+    const bool text = !(run_.Output.Form() == Format::AsJson);
     if (text)
         out << "Protokol kalibrace AIN" << setup.Input << ", " << CalRangeName(setup.RangeCode)
             << ", modul " << PrintableText(record.Module.Identification) << " (adresa "
@@ -215,12 +215,12 @@ int CalRecord::Run() {
     while (session.Step() != RecordStep::Done) {
         const RecordStep step = session.Step();
         if (step == RecordStep::AdjustZero && session.CanSkipAdjustment()) {
-            bool skip = o_.skipAdjust;
+            bool skip = o_.SkipAdjust;
             if (!skip && Interactive())
                 skip = AskYes("Stav před seřízením vyhovuje. Vynechat seřízení?", false);
             if (skip) {
                 const StepOutcome skipped = session.SkipAdjustment(
-                    o_.skipAdjust
+                    o_.SkipAdjust
                         ? "stav před seřízením vyhovuje; seřízení vynecháno (--skip-adjust)"
                         : "stav před seřízením vyhovuje; technik seřízení vynechal");
                 if (skipped.Result != StepResult::Done) return StepFailed(skipped, kExitNoReply);
@@ -242,7 +242,7 @@ int CalRecord::Run() {
             if (run_.Stopping() || Interactive())
                 return run_.Fail(kExitStopped,
                                  std::string(kWhat) + ": zastaven; nic nebylo uloženo");
-            return run_.Fail(kExitFile, "soubor hodnot " + PrintableText(o_.valuesFile) +
+            return run_.Fail(kExitFile, "soubor hodnot " + PrintableText(o_.ValuesFile) +
                                             " skončil dříve, než byl protokol úplný; nic nebylo "
                                             "uloženo");
         }
@@ -290,10 +290,10 @@ int CalRecord::Run() {
     }
 
     std::string path, error;
-    if (!SaveRecordInFolder(CalRecordsRoot(o_, run_.data), record, path, error))
+    if (!SaveRecordInFolder(CalRecordsRoot(o_, run_.Data), record, path, error))
         return run_.Fail(kExitFile, error);
     const bool pass = RecordPasses(record);
-    if ((run_.output.Form() == Format::AsJson)) {
+    if ((run_.Output.Form() == Format::AsJson)) {
         run_.PrintJson(Json{{"file", path},
                             {"pass", pass},
                             {"asFoundPass", PhasePasses(record.AsFound)},

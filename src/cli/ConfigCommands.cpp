@@ -20,12 +20,12 @@ namespace {
 // The settings cells through the settings windows' transfer procedure.
 class QuietTransfer : public TransferHost {
 public:
-    void ShowTransferStatus(const std::string& text) override { last = text; }
+    void ShowTransferStatus(const std::string& text) override { Last = text; }
     void ProcessPendingEvents() override {}
     void Sleep(unsigned milliseconds) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
-    std::string last;
+    std::string Last;
 };
 
 int WriteSetting(Session& session, std::uint16_t cell, std::uint8_t value) {
@@ -43,8 +43,8 @@ int WriteMask(Session& session, std::uint16_t base, std::uint32_t mask) {
 
 // A setting to write, checked before the connection is made.
 struct Setting {
-    std::function<int(Session&)> write;
-    std::string written;  // what, as the result says it
+    std::function<int(Session&)> Write;
+    std::string Written;  // what, as the result says it
 };
 
 int RangeSetting(Session& session, const std::vector<std::string>& v, Setting& setting) {
@@ -56,17 +56,17 @@ int RangeSetting(Session& session, const std::vector<std::string>& v, Setting& s
     const auto code = RangeCodeOfText(v[2]);
     if (!code) return session.Fail(kExitUsage, "rozsah \"" + v[2] + "\" neznám");
     const auto cell = AinRangeCell(static_cast<unsigned>(*index));
-    setting.write = [cell, c = *code, i = *index](Session& s) {
-        if (!RangeFitsInput(s.data.ModuleName, static_cast<unsigned>(i), c))
+    setting.Write = [cell, c = *code, i = *index](Session& s) {
+        if (!RangeFitsInput(s.Data.ModuleName, static_cast<unsigned>(i), c))
             return s.Fail(kExitWrite,
                           "rozsah " + RangeText(c) + " nepatří ke vstupu AIN" + std::to_string(i) +
                               " modulu " +
                               PrintableText(ModelText(
-                                  IdentityOfText(s.data.ModuleName).value_or(ModuleIdentity{}))) +
+                                  IdentityOfText(s.Data.ModuleName).value_or(ModuleIdentity{}))) +
                               "; nic nebylo zapsáno");
         return WriteSetting(s, cell, c);
     };
-    setting.written = "AIN" + std::to_string(*index) + " rozsah: " + RangeText(*code);
+    setting.Written = "AIN" + std::to_string(*index) + " rozsah: " + RangeText(*code);
     return kExitOk;
 }
 
@@ -84,10 +84,10 @@ int MaskSetting(Session& session, const std::vector<std::string>& v, Setting& se
     const auto mask = ParseMask(v[1]);
     if (!mask)
         return session.Fail(kExitUsage, "maska musí být 32bitové číslo (desítkově nebo 0x...)");
-    setting.write = [base = found->second.first, m = *mask](Session& s) {
+    setting.Write = [base = found->second.first, m = *mask](Session& s) {
         return WriteMask(s, base, m);
     };
-    setting.written = std::string(found->second.second) + ": " + MaskText(*mask);
+    setting.Written = std::string(found->second.second) + ": " + MaskText(*mask);
     return kExitOk;
 }
 
@@ -97,10 +97,10 @@ int ChooseSetting(Session& session, const std::vector<std::string>& v, Setting& 
         const auto address = ParseInteger(v[1]);
         if (!address || *address < 0 || *address > 255)
             return session.Fail(kExitUsage, "adresa modulu musí být 0-255");
-        setting.write = [a = static_cast<std::uint8_t>(*address)](Session& s) {
+        setting.Write = [a = static_cast<std::uint8_t>(*address)](Session& s) {
             return WriteSetting(s, cfgModuleAddress, a);
         };
-        setting.written = "adresa modulu: " + std::to_string(*address);
+        setting.Written = "adresa modulu: " + std::to_string(*address);
         return kExitOk;
     }
     if (item == "speed") {
@@ -108,8 +108,8 @@ int ChooseSetting(Session& session, const std::vector<std::string>& v, Setting& 
         const auto code =
             baud && *baud > 0 ? BaudCodeOf(static_cast<std::uint32_t>(*baud)) : std::nullopt;
         if (!code) return session.Fail(kExitUsage, "rychlost " + v[1] + " Bd modul nezná");
-        setting.write = [c = *code](Session& s) { return WriteSetting(s, cfgBaudCode, c); };
-        setting.written = "rychlost: " + BaudCodeText(*code);
+        setting.Write = [c = *code](Session& s) { return WriteSetting(s, cfgBaudCode, c); };
+        setting.Written = "rychlost: " + BaudCodeText(*code);
         return kExitOk;
     }
     if (item == "range") return RangeSetting(session, v, setting);
@@ -120,14 +120,14 @@ int ChooseSetting(Session& session, const std::vector<std::string>& v, Setting& 
 
 int InfoCommand(Session& session) {
     if (const int code = session.Connect(); code != kExitOk) return code;
-    const TData& data = session.data;
+    const TData& data = session.Data;
     const ModuleIdentity identity = IdentityOfText(data.ModuleName).value_or(ModuleIdentity{});
     const ConfigByte address = ReadConfigByte(session.Link(), cfgModuleAddress);
     const ConfigByte speed =
         address.Status == 0 ? ReadConfigByte(session.Link(), cfgBaudCode) : address;
     if (speed.Status != 0) return session.Fail(kExitNoReply, "čtení konfigurace: " + speed.Text);
     // What the module sent is shown escaped: it may hold control characters.
-    if (session.output.Form() == Format::AsJson) {
+    if (session.Output.Form() == Format::AsJson) {
         session.PrintJson({{"identification", data.ModuleName},
                            {"model", ModelText(identity)},
                            {"version", VersionText(identity)},
@@ -138,7 +138,7 @@ int InfoCommand(Session& session) {
                            {"configuredBaud", BaudOfCode(speed.Value)}});
         return kExitOk;
     }
-    session.output.Text() << "Modul: " << PrintableText(data.ModuleName) << "\n"
+    session.Output.Text() << "Modul: " << PrintableText(data.ModuleName) << "\n"
                           << "Model: " << PrintableText(ModelText(identity)) << "\n"
                           << "Verze: " << PrintableText(VersionText(identity)) << "\n"
                           << "Rozhraní: " << InterfaceName(data.InterfaceType) << "\n"
@@ -158,12 +158,12 @@ int ConfigGetCommand(Session& session) {
         list.insert(list.end(), part.begin(), part.end());
     ModuleConfigImage image;
     QuietTransfer host;
-    if (!ReadConfiguration(&session.data, session.Link(), list, image, host))
-        return session.Fail(kExitNoReply, "čtení konfigurace: " + host.last.substr(1));
+    if (!ReadConfiguration(&session.Data, session.Link(), list, image, host))
+        return session.Fail(kExitNoReply, "čtení konfigurace: " + host.Last.substr(1));
 
     const std::uint32_t din = MaskOf(image.DinNegation), dout = MaskOf(image.DoutNegation),
                         initial = MaskOf(image.DoutInitialState);
-    if (session.output.Form() == Format::AsJson) {
+    if (session.Output.Form() == Format::AsJson) {
         Json ranges = Json::array();
         for (unsigned i = 0; i < kAnalogInputCount; ++i)
             ranges.push_back({{"input", "AIN" + std::to_string(i)},
@@ -180,7 +180,7 @@ int ConfigGetCommand(Session& session) {
                            {"doutInitialState", MaskText(initial)}});
         return kExitOk;
     }
-    std::ostream& out = session.output.Text();
+    std::ostream& out = session.Output.Text();
     out << "adresa modulu: " << int(image.Address) << "\n"
         << "rychlost: " << BaudCodeText(image.BaudCode) << "\n";
     for (unsigned i = 0; i < kAnalogInputCount; ++i)
@@ -193,7 +193,7 @@ int ConfigGetCommand(Session& session) {
 }
 
 int ConfigSetCommand(Session& session) {
-    const std::vector<std::string>& v = session.options.values;
+    const std::vector<std::string>& v = session.Options.Values;
     const std::size_t wanted = v[0] == "range" ? 3 : 2;
     if (v.size() != wanted)
         return session.Fail(kExitUsage, "config set " + v[0] + " čeká " +
@@ -201,11 +201,11 @@ int ConfigSetCommand(Session& session) {
     Setting setting;
     if (const int code = ChooseSetting(session, v, setting); code != kExitOk) return code;
     if (const int code = session.Connect(); code != kExitOk) return code;
-    if (const int code = setting.write(session); code != kExitOk) return code;
-    if (session.output.Form() == Format::AsJson) {
-        session.PrintJson({{"written", setting.written}});
+    if (const int code = setting.Write(session); code != kExitOk) return code;
+    if (session.Output.Form() == Format::AsJson) {
+        session.PrintJson({{"written", setting.Written}});
     } else {
-        session.output.Text() << "zapsáno a ověřeno: " << setting.written << "\n";
+        session.Output.Text() << "zapsáno a ověřeno: " << setting.Written << "\n";
         session.PrintRetries();
     }
     return kExitOk;

@@ -33,70 +33,70 @@ int ApplyPort(const Options& o, TData& data, std::string& problem) {
     switch (data.InterfaceType) {
         case ikCom:
         case ikModbusCom: {
-            const auto port = ParseInteger(o.port);
+            const auto port = ParseInteger(o.Port);
             if (!port || *port < 1 || *port > 255)
                 return Refuse(kExitUsage, problem, "číslo portu COMx musí být 1-255");
             data.ComPort = static_cast<std::uint8_t>(*port);
             return kExitOk;
         }
         case ikIsaCard: {
-            std::string text = o.port;
+            std::string text = o.Port;
             if (text.size() == 3) text += "h";
             if (text.rfind("0x", 0) == 0 && text.size() == 5) text = text.substr(2) + "h";
             data.IsaBaseAddress = IsaBaseFromText(text);
             return kExitOk;
         }
         case ikPciEuartCard: {
-            const auto controller = ParseInteger(o.port);
+            const auto controller = ParseInteger(o.Port);
             if (!controller || *controller < 1 || *controller > 4)
                 return Refuse(kExitUsage, problem, "řadič EUART musí být 1-4");
             data.EuartController = *controller - 1;
             return kExitOk;
         }
         default:
-            return Refuse(kExitUsage, problem, "rozhraní " + o.interfaceName + " nemá port");
+            return Refuse(kExitUsage, problem, "rozhraní " + o.InterfaceName + " nemá port");
     }
 }
 
 }  // namespace
 
 int ResolveConnection(const Options& o, TData& data, std::string& problem) {
-    if (!o.settingsFolder.empty() && !IsFolder(o.settingsFolder))
+    if (!o.SettingsFolder.empty() && !IsFolder(o.SettingsFolder))
         return Refuse(kExitFile, problem,
-                      "složka nastavení " + PrintableText(o.settingsFolder) + " neexistuje");
-    if (!o.settingsFolder.empty()) SetSettingsFolder(o.settingsFolder);
+                      "složka nastavení " + PrintableText(o.SettingsFolder) + " neexistuje");
+    if (!o.SettingsFolder.empty()) SetSettingsFolder(o.SettingsFolder);
     SetDefaults(&data);
     ReadSettings(&data);
     SetSettingsFolder({});
 
-    if (!o.interfaceName.empty()) {
-        const auto kind = InterfaceKindOfName(o.interfaceName);
+    if (!o.InterfaceName.empty()) {
+        const auto kind = InterfaceKindOfName(o.InterfaceName);
         if (!kind)
             return Refuse(kExitUsage, problem,
-                          "neznámé rozhraní \"" + o.interfaceName +
+                          "neznámé rozhraní \"" + o.InterfaceName +
                               "\" (com, isa, pci, usb, lan, modbus, euart)");
         data.InterfaceType = *kind;
     }
-    if (!o.port.empty())
+    if (!o.Port.empty())
         if (const int code = ApplyPort(o, data, problem); code != kExitOk) return code;
-    if (!o.ip.empty()) {
+    if (!o.Ip.empty()) {
         // "[::1]" as in a URL, or "::1".
-        const bool bracketed = o.ip.size() > 2 && o.ip.front() == '[' && o.ip.back() == ']';
-        data.IpAddress = bracketed ? o.ip.substr(1, o.ip.size() - 2) : o.ip;
+        const bool bracketed = o.Ip.size() > 2 && o.Ip.front() == '[' && o.Ip.back() == ']';
+        data.IpAddress = bracketed ? o.Ip.substr(1, o.Ip.size() - 2) : o.Ip;
     }
     // An address with a colon is IPv6; a name or a dotted address IPv4.
     data.IpVersion = data.IpAddress.find(':') != std::string::npos ? 6 : 4;
-    if (o.udpPort) data.UdpPort = *o.udpPort;
-    if (o.timeout && data.InterfaceType == ikLanConverter) data.UdpTimeout = *o.timeout;
-    if (o.address) data.ModuleAddress = static_cast<std::uint8_t>(*o.address);
-    if (o.speed) {
-        if (!BaudCodeOf(*o.speed))
+    if (o.UdpPort) data.UdpPort = *o.UdpPort;
+    if (o.Timeout && data.InterfaceType == ikLanConverter) data.UdpTimeout = *o.Timeout;
+    if (o.Address) data.ModuleAddress = static_cast<std::uint8_t>(*o.Address);
+    if (o.Speed) {
+        if (!BaudCodeOf(*o.Speed))
             return Refuse(kExitUsage, problem,
-                          "rychlost " + std::to_string(*o.speed) + " Bd modul nezná");
-        data.BaudRate = *o.speed;
+                          "rychlost " + std::to_string(*o.Speed) + " Bd modul nezná");
+        data.BaudRate = *o.Speed;
     }
-    if (!o.parity.empty()) {
-        const auto parity = ParityIndexOfName(o.parity);
+    if (!o.Parity.empty()) {
+        const auto parity = ParityIndexOfName(o.Parity);
         if (!parity) return Refuse(kExitUsage, problem, "parita musí být suda, licha nebo zadna");
         data.Parity = static_cast<std::uint8_t>(*parity);
     }
@@ -112,10 +112,10 @@ int ModuleConnection::Open(std::string& problem) {
     if (!IsInterfaceKind(data_.InterfaceType))
         return Refuse(kExitUsage, problem, "rozhraní není zvoleno (volba --interface)");
     ConnectionTarget target{data_.ModuleAddress, IndexFromBaud(data_.BaudRate), data_.Parity, {}};
-    if (options_.timeout && data_.InterfaceType == ikModbusCom)
-        target.ReplyTimeoutMs = *options_.timeout;
+    if (options_.Timeout && data_.InterfaceType == ikModbusCom)
+        target.ReplyTimeoutMs = *options_.Timeout;
     const IdentifyStep identify = [this](ModuleLink& line) {
-        RetryingModuleLink retrying(line, options_.retries);
+        RetryingModuleLink retrying(line, options_.Retries);
         const IdentifyResult identified = IdentifyModule(retrying);
         identifyRetries_ += retrying.Retries();
         return identified;
@@ -128,7 +128,7 @@ int ModuleConnection::Open(std::string& problem) {
                       result.Text + " (modul na adrese " + std::to_string(target.Address) + ")");
     if (!result.Ok()) return Refuse(kExitConnection, problem, shown);
     driverLink_ = std::make_unique<DriverModuleLink>(data_, data_.ModuleAddress);
-    link_ = std::make_unique<RetryingModuleLink>(*driverLink_, options_.retries);
+    link_ = std::make_unique<RetryingModuleLink>(*driverLink_, options_.Retries);
     return kExitOk;
 }
 

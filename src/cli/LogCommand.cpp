@@ -39,21 +39,21 @@ private:
 // or a write fails: every sampled row is in the file and the file is closed
 // when it returns.
 int LogCommand(Session& session) {
-    const Options& o = session.options;
-    const std::optional<std::vector<ChannelId>> channels = ParseChannelList(o.channels);
+    const Options& o = session.Options;
+    const std::optional<std::vector<ChannelId>> channels = ParseChannelList(o.Channels);
     if (!channels)
-        return session.Fail(kExitUsage, "kanály \"" + o.channels +
+        return session.Fail(kExitUsage, "kanály \"" + o.Channels +
                                             "\" neznám (ain, din, cnt, st, nebo jednotlivě "
                                             "ain3, din0-7, st4)");
     if (const int code = session.Connect(); code != kExitOk) return code;
-    const TData& data = session.data;
-    const bool json = o.json;
-    std::ostream& out = session.output.Text();
+    const TData& data = session.Data;
+    const bool json = o.Json;
+    std::ostream& out = session.Output.Text();
 
     TrendSettings settings;
     settings.Channels = *channels;
-    settings.Period = std::chrono::milliseconds(o.periodMs);
-    settings.Fastest = o.fastest;
+    settings.Period = std::chrono::milliseconds(o.PeriodMs);
+    settings.Fastest = o.Fastest;
 
     // The sampling thread works on its own copy of the connection.
     LineModuleLink link(CopyOfConnection(data), data.ModuleAddress);
@@ -65,19 +65,19 @@ int LogCommand(Session& session) {
             return session.Fail(kExitNoReply, "čtení rozsahů: " + ranges.Text);
 
     LogOptions options;
-    options.Path = o.logFile;
-    options.Style.Separator = o.separator.front();
-    options.RotateBytes = std::uint64_t(o.rotateMb) << 20;
-    options.RotateHourly = o.rotateHourly;
-    options.Replace = o.force;
+    options.Path = o.LogFile;
+    options.Style.Separator = o.Separator.front();
+    options.RotateBytes = std::uint64_t(o.RotateMb) << 20;
+    options.RotateHourly = o.RotateHourly;
+    options.Replace = o.Force;
     CsvTrendLog log(options, LogHeaderOf(data, settings.Channels, settings.Ranges));
     if (std::string error; !log.Start(error)) return session.Fail(kExitFile, error);
     if (!json) {
         out << "Záznam do " << PrintableText(log.CurrentFile()) << ": " << settings.Channels.size()
             << " kanálů, "
-            << (o.fastest ? std::string("co nejrychleji")
-                          : "perioda " + std::to_string(o.periodMs) + " ms")
-            << (o.durationS ? ", " + std::to_string(*o.durationS) + " s"
+            << (o.Fastest ? std::string("co nejrychleji")
+                          : "perioda " + std::to_string(o.PeriodMs) + " ms")
+            << (o.DurationS ? ", " + std::to_string(*o.DurationS) + " s"
                             : std::string(", do Ctrl-C"))
             << "\n"
             << std::flush;
@@ -86,7 +86,7 @@ int LogCommand(Session& session) {
     FailureCount failures;
     TrendSampler sampler(link, settings, {&log, &failures});
     const auto until =
-        o.durationS ? Clock::now() + std::chrono::seconds(*o.durationS) : Clock::time_point::max();
+        o.DurationS ? Clock::now() + std::chrono::seconds(*o.DurationS) : Clock::time_point::max();
     sampler.Start();
     while (!session.Stopping() && Clock::now() < until && !log.Failure())
         std::this_thread::sleep_for(
@@ -101,7 +101,7 @@ int LogCommand(Session& session) {
                              {"rows", log.RowsWritten()},
                              {"failedSamples", failures.Failed()},
                              {"skippedPeriods", sampler.SkippedPeriods()}};
-        session.output.Document(result);
+        session.Output.Document(result);
     } else {
         out << "Zapsáno řádků: " << log.RowsWritten() << ", souborů: " << files.size()
             << ", nezdařených vzorků: " << failures.Failed()

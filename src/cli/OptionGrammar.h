@@ -8,8 +8,8 @@
 namespace zk::cli {
 
 struct ParsedArguments {
-    std::optional<Command> command;  // none: help shown, or the arguments refused
-    int exitCode = 0;                // when there is no command
+    std::optional<zk::cli::Command> Command;  // none: help shown, or the arguments refused
+    int ExitCode = 0;                         // when there is no command
 };
 
 // zkctl's options and sub-commands (CLI11, its help in Czech): fills

@@ -9,67 +9,67 @@ namespace zk::cli {
 // cal: the calibration record's options. Numbers with a fraction stay text
 // until the command reads them (a point or a comma).
 struct CalOptions {
-    std::string input;
-    std::string range;
-    std::string points;
-    std::string tolerance;
-    std::string guardBand;
-    std::optional<unsigned> readings;
-    std::string band;
-    std::optional<unsigned> readingInterval;
-    std::string stableTimeout;  // s
-    std::string valuesFile;
-    bool skipAdjust = false;
-    std::string recordsFolder;
-    std::string serial;
-    std::optional<std::string> technician, ambient, refMaker, refModel, refSerial, refCertificate,
-        refDue, refUncertainty;
-    std::string file;  // report, verify: the record; history: the module's folder
-    std::string output;
-    bool force = false;
+    std::string Input;
+    std::string Range;
+    std::string Points;
+    std::string Tolerance;
+    std::string GuardBand;
+    std::optional<unsigned> Readings;
+    std::string Band;
+    std::optional<unsigned> ReadingInterval;
+    std::string StableTimeout;  // s
+    std::string ValuesFile;
+    bool SkipAdjust = false;
+    std::string RecordsFolder;
+    std::string Serial;
+    std::optional<std::string> Technician, Ambient, RefMaker, RefModel, RefSerial, RefCertificate,
+        RefDue, RefUncertainty;
+    std::string File;  // report, verify: the record; history: the module's folder
+    std::string Output;
+    bool Force = false;
 };
 
 // What the command line asked for.
 struct Options {
-    std::string settingsFolder;
-    std::string interfaceName;
-    std::string port;
-    std::string ip;
-    std::optional<unsigned> udpPort;
-    std::optional<unsigned> address;
-    std::optional<unsigned> speed;
-    std::string parity;
-    std::optional<unsigned> timeout;
-    unsigned retries = 2;
-    bool json = false;
-    std::string traceFile;
+    std::string SettingsFolder;
+    std::string InterfaceName;
+    std::string Port;
+    std::string Ip;
+    std::optional<unsigned> UdpPort;
+    std::optional<unsigned> Address;
+    std::optional<unsigned> Speed;
+    std::string Parity;
+    std::optional<unsigned> Timeout;
+    unsigned Retries = 2;
+    bool Json = false;
+    std::string TraceFile;
 
-    unsigned scanFrom = 0;
-    unsigned scanTo = 255;
-    bool allSpeeds = false;
-    bool csv = false;
-    std::vector<std::string> files;
-    bool force = false;
-    bool addressAndSpeed = false;
-    std::string undo;
-    bool dryRun = false;
-    bool confirm = false;
-    std::string watched;
-    unsigned interval = 100;
-    std::optional<unsigned> count;
-    std::vector<std::string> values;
-    std::string action;
-    CalOptions cal;
+    unsigned ScanFrom = 0;
+    unsigned ScanTo = 255;
+    bool AllSpeeds = false;
+    bool Csv = false;
+    std::vector<std::string> Files;
+    bool Force = false;
+    bool AddressAndSpeed = false;
+    std::string Undo;
+    bool DryRun = false;
+    bool Confirm = false;
+    std::string Watched;
+    unsigned Interval = 100;
+    std::optional<unsigned> Count;
+    std::vector<std::string> Values;
+    std::string Action;
+    CalOptions Cal;
 
     // log
-    std::string channels = "ain";
-    unsigned periodMs = 100;
-    bool fastest = false;
-    std::string logFile;
-    std::string separator = ";";
-    unsigned rotateMb = 0;
-    bool rotateHourly = false;
-    std::optional<unsigned> durationS;
+    std::string Channels = "ain";
+    unsigned PeriodMs = 100;
+    bool Fastest = false;
+    std::string LogFile;
+    std::string Separator = ";";
+    unsigned RotateMb = 0;
+    bool RotateHourly = false;
+    std::optional<unsigned> DurationS;
 };
 
 // The sub-command to run.

@@ -9,8 +9,8 @@
 namespace zk::cli {
 
 Format FormatOf(const Options& options) {
-    if (options.json) return Format::AsJson;
-    return options.csv ? Format::AsCsv : Format::AsText;
+    if (options.Json) return Format::AsJson;
+    return options.Csv ? Format::AsCsv : Format::AsText;
 }
 
 void Output::Document(const Json& json) {

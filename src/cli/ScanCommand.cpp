@@ -23,7 +23,7 @@ Json ScanRowJson(const ScanRow& row) {
 }
 
 void PrintOutcome(Session& session, const ScanOutcome& outcome) {
-    Output& output = session.output;
+    Output& output = session.Output;
     switch (output.Form()) {
         case Format::AsJson: {
             Json rows = Json::array();
@@ -53,27 +53,27 @@ void PrintOutcome(Session& session, const ScanOutcome& outcome) {
 }  // namespace
 
 int ScanCommand(Session& session) {
-    const Options& o = session.options;
-    const TData& data = session.data;
-    if (o.scanFrom > o.scanTo)
+    const Options& o = session.Options;
+    const TData& data = session.Data;
+    if (o.ScanFrom > o.ScanTo)
         return session.Fail(kExitUsage, "počáteční adresa je větší než koncová");
     if (!IsInterfaceKind(data.InterfaceType))
         return session.Fail(kExitUsage, "rozhraní není zvoleno (volba --interface)");
     const InterfaceKind kind = data.InterfaceType;
     const std::optional<std::uint8_t> speed =
-        o.allSpeeds ? std::nullopt : BaudCodeOf(data.BaudRate);
+        o.AllSpeeds ? std::nullopt : BaudCodeOf(data.BaudRate);
     const ScanPlan plan =
-        MakeScanPlan(kind, ParityCode(data.Parity), static_cast<std::uint8_t>(o.scanFrom),
-                     static_cast<std::uint8_t>(o.scanTo), speed, o.timeout);
-    if (session.output.Form() == Format::AsText) {
+        MakeScanPlan(kind, ParityCode(data.Parity), static_cast<std::uint8_t>(o.ScanFrom),
+                     static_cast<std::uint8_t>(o.ScanTo), speed, o.Timeout);
+    if (session.Output.Form() == Format::AsText) {
         const std::string speeds = !HasLineSpeed(kind) ? ""
                                    : speed             ? ", " + SpeedText(BaudOfCode(*speed))
                                                        : ", všechny rychlosti";
-        session.output.Text() << "Vyhledávání na adresách " << o.scanFrom << "-" << o.scanTo
+        session.Output.Text() << "Vyhledávání na adresách " << o.ScanFrom << "-" << o.ScanTo
                               << speeds << ", nejvýše " << DurationText(ScanDuration(plan)) << "\n";
-        session.output.Flush();
+        session.Output.Flush();
     }
-    DriverScanLine line(session.data);
+    DriverScanLine line(session.Data);
     if (const std::uint32_t code = line.Begin(plan); code != 0)
         return session.Fail(kExitConnection,
                             "Chyba inicializace připojení - " + line.ErrorText(code));

@@ -16,7 +16,7 @@ int Session::Connect() {
 }
 
 int Session::Fail(int code, const std::string& message) {
-    output.Flush();
+    Output.Flush();
     err_ << "zkctl: " << message;
     if (Retries() != 0) err_ << " (opakováno výměn: " << Retries() << ")";
     err_ << "\n";
@@ -25,7 +25,7 @@ int Session::Fail(int code, const std::string& message) {
 }
 
 void Session::Warn(const std::string& message) {
-    output.Flush();
+    Output.Flush();
     err_ << "zkctl: " << message << "\n";
     err_.flush();
 }
@@ -56,7 +56,7 @@ int Session::FailService(const ServiceResult& result, const std::string& what,
 
 void Session::PrintJson(Json json) {
     if (json.is_object() && connection_.IsOpen()) json["retries"] = Retries();
-    output.Document(json);
+    Output.Document(json);
 }
 
 bool Session::Pause(std::chrono::milliseconds time) {

@@ -20,7 +20,7 @@ class Session {
 public:
     Session(std::ostream& out, std::ostream& err, std::istream& in, const StopFlag& stop,
             const Options& asked)
-        : options(asked), output(out, FormatOf(asked)), err_(err), in_(in), stop_(stop) {}
+        : Options(asked), Output(out, FormatOf(asked)), err_(err), in_(in), stop_(stop) {}
 
     // kExitOk, or the failure reported.
     int Connect();
@@ -39,7 +39,7 @@ public:
     // A whole result as JSON, with the exchanges tried again once connected.
     void PrintJson(Json json);
     // After a text result: the exchanges tried again, when there were any.
-    void PrintRetries() { output.RetriesLine(Retries()); }
+    void PrintRetries() { Output.RetriesLine(Retries()); }
     unsigned Retries() const { return connection_.Retries(); }
 
     bool Stopping() const { return stop_ != 0; }
@@ -53,15 +53,15 @@ public:
     std::ostream& Err() { return err_; }
     std::istream& In() { return in_; }
 
-    const Options& options;
-    TData data;
-    Output output;
+    const zk::cli::Options& Options;
+    TData Data;
+    zk::cli::Output Output;
 
 private:
     std::ostream& err_;
     std::istream& in_;
     const StopFlag& stop_;
-    ModuleConnection connection_{data, options};
+    ModuleConnection connection_{Data, Options};
 };
 
 }  // namespace zk::cli

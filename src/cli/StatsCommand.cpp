@@ -63,7 +63,7 @@ void PrintTable(std::ostream& out, const StatisticsTable& table) {
 }  // namespace
 
 int StatsCommand(Session& session) {
-    const std::string& file = session.options.files.front();
+    const std::string& file = session.Options.Files.front();
     std::ifstream in(file, std::ios::binary);
     if (!in) return session.Fail(kExitFile, "soubor " + PrintableText(file) + " nelze číst");
     const TraceFileContents contents = ReadTrace(in);
@@ -73,14 +73,14 @@ int StatsCommand(Session& session) {
     TraceStatistics statistics;
     for (const TraceRecord& r : contents.Records) statistics.Add(r);
     const StatisticsTable table = statistics.Session();
-    if (session.output.Form() == Format::AsJson) {
+    if (session.Output.Form() == Format::AsJson) {
         session.PrintJson({{"records", contents.Records.size()},
                            {"damagedLines", contents.Errors.size()},
                            {"statistics", StatisticsJson(table)}});
     } else {
-        session.output.Text() << "Záznamů: " << contents.Records.size()
+        session.Output.Text() << "Záznamů: " << contents.Records.size()
                               << ", výměn: " << statistics.Exchanges() << "\n";
-        PrintTable(session.output.Text(), table);
+        PrintTable(session.Output.Text(), table);
     }
     if (contents.Records.empty() && !contents.Errors.empty()) return kExitFile;
     return kExitOk;

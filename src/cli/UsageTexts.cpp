@@ -15,8 +15,8 @@ std::string Joined(const std::vector<std::string>& words) {
 
 // The parser's messages and their Czech texts; $1... are the parts in brackets.
 struct Translation {
-    std::regex english;
-    const char* czech;
+    std::regex English;
+    const char* Czech;
 };
 
 const std::vector<Translation>& Translations() {
@@ -93,8 +93,8 @@ CLI::Validator OneOf(const std::vector<std::string>& words) {
 std::string UsageErrorText(const CLI::ParseError& error) {
     const std::string english = error.what();
     for (const Translation& t : Translations())
-        if (std::regex_match(english, t.english))
-            return std::regex_replace(english, t.english, t.czech,
+        if (std::regex_match(english, t.English))
+            return std::regex_replace(english, t.English, t.Czech,
                                       std::regex_constants::format_first_only);
     // The checks above (NumberIn, OneOf) refuse in Czech already.
     if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr) return english;

@@ -16,28 +16,28 @@ using Ranges = std::array<std::uint8_t, kAnalogInputCount>;
 
 // One reading of what is watched.
 struct Reading {
-    AnalogReading analog;
-    std::uint32_t bits = 0;  // DIN or the status register
-    CounterReading counters;
+    AnalogReading Analog;
+    std::uint32_t Bits = 0;  // DIN or the status register
+    CounterReading Counters;
 };
 
 // What can be watched: how it is read, its CSV columns, and a reading as a
 // text line, as JSON members (added to `members`) and as CSV fields.
 // `ranges`: the analog inputs' range codes, read first when it needs them.
 struct Watcher {
-    std::string_view what;
-    bool needsRanges;
-    ServiceResult (*read)(ModuleLink& link, Reading& reading);
-    std::vector<std::string> (*columns)(const Ranges& ranges);
-    std::string (*text)(const Reading& reading, const Ranges& ranges);
-    void (*json)(const Reading& reading, const Ranges& ranges, Json& members);
-    std::vector<std::string> (*fields)(const Reading& reading, const Ranges& ranges);
+    std::string_view What;
+    bool NeedsRanges;
+    ServiceResult (*Read)(ModuleLink& link, Reading& reading);
+    std::vector<std::string> (*Columns)(const Ranges& ranges);
+    std::string (*Text)(const Reading& reading, const Ranges& ranges);
+    void (*Json)(const Reading& reading, const Ranges& ranges, Json& members);
+    std::vector<std::string> (*Fields)(const Reading& reading, const Ranges& ranges);
 };
 
 std::string InputName(unsigned input) { return "AIN" + std::to_string(input); }
 
 AnalogValue InUnit(const Reading& r, const Ranges& ranges, unsigned i) {
-    return AnalogValueInUnit(r.analog.Values[i], r.analog.Decimals[i], ranges[i]);
+    return AnalogValueInUnit(r.Analog.Values[i], r.Analog.Decimals[i], ranges[i]);
 }
 
 // A value in its range's unit, with the decimals the module reported.
@@ -51,7 +51,7 @@ std::string AnalogText(const Reading& r, const Ranges& ranges, unsigned i) {
 const Watcher kAnalogInputs{
     "ain",
     true,
-    [](ModuleLink& link, Reading& r) { return ReadAnalogInputs(link, r.analog); },
+    [](ModuleLink& link, Reading& r) { return ReadAnalogInputs(link, r.Analog); },
     [](const Ranges& ranges) {
         std::vector<std::string> titles;
         for (unsigned i = 0; i < kAnalogInputCount; ++i)
@@ -83,11 +83,11 @@ const Watcher kAnalogInputs{
 const Watcher kDigitalInputs{
     "din",
     false,
-    [](ModuleLink& link, Reading& r) { return ReadDigitalInputs(link, r.bits); },
+    [](ModuleLink& link, Reading& r) { return ReadDigitalInputs(link, r.Bits); },
     [](const Ranges&) { return std::vector<std::string>{"DIN"}; },
-    [](const Reading& r, const Ranges&) { return "DIN " + MaskText(r.bits); },
-    [](const Reading& r, const Ranges&, Json& members) { members["din"] = MaskText(r.bits); },
-    [](const Reading& r, const Ranges&) { return std::vector<std::string>{MaskText(r.bits)}; },
+    [](const Reading& r, const Ranges&) { return "DIN " + MaskText(r.Bits); },
+    [](const Reading& r, const Ranges&, Json& members) { members["din"] = MaskText(r.Bits); },
+    [](const Reading& r, const Ranges&) { return std::vector<std::string>{MaskText(r.Bits)}; },
 };
 
 bool IsLabelled(unsigned bit) { return StatusBitLabel(bit) != "---"; }
@@ -96,7 +96,7 @@ bool IsSet(std::uint32_t bits, unsigned bit) { return (bits >> bit & 1) != 0; }
 const Watcher kStatusRegister{
     "status",
     false,
-    [](ModuleLink& link, Reading& r) { return ReadStatusRegister(link, r.bits); },
+    [](ModuleLink& link, Reading& r) { return ReadStatusRegister(link, r.Bits); },
     [](const Ranges&) {
         std::vector<std::string> titles{"status"};
         for (unsigned bit = 0; bit < 32; ++bit)
@@ -104,22 +104,22 @@ const Watcher kStatusRegister{
         return titles;
     },
     [](const Reading& r, const Ranges&) {
-        std::string line = "status " + MaskText(r.bits);
+        std::string line = "status " + MaskText(r.Bits);
         for (unsigned bit = 0; bit < 32; ++bit)
-            if (IsSet(r.bits, bit)) line += " " + std::string(StatusBitLabel(bit));
+            if (IsSet(r.Bits, bit)) line += " " + std::string(StatusBitLabel(bit));
         return line;
     },
     [](const Reading& r, const Ranges&, Json& members) {
         Json set = Json::array();
         for (unsigned bit = 0; bit < 32; ++bit)
-            if (IsSet(r.bits, bit)) set.push_back(StatusBitLabel(bit));
-        members["status"] = MaskText(r.bits);
+            if (IsSet(r.Bits, bit)) set.push_back(StatusBitLabel(bit));
+        members["status"] = MaskText(r.Bits);
         members["bits"] = set;
     },
     [](const Reading& r, const Ranges&) {
-        std::vector<std::string> fields{MaskText(r.bits)};
+        std::vector<std::string> fields{MaskText(r.Bits)};
         for (unsigned bit = 0; bit < 32; ++bit)
-            if (IsLabelled(bit)) fields.push_back(IsSet(r.bits, bit) ? "1" : "0");
+            if (IsLabelled(bit)) fields.push_back(IsSet(r.Bits, bit) ? "1" : "0");
         return fields;
     },
 };
@@ -135,21 +135,21 @@ std::string CounterText(const CounterReading& c, unsigned counter) {
 const Watcher kCounters{
     "cnt",
     false,
-    [](ModuleLink& link, Reading& r) { return ReadCounters(link, r.counters); },
+    [](ModuleLink& link, Reading& r) { return ReadCounters(link, r.Counters); },
     [](const Ranges&) {
         return std::vector<std::string>{"CNT0", "CNT1", "CNT0 běží", "CNT1 běží"};
     },
     [](const Reading& r, const Ranges&) {
-        return CounterText(r.counters, 0) + " " + CounterText(r.counters, 1);
+        return CounterText(r.Counters, 0) + " " + CounterText(r.Counters, 1);
     },
     [](const Reading& r, const Ranges&, Json& members) {
-        const CounterReading& c = r.counters;
+        const CounterReading& c = r.Counters;
         members["CNT0"] = c.Counter0;
         members["CNT1"] = c.Counter1;
         members["running"] = {{"CNT0", Runs(c, 0)}, {"CNT1", Runs(c, 1)}};
     },
     [](const Reading& r, const Ranges&) {
-        const CounterReading& c = r.counters;
+        const CounterReading& c = r.Counters;
         return std::vector<std::string>{std::to_string(c.Counter0), std::to_string(c.Counter1),
                                         Runs(c, 0) ? "1" : "0", Runs(c, 1) ? "1" : "0"};
     },
@@ -163,21 +163,21 @@ void Print(Output& output, const Watcher& watcher, const Reading& reading, const
     switch (output.Form()) {
         case Format::AsJson: {
             Json json = {{"timeMs", ms}};
-            watcher.json(reading, ranges, json);
+            watcher.Json(reading, ranges, json);
             json["retries"] = retried;
             output.Line(json);
             break;
         }
         case Format::AsCsv: {
             std::vector<std::string> fields{std::to_string(ms)};
-            for (std::string& field : watcher.fields(reading, ranges))
+            for (std::string& field : watcher.Fields(reading, ranges))
                 fields.push_back(std::move(field));
             fields.push_back(std::to_string(retried));
             output.CsvLine(fields);
             break;
         }
         case Format::AsText:
-            output.Text() << watcher.text(reading, ranges)
+            output.Text() << watcher.Text(reading, ranges)
                           << (retried != 0 ? " (opakováno: " + std::to_string(retried) + ")" : "")
                           << "\n";
             break;
@@ -189,42 +189,42 @@ void Print(Output& output, const Watcher& watcher, const Reading& reading, const
 
 std::vector<std::string> WatchedNames() {
     std::vector<std::string> names;
-    for (const Watcher* watcher : kWatchers) names.emplace_back(watcher->what);
+    for (const Watcher* watcher : kWatchers) names.emplace_back(watcher->What);
     return names;
 }
 
 int WatchCommand(Session& session) {
-    const Options& o = session.options;
+    const Options& o = session.Options;
     const auto chosen = std::find_if(std::begin(kWatchers), std::end(kWatchers),
-                                     [&o](const Watcher* w) { return w->what == o.watched; });
+                                     [&o](const Watcher* w) { return w->What == o.Watched; });
     if (chosen == std::end(kWatchers))
-        return session.Fail(kExitUsage, "nelze sledovat " + o.watched);
+        return session.Fail(kExitUsage, "nelze sledovat " + o.Watched);
     const Watcher& watcher = **chosen;
     if (const int code = session.Connect(); code != kExitOk) return code;
     Ranges ranges{};
-    if (watcher.needsRanges)
+    if (watcher.NeedsRanges)
         if (const int code =
                 session.FailService(ReadAnalogRanges(session.Link(), ranges), "čtení rozsahů");
             code != kExitOk)
             return code;
 
-    Output& output = session.output;
+    Output& output = session.Output;
     if (output.Form() == Format::AsCsv) {
         std::vector<std::string> titles{"cas_ms"};
-        for (std::string& title : watcher.columns(ranges)) titles.push_back(std::move(title));
+        for (std::string& title : watcher.Columns(ranges)) titles.push_back(std::move(title));
         titles.emplace_back("opakování");
         output.CsvLine(titles);
         output.Flush();
     }
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    for (unsigned n = 0; !o.count || n < *o.count; ++n) {
-        if (n > 0 && !session.Pause(std::chrono::milliseconds(o.interval))) break;
+    for (unsigned n = 0; !o.Count || n < *o.Count; ++n) {
+        if (n > 0 && !session.Pause(std::chrono::milliseconds(o.Interval))) break;
         const long long ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         const unsigned retriesBefore = session.Retries();
         Reading reading;
-        if (const ServiceResult result = watcher.read(session.Link(), reading); !result.Ok()) {
+        if (const ServiceResult result = watcher.Read(session.Link(), reading); !result.Ok()) {
             // Ctrl-C may end the wait for a reply: that is the end, not a failure.
             if (session.Stopping()) break;
             return session.FailService(result, "čtení");

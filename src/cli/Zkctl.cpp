@@ -15,8 +15,8 @@ namespace {
 using CommandBody = int (*)(Session& session);
 
 struct CommandRow {
-    Command command;
-    CommandBody body;
+    zk::cli::Command Command;
+    CommandBody Body;
 };
 
 constexpr CommandRow kCommandRows[] = {
@@ -39,10 +39,10 @@ constexpr CommandRow kCommandRows[] = {
 
 int RunCommand(Command command, Session& session) {
     std::string problem;
-    if (const int code = ResolveConnection(session.options, session.data, problem); code != kExitOk)
+    if (const int code = ResolveConnection(session.Options, session.Data, problem); code != kExitOk)
         return session.Fail(code, problem);
     for (const CommandRow& row : kCommandRows)
-        if (row.command == command) return row.body(session);
+        if (row.Command == command) return row.Body(session);
     return kExitUsage;
 }
 
@@ -52,9 +52,9 @@ int RunZkctl(int argc, const char* const* argv, std::ostream& out, std::ostream&
              std::istream& in, const StopFlag& stop) {
     Options options;
     const ParsedArguments parsed = ParseArguments(argc, argv, options, out, err);
-    if (!parsed.command) return parsed.exitCode;
+    if (!parsed.Command) return parsed.ExitCode;
 
-    if (*parsed.command == Command::Stats) {
+    if (*parsed.Command == Command::Stats) {
         Session session(out, err, in, stop, options);
         return StatsCommand(session);
     }
@@ -64,11 +64,11 @@ int RunZkctl(int argc, const char* const* argv, std::ostream& out, std::ostream&
     // closes the connection.
     constexpr std::size_t kTraceRecords = 1 << 16;
     TraceFileWriter trace;
-    if (!options.traceFile.empty()) {
+    if (!options.TraceFile.empty()) {
         SetTraceProgramName("zkctl");
         StartTrace(kTraceRecords);
         std::string reason;
-        if (!trace.Start(*ProcessTraceRing(), options.traceFile, reason)) {
+        if (!trace.Start(*ProcessTraceRing(), options.TraceFile, reason)) {
             err << "zkctl: " << PrintableText(reason) << "\n";
             return kExitFile;
         }
@@ -76,12 +76,12 @@ int RunZkctl(int argc, const char* const* argv, std::ostream& out, std::ostream&
     int code = kExitOk;
     {
         Session session(out, err, in, stop, options);
-        code = RunCommand(*parsed.command, session);
+        code = RunCommand(*parsed.Command, session);
     }
-    if (!options.traceFile.empty()) {
+    if (!options.TraceFile.empty()) {
         StopTrace();
         if (!trace.Stop()) {
-            err << "zkctl: zápis do souboru " << PrintableText(options.traceFile) << " selhal\n";
+            err << "zkctl: zápis do souboru " << PrintableText(options.TraceFile) << " selhal\n";
             return kExitFile;
         }
         if (trace.Lost() > 0)

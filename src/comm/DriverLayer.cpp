@@ -68,22 +68,22 @@ std::string OpenedLine(InterfaceKind kind, const DriverParamBlock& block, std::s
 // A driver-layer call as the trace sees it, begun before the library is
 // called.
 struct DriverCall {
-    DriverCall(TraceOperation operation, InterfaceKind kind) : traced(TraceOn()) {
-        if (!traced) return;
-        record.Operation = operation;
-        record.Kind = static_cast<std::uint8_t>(kind);
-        record.SendUs = TraceNowUs();
+    DriverCall(TraceOperation operation, InterfaceKind kind) : Traced(TraceOn()) {
+        if (!Traced) return;
+        Record.Operation = operation;
+        Record.Kind = static_cast<std::uint8_t>(kind);
+        Record.SendUs = TraceNowUs();
     }
 
-    bool traced;
-    TraceRecord record;
+    bool Traced;
+    TraceRecord Record;
 };
 
 // Every driver-layer call that reaches a library ends here, the one place
 // that hands its record to the trace. Returns `code`.
 std::uint32_t EndDriverCall(DriverCall& call, std::uint32_t code, std::uint32_t status) {
-    if (!call.traced) return code;
-    TraceRecord& r = call.record;
+    if (!call.Traced) return code;
+    TraceRecord& r = call.Record;
     r.ReceiveUs = TraceNowUs();
     r.Status = status;
     r.Text = CodeTextOf(static_cast<InterfaceKind>(r.Kind), status);
@@ -101,7 +101,7 @@ std::atomic<std::uint64_t>& Generation() {
 }  // namespace
 
 std::string_view DriverFileName(InterfaceKind kind) {
-    return IsInterfaceKind(kind) ? TraitsOf(kind).libraryFile : std::string_view{};
+    return IsInterfaceKind(kind) ? TraitsOf(kind).LibraryFile : std::string_view{};
 }
 
 void SetDriverSearchFolder(std::string folder) { SearchFolder() = std::move(folder); }
@@ -154,8 +154,8 @@ std::uint32_t DriverTransfer(InterfaceKind kind, std::uint32_t handle, const Slo
     DriverCall call(TraceOperation::Exchange, kind);
     const std::uint32_t code =
         ProcessDriverLibrary().Transfer(kind, handle, request, reply, d1, status);
-    if (call.traced) {
-        TraceRecord& r = call.record;
+    if (call.Traced) {
+        TraceRecord& r = call.Record;
         const std::size_t frame = IsModbusInterface(kind) ? 4 : 0;
         r.RequestSize = static_cast<std::uint8_t>(frame + 8);
         for (std::size_t i = 0; i < r.RequestSize; ++i)
@@ -176,7 +176,7 @@ std::uint32_t DriverTransfer(InterfaceKind kind, std::uint32_t handle, const Slo
 std::uint32_t DriverClose(InterfaceKind kind, std::uint32_t& handle) {
     const ExchangeArbiter::Turn turn(ConnectionArbiter());
     DriverCall call(TraceOperation::Close, kind);
-    if (call.traced) CodeTextOf(kind, 0);  // learnt while the library is still loaded
+    if (call.Traced) CodeTextOf(kind, 0);  // learnt while the library is still loaded
     const std::uint32_t code = ProcessDriverLibrary().Close(kind, handle);
     ++Generation();
     return EndDriverCall(call, code, code);

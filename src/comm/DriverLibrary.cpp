@@ -43,7 +43,7 @@ void DriverLibrary::Unload() {
 }
 
 bool DriverLibrary::ResolveEntries(std::string_view prefix) {
-    for (unsigned e = 0; e < eEntryCount; ++e) {
+    for (unsigned e = 0; e < kEntryCount; ++e) {
         const std::string name = std::string(prefix) + "_" + std::string(kEntryNames[e]);
         dlerror();
         void* symbol = dlsym(handle_, name.c_str());
@@ -55,19 +55,19 @@ bool DriverLibrary::ResolveEntries(std::string_view prefix) {
 
 std::uint32_t DriverLibrary::CallInit(InterfaceKind kind, std::uint32_t& handle,
                                       const DriverParamBlock& block) {
-    switch (TraitsOf(kind).init) {
+    switch (TraitsOf(kind).Init) {
         case InitCall::Slot:
-            return Get<ZkInitSlotFn>(eInit)(&handle, block[0]);
+            return Get<ZkInitSlotFn>(kEntryInit)(&handle, block[0]);
         case InitCall::Plain:
-            return Get<ZkInitPlainFn>(eInit)(&handle);
+            return Get<ZkInitPlainFn>(kEntryInit)(&handle);
         case InitCall::LanBlock: {
             DriverParamBlock copy = block;
             copy[0] = 0;  // the address travels as its own argument
-            return Get<ZkInitLanFn>(eInit)(&handle, copy.data(), ipAddress_.c_str());
+            return Get<ZkInitLanFn>(kEntryInit)(&handle, copy.data(), ipAddress_.c_str());
         }
         case InitCall::Block: {
             const DriverParamBlock copy = block;
-            return Get<ZkInitBlockFn>(eInit)(&handle, copy.data());
+            return Get<ZkInitBlockFn>(kEntryInit)(&handle, copy.data());
         }
     }
     return zkdrv::kEntryAbsent;
@@ -81,9 +81,9 @@ std::uint32_t DriverLibrary::Open(InterfaceKind kind, std::uint32_t& handle,
 
     // A library left loaded by a failed Init is replaced by the new one.
     Unload();
-    handle_ = LoadLibraryFile(TraitsOf(kind).libraryFile);
+    handle_ = LoadLibraryFile(TraitsOf(kind).LibraryFile);
     if (handle_ == nullptr) return zkdrv::kLoadFailedBase + kind;
-    if (!ResolveEntries(TraitsOf(kind).entryPrefix)) {
+    if (!ResolveEntries(TraitsOf(kind).EntryPrefix)) {
         Unload();
         return zkdrv::kBadLibraryBase + kind;
     }
@@ -94,26 +94,27 @@ std::uint32_t DriverLibrary::Open(InterfaceKind kind, std::uint32_t& handle,
 std::uint32_t DriverLibrary::Configure(InterfaceKind kind, std::uint32_t handle, std::uint32_t baud,
                                        std::uint32_t parityCode, std::uint32_t two,
                                        std::uint32_t replyTimeoutMs) const {
-    if (!IsInterfaceKind(kind) || entries_[eSetConfig] == nullptr) return zkdrv::kEntryAbsent;
+    if (!IsInterfaceKind(kind) || entries_[kEntrySetConfig] == nullptr) return zkdrv::kEntryAbsent;
     if (IsModbusInterface(kind))
-        return Get<ZkSetConfigModbusFn>(eSetConfig)(handle, baud, parityCode, two, replyTimeoutMs);
-    return Get<ZkSetConfigFn>(eSetConfig)(handle, baud, parityCode, two);
+        return Get<ZkSetConfigModbusFn>(kEntrySetConfig)(handle, baud, parityCode, two,
+                                                         replyTimeoutMs);
+    return Get<ZkSetConfigFn>(kEntrySetConfig)(handle, baud, parityCode, two);
 }
 
 std::uint32_t DriverLibrary::Transfer(InterfaceKind kind, std::uint32_t handle,
                                       const SlotBuffer& request, SlotBuffer& reply,
                                       std::uint32_t& d1, std::uint32_t& status) const {
-    if (!IsInterfaceKind(kind) || entries_[eSend] == nullptr) return zkdrv::kEntryAbsent;
+    if (!IsInterfaceKind(kind) || entries_[kEntrySend] == nullptr) return zkdrv::kEntryAbsent;
     if (!IsModbusInterface(kind))
-        return Get<ZkSendFn>(eSend)(handle, request.data(), reply.data(), &d1, &status);
+        return Get<ZkSendFn>(kEntrySend)(handle, request.data(), reply.data(), &d1, &status);
 
     SlotBuffer modbusRequest{};
     std::copy_n(request.begin(), 12, modbusRequest.begin());
     SlotBuffer receive{};
     std::uint32_t count = 0;
     std::uint32_t error = 0;
-    const std::uint32_t result = Get<ZkSendModbusFn>(eSend)(handle, modbusRequest.data(), 12,
-                                                            receive.data(), &count, &error);
+    const std::uint32_t result = Get<ZkSendModbusFn>(kEntrySend)(handle, modbusRequest.data(), 12,
+                                                                 receive.data(), &count, &error);
     d1 = 0;
     status = error;
     if (error == 0) {
@@ -127,8 +128,8 @@ std::uint32_t DriverLibrary::Transfer(InterfaceKind kind, std::uint32_t handle,
 }
 
 std::uint32_t DriverLibrary::Close(InterfaceKind kind, std::uint32_t& handle) {
-    if (!IsInterfaceKind(kind) || entries_[eDone] == nullptr) return zkdrv::kEntryAbsent;
-    const std::uint32_t result = Get<ZkDoneFn>(eDone)(&handle);
+    if (!IsInterfaceKind(kind) || entries_[kEntryDone] == nullptr) return zkdrv::kEntryAbsent;
+    const std::uint32_t result = Get<ZkDoneFn>(kEntryDone)(&handle);
     Unload();
     return result;
 }
@@ -136,11 +137,11 @@ std::uint32_t DriverLibrary::Close(InterfaceKind kind, std::uint32_t& handle) {
 std::uint32_t DriverLibrary::ErrorText(InterfaceKind kind, std::uint32_t code,
                                        CodeText& text) const {
     if (code < zkdrv::kFirstToolCode) {
-        if (IsInterfaceKind(kind) && entries_[eError] != nullptr) {
+        if (IsInterfaceKind(kind) && entries_[kEntryError] != nullptr) {
             // The library writes from slot 0; a fresh buffer keeps a short text
             // from inheriting the tail of an earlier one.
             text.fill(0);
-            return Get<ZkErrorFn>(eError)(code, text.data());
+            return Get<ZkErrorFn>(kEntryError)(code, text.data());
         }
         TextToCodes("", text);
         return zkdrv::kEntryAbsent;

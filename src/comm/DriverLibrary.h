@@ -49,7 +49,16 @@ public:
     bool Loaded() const { return handle_ != nullptr; }
 
 private:
-    enum Entry { eVersion, eInit, eSetConfig, eGetConfig, eSend, eDone, eError, eEntryCount };
+    enum Entry {
+        kEntryVersion,
+        kEntryInit,
+        kEntrySetConfig,
+        kEntryGetConfig,
+        kEntrySend,
+        kEntryDone,
+        kEntryError,
+        kEntryCount
+    };
 
     void Unload();
     bool ResolveEntries(std::string_view prefix);
@@ -61,7 +70,7 @@ private:
     }
 
     void* handle_ = nullptr;
-    std::array<void*, eEntryCount> entries_{};
+    std::array<void*, kEntryCount> entries_{};
     std::string ipAddress_;  // Windows-1250, alive while loaded
 };
 

@@ -34,37 +34,37 @@ std::uint64_t TraceRing::Push(const TraceRecord& record) {
     // record. A newer record there means this one is already overwritten, and
     // a writer still busy on an older one is waited for (it is mid-copy).
     const std::uint64_t writing = 2 * sequence + 1;
-    std::uint64_t stamp = slot.stamp.load(std::memory_order_relaxed);
+    std::uint64_t stamp = slot.Stamp.load(std::memory_order_relaxed);
     for (;;) {
         if (stamp >= writing) return sequence;
         if (stamp % 2 == 1) {
             std::this_thread::yield();
-            stamp = slot.stamp.load(std::memory_order_relaxed);
+            stamp = slot.Stamp.load(std::memory_order_relaxed);
             continue;
         }
-        if (slot.stamp.compare_exchange_weak(stamp, writing, std::memory_order_relaxed)) break;
+        if (slot.Stamp.compare_exchange_weak(stamp, writing, std::memory_order_relaxed)) break;
     }
     std::atomic_thread_fence(std::memory_order_release);
     constexpr std::size_t kHalf = kWords / 2;
     for (std::size_t i = 0; i < kHalf; ++i)
-        slot.words[i].store(words[i], std::memory_order_relaxed);
+        slot.Words[i].store(words[i], std::memory_order_relaxed);
     if (pause_ != nullptr) pause_(sequence, WriterStage::HalfCopied);
     for (std::size_t i = kHalf; i < kWords; ++i)
-        slot.words[i].store(words[i], std::memory_order_relaxed);
-    slot.stamp.store(2 * sequence + 2, std::memory_order_release);
+        slot.Words[i].store(words[i], std::memory_order_relaxed);
+    slot.Stamp.store(2 * sequence + 2, std::memory_order_release);
     return sequence;
 }
 
 TraceRing::ReadResult TraceRing::Read(std::uint64_t sequence, TraceRecord& out) const {
     const Slot& slot = slots_[sequence % capacity_];
-    const std::uint64_t before = slot.stamp.load(std::memory_order_acquire);
+    const std::uint64_t before = slot.Stamp.load(std::memory_order_acquire);
     if (before < 2 * sequence + 2) return ReadResult::NotYet;
     if (before != 2 * sequence + 2) return ReadResult::Overwritten;
     std::array<std::uint64_t, kWords> words{};
     for (std::size_t i = 0; i < kWords; ++i)
-        words[i] = slot.words[i].load(std::memory_order_relaxed);
+        words[i] = slot.Words[i].load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_acquire);
-    if (slot.stamp.load(std::memory_order_relaxed) != before) return ReadResult::Overwritten;
+    if (slot.Stamp.load(std::memory_order_relaxed) != before) return ReadResult::Overwritten;
     std::memcpy(static_cast<void*>(&out), words.data(), sizeof out);
     return ReadResult::Ok;
 }

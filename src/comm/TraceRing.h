@@ -50,8 +50,8 @@ public:
 private:
     static constexpr std::size_t kWords = (sizeof(TraceRecord) + 7) / 8;
     struct Slot {
-        std::atomic<std::uint64_t> stamp;  // 2s+1 while record s is written, 2s+2 when done
-        std::array<std::atomic<std::uint64_t>, kWords> words;
+        std::atomic<std::uint64_t> Stamp;  // 2s+1 while record s is written, 2s+2 when done
+        std::array<std::atomic<std::uint64_t>, kWords> Words;
     };
 
     std::size_t capacity_;

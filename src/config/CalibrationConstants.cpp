@@ -34,9 +34,9 @@ std::optional<GainConstants> ComputeCalibration(unsigned rangeCode, double zeroR
     // Multiplied before dividing: a whole reading difference over a plain
     // reference gives gain x 10000 exactly, and its halves round as they should.
     const double scaledGain = (spanReading - zeroReading) * kCalibrationGainDivisor /
-                              (referenceValue * range->referenceScale);
+                              (referenceValue * range->ReferenceScale);
     const double gain = scaledGain / kCalibrationGainDivisor;
-    if (!(gain > 0.0 && gain < range->gainLimit)) return std::nullopt;
+    if (!(gain > 0.0 && gain < range->GainLimit)) return std::nullopt;
 
     // The code the modules' firmware and the blocks already stored in the
     // field are made for: half a code added before rounding, so it lies
@@ -47,7 +47,7 @@ std::optional<GainConstants> ComputeCalibration(unsigned rangeCode, double zeroR
     if (code > std::numeric_limits<std::uint16_t>::max()) return std::nullopt;
 
     return GainConstants{static_cast<std::uint16_t>(code), kCalibrationGainDivisor,
-                         range->exponentCode};
+                         range->ExponentCode};
 }
 
 CalibrationStoreResult StoreCalibrationBlock(ModuleLink& link, unsigned input, unsigned rangeCode,

@@ -9,7 +9,7 @@ const std::vector<std::string>& FullRangeList() {
     static const std::vector<std::string> list = [] {
         std::vector<std::string> texts;
         for (unsigned code = 0; code < kRangeCodeCount; ++code)
-            texts.emplace_back(RangeFactsOf(code)->text);
+            texts.emplace_back(RangeFactsOf(code)->Text);
         return texts;
     }();
     return list;

@@ -54,8 +54,8 @@ IniDocument::IniDocument(std::string_view bytes) {
         }
         const std::size_t endSize = bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1;
         Line line = Parse(std::string(bytes.substr(0, end)));
-        line.end = std::string(bytes.substr(end, endSize));
-        if (lines_.empty()) lineEnd_ = line.end;
+        line.End = std::string(bytes.substr(end, endSize));
+        if (lines_.empty()) lineEnd_ = line.End;
         lines_.push_back(std::move(line));
         bytes.remove_prefix(end + endSize);
     }
@@ -63,31 +63,31 @@ IniDocument::IniDocument(std::string_view bytes) {
 
 IniDocument::Line IniDocument::Parse(std::string text) {
     Line line{std::move(text), {}, std::nullopt, std::nullopt};
-    const std::string_view content = Trim(line.text);
+    const std::string_view content = Trim(line.Text);
     if (content.empty() || content.front() == ';') return line;
     if (content.front() == '[') {
         const auto close = content.find(']');
         if (close != std::string_view::npos)
-            line.section = std::string(Trim(content.substr(1, close - 1)));
+            line.Section = std::string(Trim(content.substr(1, close - 1)));
         return line;
     }
     const auto equals = content.find('=');
     if (equals != std::string_view::npos) {
         const std::string_view key = Trim(content.substr(0, equals));
-        if (!key.empty()) line.key = std::string(key);
+        if (!key.empty()) line.Key = std::string(key);
     }
     return line;
 }
 
 std::optional<std::size_t> IniDocument::FindSection(std::string_view section) const {
     for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].section && SameNameWin1250(*lines_[i].section, section)) return i;
+        if (lines_[i].Section && SameNameWin1250(*lines_[i].Section, section)) return i;
     return std::nullopt;
 }
 
 std::optional<std::size_t> IniDocument::FindKey(std::size_t header, std::string_view key) const {
-    for (std::size_t i = header + 1; i < lines_.size() && !lines_[i].section; ++i)
-        if (lines_[i].key && SameNameWin1250(*lines_[i].key, key)) return i;
+    for (std::size_t i = header + 1; i < lines_.size() && !lines_[i].Section; ++i)
+        if (lines_[i].Key && SameNameWin1250(*lines_[i].Key, key)) return i;
     return std::nullopt;
 }
 
@@ -96,7 +96,7 @@ std::optional<std::string> IniDocument::Get(std::string_view section, std::strin
     if (!header) return std::nullopt;
     const auto at = FindKey(*header, Trim(key));
     if (!at) return std::nullopt;
-    const std::string& text = lines_[*at].text;
+    const std::string& text = lines_[*at].Text;
     std::string_view value = Trim(std::string_view(text).substr(text.find('=') + 1));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
@@ -109,28 +109,28 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
     key = Trim(key);
     auto header = FindSection(section);
     if (!header) {
-        if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(Parse(""));
+        if (!lines_.empty() && !Trim(lines_.back().Text).empty()) lines_.push_back(Parse(""));
         lines_.push_back(Parse("[" + std::string(section) + "]"));
         header = lines_.size() - 1;
     }
     if (const auto at = FindKey(*header, key)) {
-        Line changed = Parse(*lines_[*at].key + "=" + std::string(value));
-        changed.end = lines_[*at].end;
+        Line changed = Parse(*lines_[*at].Key + "=" + std::string(value));
+        changed.End = lines_[*at].End;
         lines_[*at] = std::move(changed);
         return;
     }
     // After the section's last key (or its header), before the blank lines and
     // comments that lead to the next section.
     std::size_t after = *header;
-    for (std::size_t i = *header + 1; i < lines_.size() && !lines_[i].section; ++i)
-        if (lines_[i].key) after = i;
+    for (std::size_t i = *header + 1; i < lines_.size() && !lines_[i].Section; ++i)
+        if (lines_[i].Key) after = i;
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(after + 1),
                   Parse(std::string(key) + "=" + std::string(value)));
 }
 
 std::string IniDocument::Bytes() const {
     std::string bytes;
-    for (const Line& line : lines_) bytes += line.text + (line.end.empty() ? lineEnd_ : line.end);
+    for (const Line& line : lines_) bytes += line.Text + (line.End.empty() ? lineEnd_ : line.End);
     return bytes;
 }
 

@@ -37,10 +37,10 @@ public:
 
 private:
     struct Line {
-        std::string text;
-        std::string end;                     // its line break as read; none for a new or last line
-        std::optional<std::string> section;  // a section header: its name
-        std::optional<std::string> key;      // a key line: its name
+        std::string Text;
+        std::string End;                     // its line break as read; none for a new or last line
+        std::optional<std::string> Section;  // a section header: its name
+        std::optional<std::string> Key;      // a key line: its name
     };
     static Line Parse(std::string text);
     // Index of the first header of `section`, if any.

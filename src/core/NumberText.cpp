@@ -18,17 +18,17 @@ std::size_t CharacterCount(std::string_view utf8) {
 
 // The rules of the fields and arguments.
 constexpr WholeNumberRule kFieldInteger{
-    .blanks = " \t", .sign = SignRule::Any, .hex = HexRule::DollarOrZeroX};
-constexpr WholeNumberRule kPresetField{.blanks = " \t",
-                                       .sign = SignRule::DecimalOnly,
-                                       .hex = HexRule::DollarOrZeroX,
-                                       .hexPattern32 = true};
-constexpr WholeNumberRule kMaskArgument{.blanks = " ", .blanksAfter = true, .hex = HexRule::ZeroX};
+    .Blanks = " \t", .Sign = SignRule::Any, .Hex = HexRule::DollarOrZeroX};
+constexpr WholeNumberRule kPresetField{.Blanks = " \t",
+                                       .Sign = SignRule::DecimalOnly,
+                                       .Hex = HexRule::DollarOrZeroX,
+                                       .HexPattern32 = true};
+constexpr WholeNumberRule kMaskArgument{.Blanks = " ", .BlanksAfter = true, .Hex = HexRule::ZeroX};
 // The ISA base address field's first three characters.
-constexpr WholeNumberRule kIsaBaseDigits{.blanks = "", .hex = HexRule::DigitsOnly};
+constexpr WholeNumberRule kIsaBaseDigits{.Blanks = "", .Hex = HexRule::DigitsOnly};
 // As C's strtol reads it: any white space first.
 constexpr WholeNumberRule kPresetArgument{
-    .blanks = " \t\n\v\f\r", .sign = SignRule::Any, .hex = HexRule::ZeroX};
+    .Blanks = " \t\n\v\f\r", .Sign = SignRule::Any, .Hex = HexRule::ZeroX};
 
 }  // namespace
 
@@ -53,7 +53,7 @@ std::optional<std::uint32_t> ParsePresetArgument(std::string_view text) {
 }
 
 std::optional<double> ParseEnteredValue(std::string_view text, std::string_view separator) {
-    return ParseDecimalNumber(text, {.blanks = " \t", .plusSign = true, .separator = separator});
+    return ParseDecimalNumber(text, {.Blanks = " \t", .PlusSign = true, .Separator = separator});
 }
 
 std::optional<double> ParseDecimalText(std::string_view text) {

@@ -53,31 +53,31 @@ std::string& FolderOverride() {
 }
 
 struct FileContents {
-    std::string bytes;
-    bool exists = false;
-    bool oversized = false;
+    std::string Bytes;
+    bool Exists = false;
+    bool Oversized = false;
 };
 
 FileContents ReadFileBytes(const std::string& path) {
     FileContents contents;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return contents;
-    contents.exists = true;
+    contents.Exists = true;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return contents;
     }
     std::array<char, 16384> chunk{};
-    while (contents.bytes.size() < kMaxFileSize) {
+    while (contents.Bytes.size() < kMaxFileSize) {
         const ssize_t n = read(fd, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        contents.bytes.append(chunk.data(), static_cast<std::size_t>(n));
+        contents.Bytes.append(chunk.data(), static_cast<std::size_t>(n));
     }
-    if (contents.bytes.size() >= kMaxFileSize) {
-        contents.oversized = true;
-        contents.bytes.resize(kMaxFileSize);
+    if (contents.Bytes.size() >= kMaxFileSize) {
+        contents.Oversized = true;
+        contents.Bytes.resize(kMaxFileSize);
     }
     close(fd);
     return contents;
@@ -86,7 +86,7 @@ FileContents ReadFileBytes(const std::string& path) {
 // The file as the profile functions see it; names and values in UTF-8 here.
 class SettingsIni {
 public:
-    explicit SettingsIni(const FileContents& contents) : document_(contents.bytes) {}
+    explicit SettingsIni(const FileContents& contents) : document_(contents.Bytes) {}
 
     std::optional<std::string> Get(const char* section, const char* key) const {
         const auto value = document_.Get(Utf8ToWin1250(section), Utf8ToWin1250(key));
@@ -127,8 +127,8 @@ std::string SingleLine(std::string text) {
 
 // The calibration record's keys, each with its field.
 struct CalibrationKey {
-    const char* key;
-    std::string CalibrationSettings::*field;
+    const char* Key;
+    std::string CalibrationSettings::*Field;
 };
 constexpr CalibrationKey kCalibrationKeys[] = {
     {"Etalon výrobce", &CalibrationSettings::ReferenceMaker},
@@ -146,8 +146,8 @@ constexpr CalibrationKey kCalibrationKeys[] = {
 // interface.
 void ReadCalibration(const SettingsIni& ini, CalibrationSettings& settings) {
     for (const CalibrationKey& k : kCalibrationKeys)
-        if (const auto value = ini.Get(kSecCalibration, k.key)) {
-            settings.*k.field = *value;
+        if (const auto value = ini.Get(kSecCalibration, k.Key)) {
+            settings.*k.Field = *value;
             settings.Remembered = true;
         }
 }
@@ -155,7 +155,7 @@ void ReadCalibration(const SettingsIni& ini, CalibrationSettings& settings) {
 void WriteCalibration(SettingsIni& ini, const CalibrationSettings& settings) {
     if (!settings.Remembered) return;
     for (const CalibrationKey& k : kCalibrationKeys)
-        ini.Set(kSecCalibration, k.key, SingleLine(settings.*k.field));
+        ini.Set(kSecCalibration, k.Key, SingleLine(settings.*k.Field));
 }
 
 }  // namespace
@@ -164,15 +164,15 @@ void SetSettingsFolder(std::string folder) { FolderOverride() = std::move(folder
 
 SettingsLocation CurrentSettingsLocation() {
     SettingsPlaces places = CurrentSettingsPlaces();
-    if (!FolderOverride().empty()) places.executableFolder = FolderOverride();
+    if (!FolderOverride().empty()) places.ExecutableFolder = FolderOverride();
     return ChooseSettingsLocation(places);
 }
 
-std::string SettingsFilePath() { return CurrentSettingsLocation().writePath; }
+std::string SettingsFilePath() { return CurrentSettingsLocation().WritePath; }
 
 bool ReadSettings(TData* data) {
     if (data == nullptr) return false;
-    const SettingsIni ini(ReadFileBytes(CurrentSettingsLocation().readPath));
+    const SettingsIni ini(ReadFileBytes(CurrentSettingsLocation().ReadPath));
     ReadCalibration(ini, data->Calibration);
 
     if (ini.Get(kSecConnection, kKeyInterface, kNoInterface) == kNoInterface) return false;
@@ -211,9 +211,9 @@ bool WriteSettings(const TData* data, std::string& failure) {
     const SettingsLocation location = CurrentSettingsLocation();
     // What the file holds beyond the connection settings comes along, also
     // into a new file in the configuration folder.
-    const FileContents contents = ReadFileBytes(location.readPath);
-    if (contents.oversized) {
-        failure = location.readPath + ": larger than " + std::to_string(kMaxFileSize >> 20) +
+    const FileContents contents = ReadFileBytes(location.ReadPath);
+    if (contents.Oversized) {
+        failure = location.ReadPath + ": larger than " + std::to_string(kMaxFileSize >> 20) +
                   " MB, not a settings file; left as it is";
         return false;
     }
@@ -248,11 +248,11 @@ bool WriteSettings(const TData* data, std::string& failure) {
     WriteInteger(ini, kSecConnection, kKeyBaud, static_cast<std::int32_t>(d.BaudRate));
     WriteCalibration(ini, d.Calibration);
 
-    if (std::string why; !MakeFoldersOf(location.writePath, why)) {
-        failure = location.writePath + ": " + why;
+    if (std::string why; !MakeFoldersOf(location.WritePath, why)) {
+        failure = location.WritePath + ": " + why;
         return false;
     }
-    return zkplatform::ReplaceFileAtomically(location.writePath, ini.Bytes(), failure);
+    return zkplatform::ReplaceFileAtomically(location.WritePath, ini.Bytes(), failure);
 }
 
 }  // namespace zk

@@ -43,12 +43,12 @@ std::string Environment(const char* name) {
 }  // namespace
 
 SettingsLocation ChooseSettingsLocation(const SettingsPlaces& places) {
-    const std::string besideExecutable = places.executableFolder + "/" + kFileName;
-    if (!places.executableFolder.empty() && FolderWritable(places.executableFolder))
+    const std::string besideExecutable = places.ExecutableFolder + "/" + kFileName;
+    if (!places.ExecutableFolder.empty() && FolderWritable(places.ExecutableFolder))
         return {besideExecutable, besideExecutable};
-    std::string configHome = places.configHome;
+    std::string configHome = places.ConfigHome;
     if (!Absolute(configHome))
-        configHome = Absolute(places.home) ? places.home + "/.config" : std::string();
+        configHome = Absolute(places.Home) ? places.Home + "/.config" : std::string();
     // No home at all: the executable's folder, where the save then fails.
     if (configHome.empty()) return {besideExecutable, besideExecutable};
     const std::string inConfig = configHome + kConfigSubfolder + kFileName;

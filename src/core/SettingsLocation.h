@@ -11,14 +11,14 @@ namespace zk {
 // unset or not an absolute path). There the file is read when it exists, else
 // the one next to the executable.
 struct SettingsPlaces {
-    std::string executableFolder;
-    std::string configHome;  // $XDG_CONFIG_HOME
-    std::string home;        // $HOME, else the user's home folder
+    std::string ExecutableFolder;
+    std::string ConfigHome;  // $XDG_CONFIG_HOME
+    std::string Home;        // $HOME, else the user's home folder
 };
 
 struct SettingsLocation {
-    std::string readPath;
-    std::string writePath;
+    std::string ReadPath;
+    std::string WritePath;
 };
 
 // Looks at the file system: whether a file can be created in the

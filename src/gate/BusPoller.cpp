@@ -34,12 +34,12 @@ BusPoller::BusPoller(const GatewayConfig& gateway, const BusConfig& bus, Message
       log_(log) {
     for (const ModuleConfig& config : bus_.Modules) {
         Module module;
-        module.config = config;
-        module.retryPause = bus_.RetryMin;
+        module.Config = config;
+        module.RetryPause = bus_.RetryMin;
         if (gateway_.Commands.Enabled)
             for (const AllowEntry& entry : gateway_.Commands.Allow)
                 if (entry.Bus == bus_.Id && entry.Address == config.Address)
-                    module.commandable |= entry.Outputs;
+                    module.Commandable |= entry.Outputs;
         modules_.push_back(std::move(module));
     }
     linePause_ = bus_.RetryMin;
@@ -68,7 +68,7 @@ void BusPoller::Stop(const std::string& releaseReason) {
     for (Module& module : modules_) {
         PublishModule(module, "online", ModuleReleasedPayload(releaseReason, WallClock::now()),
                       Clock::now(), true);
-        module.online = false;
+        module.Online = false;
     }
 }
 
@@ -81,7 +81,7 @@ void BusPoller::Submit(const Command& command, CommandDone done) {
 }
 
 std::string BusPoller::Name(const Module& module) const {
-    return "modul " + std::to_string(module.config.Address) + " na sběrnici \"" + bus_.Id + "\"";
+    return "modul " + std::to_string(module.Config.Address) + " na sběrnici \"" + bus_.Id + "\"";
 }
 
 Outcome BusPoller::Success() const { return {0, successText_, WallClock::now()}; }
@@ -89,7 +89,7 @@ Outcome BusPoller::Success() const { return {0, successText_, WallClock::now()};
 void BusPoller::PublishModule(const Module& module, const std::string& leaf, std::string payload,
                               Clock::time_point sampled, bool retained) {
     Message message;
-    message.Topic = topics_.Module(bus_.Id, module.config.Address, leaf);
+    message.Topic = topics_.Module(bus_.Id, module.Config.Address, leaf);
     message.Payload = std::move(payload);
     message.Retained = retained;
     message.Sampled = sampled;
@@ -124,9 +124,9 @@ bool BusPoller::OpenLine() {
     const Outcome outcome{static_cast<std::uint8_t>(opened.Code & 0xFF), opened.Text,
                           WallClock::now()};
     for (Module& module : modules_)
-        if (!module.offlinePublished || module.online) {
-            module.online = false;
-            module.offlinePublished = true;
+        if (!module.OfflinePublished || module.Online) {
+            module.Online = false;
+            module.OfflinePublished = true;
             PublishModule(module, "online", ModuleOfflinePayload(outcome), Clock::now(), true);
         }
     lineRetryAt_ = Clock::now() + linePause_;
@@ -135,21 +135,21 @@ bool BusPoller::OpenLine() {
 }
 
 void BusPoller::Connect(Module& module) {
-    BusModuleLink link(line_, module.config.Address);
+    BusModuleLink link(line_, module.Config.Address);
     const IdentifyResult identified = IdentifyModule(link);
     if (!identified.Ok()) {
         GoOffline(module, {identified.Status, identified.Text, WallClock::now()},
                   "neodpovídá na identifikaci");
         return;
     }
-    if (module.config.Group(ValueGroup::Ain).Enabled) {
-        const ServiceResult ranges = ReadAnalogRanges(link, module.ranges);
+    if (module.Config.Group(ValueGroup::Ain).Enabled) {
+        const ServiceResult ranges = ReadAnalogRanges(link, module.Ranges);
         if (!ranges.Ok()) {
             GoOffline(module, FailureOf(ranges), "neodpovídá při čtení rozsahů");
             return;
         }
     }
-    if (module.commandable != 0) {
+    if (module.Commandable != 0) {
         std::uint32_t initial = 0;
         for (unsigned group = 0; group < kDigitalGroupCount; ++group) {
             const ConfigByte cell =
@@ -161,64 +161,64 @@ void BusPoller::Connect(Module& module) {
             }
             initial |= std::uint32_t{cell.Value} << (8 * group);
         }
-        module.outputs = initial;
+        module.Outputs = initial;
     }
-    module.identity = {ModelText(identified.Identity), VersionText(identified.Identity),
+    module.Identity = {ModelText(identified.Identity), VersionText(identified.Identity),
                        IdentificationText(identified.Identity)};
-    const bool wasOffline = module.offlinePublished;
-    module.online = true;
-    module.offlinePublished = false;
-    module.failures = 0;
-    module.retryPause = bus_.RetryMin;
-    module.lastFailure.clear();
+    const bool wasOffline = module.OfflinePublished;
+    module.Online = true;
+    module.OfflinePublished = false;
+    module.Failures = 0;
+    module.RetryPause = bus_.RetryMin;
+    module.LastFailure.clear();
     const auto now = Clock::now();
-    module.due.fill(now);
-    module.publishedCode.fill(-1);
-    log_.Notice(Name(module) + ": " + module.identity.Identification +
+    module.Due.fill(now);
+    module.PublishedCode.fill(-1);
+    log_.Notice(Name(module) + ": " + module.Identity.Identification +
                 (wasOffline ? " opět odpovídá" : " připojen"));
-    PublishModule(module, "online", ModuleOnlinePayload(module.identity, WallClock::now()), now,
+    PublishModule(module, "online", ModuleOnlinePayload(module.Identity, WallClock::now()), now,
                   true);
     if (gateway_.HomeAssistant)
         for (Message& message :
-             DiscoveryMessages(gateway_, bus_, module.config, module.identity, module.ranges))
+             DiscoveryMessages(gateway_, bus_, module.Config, module.Identity, module.Ranges))
             sink_.Publish(std::move(message));
 }
 
 void BusPoller::GoOffline(Module& module, const Outcome& outcome, const std::string& what) {
-    const bool wasOnline = module.online;
-    module.online = false;
-    module.failures = 0;
-    if (wasOnline) module.retryPause = bus_.RetryMin;
-    module.retryAt = Clock::now() + module.retryPause;
+    const bool wasOnline = module.Online;
+    module.Online = false;
+    module.Failures = 0;
+    if (wasOnline) module.RetryPause = bus_.RetryMin;
+    module.RetryAt = Clock::now() + module.RetryPause;
     const std::string failure = Name(module) + " " + what + ": " + outcome.Text;
-    if (wasOnline || failure != module.lastFailure)
-        log_.Warning(failure + "; další pokus za " + PauseText(module.retryPause));
-    module.lastFailure = failure;
-    module.retryPause = std::min(module.retryPause * 2, bus_.RetryMax);
-    if (wasOnline || !module.offlinePublished) {
-        module.offlinePublished = true;
+    if (wasOnline || failure != module.LastFailure)
+        log_.Warning(failure + "; další pokus za " + PauseText(module.RetryPause));
+    module.LastFailure = failure;
+    module.RetryPause = std::min(module.RetryPause * 2, bus_.RetryMax);
+    if (wasOnline || !module.OfflinePublished) {
+        module.OfflinePublished = true;
         PublishModule(module, "online", ModuleOfflinePayload(outcome), Clock::now(), true);
     }
 }
 
 void BusPoller::Failed(Module& module, const Outcome& outcome) {
-    if (++module.failures >= bus_.OfflineAfter) GoOffline(module, outcome, "neodpovídá");
+    if (++module.Failures >= bus_.OfflineAfter) GoOffline(module, outcome, "neodpovídá");
 }
 
 bool BusPoller::PublishDue(Module& module, ValueGroup group, std::size_t value, std::uint8_t code,
                            Clock::time_point now) {
-    const auto every = module.config.Group(group).PublishEvery;
-    if (every.count() > 0 && module.publishedCode[value] == code &&
-        now - module.published[value] < every)
+    const auto every = module.Config.Group(group).PublishEvery;
+    if (every.count() > 0 && module.PublishedCode[value] == code &&
+        now - module.Published[value] < every)
         return false;
-    module.published[value] = now;
-    module.publishedCode[value] = code;
+    module.Published[value] = now;
+    module.PublishedCode[value] = code;
     return true;
 }
 
 void BusPoller::Poll(Module& module, ValueGroup group) {
-    BusModuleLink link(line_, module.config.Address);
-    const GroupPoll& poll = module.config.Group(group);
+    BusModuleLink link(line_, module.Config.Address);
+    const GroupPoll& poll = module.Config.Group(group);
     bool ok = true;
     Outcome failure;
     // A reading published when its topic is due; the topic and the payload
@@ -232,7 +232,7 @@ void BusPoller::Poll(Module& module, ValueGroup group) {
     switch (group) {
         case ValueGroup::Ain: {
             for (const unsigned input : poll.Inputs) {
-                const std::uint8_t range = module.ranges[input];
+                const std::uint8_t range = module.Ranges[input];
                 const auto leaf = [input] { return "ain/" + std::to_string(input); };
                 if (ok) {
                     double value = 0;
@@ -295,7 +295,7 @@ void BusPoller::Poll(Module& module, ValueGroup group) {
         }
     }
     if (ok) {
-        module.failures = 0;
+        module.Failures = 0;
     } else {
         Failed(module, failure);
     }
@@ -310,12 +310,12 @@ void BusPoller::RunCommands() {
             pending = std::move(pending_.front());
             pending_.pop_front();
         }
-        const Command& command = pending.command;
+        const Command& command = pending.Command;
         const auto found = std::find_if(modules_.begin(), modules_.end(), [&](const Module& m) {
-            return m.config.Address == command.Address;
+            return m.Config.Address == command.Address;
         });
         CommandReply reply;
-        if (found == modules_.end() || !found->online || !line_.IsOpen()) {
+        if (found == modules_.end() || !found->Online || !line_.IsOpen()) {
             reply.Id = command.Id;
             reply.What = command.Text();
             reply.Outcome = CommandOutcome::Failed;
@@ -324,12 +324,12 @@ void BusPoller::RunCommands() {
             reply.Time = WallClock::now();
         } else {
             BusModuleLink link(line_, command.Address);
-            reply = ExecuteCommand(link, command, found->outputs);
+            reply = ExecuteCommand(link, command, found->Outputs);
             if (command.Kind == CommandKind::Outputs && reply.Outcome == CommandOutcome::Done)
-                PublishModule(*found, "dout", MaskPayload(Success(), found->outputs), Clock::now(),
+                PublishModule(*found, "dout", MaskPayload(Success(), found->Outputs), Clock::now(),
                               true);
         }
-        if (pending.done) pending.done(reply);
+        if (pending.Done) pending.Done(reply);
     }
 }
 
@@ -357,17 +357,17 @@ void BusPoller::Run() {
         int nextGroup = -1;
         Clock::time_point when = Clock::time_point::max();
         for (Module& module : modules_) {
-            if (!module.online) {
-                if (module.retryAt < when) {
-                    when = module.retryAt;
+            if (!module.Online) {
+                if (module.RetryAt < when) {
+                    when = module.RetryAt;
                     next = &module;
                     nextGroup = -1;
                 }
                 continue;
             }
             for (std::size_t g = 0; g < kValueGroupCount; ++g)
-                if (module.config.Groups[g].Enabled && module.due[g] < when) {
-                    when = module.due[g];
+                if (module.Config.Groups[g].Enabled && module.Due[g] < when) {
+                    when = module.Due[g];
                     next = &module;
                     nextGroup = static_cast<int>(g);
                 }
@@ -384,7 +384,7 @@ void BusPoller::Run() {
             // With every module gone the line itself may be (a converter
             // unplugged and back): it is opened anew.
             const bool anyOnline = std::any_of(modules_.begin(), modules_.end(),
-                                               [](const Module& m) { return m.online; });
+                                               [](const Module& m) { return m.Online; });
             if (!anyOnline && lineUsed_) {
                 line_.Close();
                 lineUsed_ = false;
@@ -396,12 +396,12 @@ void BusPoller::Run() {
             continue;
         }
         Poll(*next, static_cast<ValueGroup>(nextGroup));
-        if (next->online) {
+        if (next->Online) {
             // One period on; periods missed while the bus was busy are
             // skipped, not made up. Back to back (period 0) behind
             // everything else due.
-            auto& due = next->due[static_cast<std::size_t>(nextGroup)];
-            const auto period = next->config.Groups[static_cast<std::size_t>(nextGroup)].Period;
+            auto& due = next->Due[static_cast<std::size_t>(nextGroup)];
+            const auto period = next->Config.Groups[static_cast<std::size_t>(nextGroup)].Period;
             const auto now = Clock::now();
             due += period;
             if (due <= now)

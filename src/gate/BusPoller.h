@@ -65,26 +65,26 @@ public:
 
 private:
     struct Module {
-        ModuleConfig config;
-        bool online = false;
-        bool offlinePublished = false;
-        std::string lastFailure;  // logged once until it changes
-        Clock::time_point retryAt{};
-        std::chrono::milliseconds retryPause{};
-        unsigned failures = 0;
-        std::array<std::uint8_t, kAnalogInputCount> ranges{};
-        std::array<Clock::time_point, kValueGroupCount> due{};
-        ModuleIdentityText identity;
-        std::uint32_t outputs = 0;  // as known: power-on states, then as written
-        std::uint32_t commandable = 0;
+        ModuleConfig Config;
+        bool Online = false;
+        bool OfflinePublished = false;
+        std::string LastFailure;  // logged once until it changes
+        Clock::time_point RetryAt{};
+        std::chrono::milliseconds RetryPause{};
+        unsigned Failures = 0;
+        std::array<std::uint8_t, kAnalogInputCount> Ranges{};
+        std::array<Clock::time_point, kValueGroupCount> Due{};
+        ModuleIdentityText Identity;
+        std::uint32_t Outputs = 0;  // as known: power-on states, then as written
+        std::uint32_t Commandable = 0;
         // Per value topic (AIN0-11, DIN, status, CNT0, CNT1): when a reading
         // was last published and its code.
-        std::array<Clock::time_point, kValueTopicCount> published{};
-        std::array<int, kValueTopicCount> publishedCode{};
+        std::array<Clock::time_point, kValueTopicCount> Published{};
+        std::array<int, kValueTopicCount> PublishedCode{};
     };
     struct Pending {
-        Command command;
-        CommandDone done;
+        zk::gate::Command Command;
+        CommandDone Done;
     };
 
     void Run();

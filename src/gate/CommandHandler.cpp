@@ -36,9 +36,9 @@ std::string ModuleName(const std::string& bus, unsigned address) {
 }
 
 struct Parsed {
-    std::string bus;
-    std::string address;
-    std::string leaf;  // "dout" or "cnt/<n>"
+    std::string Bus;
+    std::string Address;
+    std::string Leaf;  // "dout" or "cnt/<n>"
 };
 
 // <base>/<bus>/<address>/cmd/<leaf>
@@ -53,10 +53,10 @@ std::optional<Parsed> SplitTopic(const Topics& topics, std::string_view topic) {
         rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
         return level;
     };
-    parsed.bus = take();
-    parsed.address = take();
+    parsed.Bus = take();
+    parsed.Address = take();
     if (take() != "cmd") return std::nullopt;
-    parsed.leaf = std::string(rest);
+    parsed.Leaf = std::string(rest);
     return parsed;
 }
 
@@ -85,7 +85,7 @@ CommandCheck CheckCommand(const GatewayConfig& config, const Topics& topics, std
         check.Reason = "téma " + std::string(topic) + " není příkazem této brány";
         return check;
     }
-    check.ReplyTopic = topics.Base() + "/" + parsed->bus + "/" + parsed->address + "/reply";
+    check.ReplyTopic = topics.Base() + "/" + parsed->Bus + "/" + parsed->Address + "/reply";
     const auto refuse = [&check](std::string reason) {
         check.Reason = std::move(reason);
         return check;
@@ -103,18 +103,18 @@ CommandCheck CheckCommand(const GatewayConfig& config, const Topics& topics, std
 
     Command& c = check.Checked;
     c.Id = check.Id;
-    c.Bus = parsed->bus;
+    c.Bus = parsed->Bus;
     const BusConfig* bus = nullptr;
     for (const BusConfig& b : config.Buses)
-        if (b.Id == parsed->bus) bus = &b;
-    if (bus == nullptr) return refuse("sběrnice \"" + parsed->bus + "\" není v konfiguraci");
-    const auto address = PlainNumber(parsed->address, 255);
+        if (b.Id == parsed->Bus) bus = &b;
+    if (bus == nullptr) return refuse("sběrnice \"" + parsed->Bus + "\" není v konfiguraci");
+    const auto address = PlainNumber(parsed->Address, 255);
     bool configured = false;
     if (address)
         for (const ModuleConfig& m : bus->Modules) configured = configured || m.Address == *address;
     if (!configured)
-        return refuse("na sběrnici \"" + parsed->bus + "\" není modul s adresou " +
-                      parsed->address);
+        return refuse("na sběrnici \"" + parsed->Bus + "\" není modul s adresou " +
+                      parsed->Address);
     c.Address = static_cast<std::uint8_t>(*address);
 
     if (payload.size() > kMaxPayload) return refuse("zpráva je delší než 4 kB");
@@ -128,7 +128,7 @@ CommandCheck CheckCommand(const GatewayConfig& config, const Topics& topics, std
         if (entry.Bus == c.Bus && entry.Address == c.Address) allowed = &entry;
     const std::string module = ModuleName(c.Bus, c.Address);
 
-    if (parsed->leaf == "dout") {
+    if (parsed->Leaf == "dout") {
         c.Kind = CommandKind::Outputs;
         for (const auto& [key, value] : json.items())
             if (key != "id" && key != "outputs") return refuse("neznámý klíč \"" + key + "\"");
@@ -151,11 +151,11 @@ CommandCheck CheckCommand(const GatewayConfig& config, const Topics& topics, std
             c.Mask |= 1u << *output;
             if (on) c.States |= 1u << *output;
         }
-    } else if (parsed->leaf.rfind("cnt/", 0) == 0) {
+    } else if (parsed->Leaf.rfind("cnt/", 0) == 0) {
         c.Kind = CommandKind::Counter;
         const auto counter =
-            PlainNumber(std::string_view(parsed->leaf).substr(4), kCounterCount - 1);
-        if (!counter) return refuse("čítač " + parsed->leaf.substr(4) + " neexistuje (0, 1)");
+            PlainNumber(std::string_view(parsed->Leaf).substr(4), kCounterCount - 1);
+        if (!counter) return refuse("čítač " + parsed->Leaf.substr(4) + " neexistuje (0, 1)");
         c.Counter = *counter;
         for (const auto& [key, value] : json.items())
             if (key != "id" && key != "action" && key != "value")
@@ -191,7 +191,7 @@ CommandCheck CheckCommand(const GatewayConfig& config, const Topics& topics, std
             return refuse("CNT" + std::to_string(c.Counter) + " (" + module +
                           ") není na seznamu povolených");
     } else {
-        return refuse("příkaz \"" + parsed->leaf + "\" neexistuje (dout, cnt/0, cnt/1)");
+        return refuse("příkaz \"" + parsed->Leaf + "\" neexistuje (dout, cnt/0, cnt/1)");
     }
     check.Accepted = true;
     return check;

@@ -26,8 +26,8 @@ constexpr std::int64_t kMaxPeriodMs = 24LL * 3600 * 1000;
 
 // The first fault found; thrown inside the loader only.
 struct Fault {
-    int line;
-    std::string reason;
+    int Line;
+    std::string Reason;
 };
 
 int LineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
@@ -494,8 +494,8 @@ bool ParseGatewayConfig(std::string_view text, const std::string& path, GatewayC
         error.Reason = "chyba zápisu TOML: " + std::string(e.description());
         return false;
     } catch (const Fault& fault) {
-        error.Line = fault.line;
-        error.Reason = fault.reason;
+        error.Line = fault.Line;
+        error.Reason = fault.Reason;
         return false;
     }
     config = std::move(read);

@@ -339,7 +339,7 @@ void MqttPublisher::SendWaiting() {
 void MqttPublisher::ConnectionLost() {
     std::vector<Message> unconfirmed;
     for (InFlight& f : inFlight_)
-        if (!f.confirmed) unconfirmed.push_back(std::move(f.message));
+        if (!f.Confirmed) unconfirmed.push_back(std::move(f.Message));
     inFlight_.clear();
     if (!unconfirmed.empty()) buffer_.Return(std::move(unconfirmed));
 }
@@ -375,14 +375,14 @@ void MqttPublisher::OnPublish(struct mosquitto*, void* self, int mid, int reason
     auto& p = *static_cast<MqttPublisher*>(self);
     if (mid == p.goodbyeMid_) p.goodbyeAcked_ = true;
     for (InFlight& f : p.inFlight_) {
-        if (f.mid != mid || f.confirmed) continue;
-        f.confirmed = true;
+        if (f.Mid != mid || f.Confirmed) continue;
+        f.Confirmed = true;
         if (reason >= 0x80)
-            p.log_.Warning("broker nepřijal zprávu pro " + f.message.Topic + ": " +
+            p.log_.Warning("broker nepřijal zprávu pro " + f.Message.Topic + ": " +
                            mosquitto_reason_string(reason));
         break;
     }
-    while (!p.inFlight_.empty() && p.inFlight_.front().confirmed) {
+    while (!p.inFlight_.empty() && p.inFlight_.front().Confirmed) {
         p.inFlight_.pop_front();
         ++p.confirmed_;
     }

@@ -53,9 +53,9 @@ public:
 
 private:
     struct InFlight {
-        int mid;
-        bool confirmed;
-        Message message;
+        int Mid;
+        bool Confirmed;
+        zk::gate::Message Message;
     };
 
     void Run();

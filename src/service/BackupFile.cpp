@@ -96,7 +96,7 @@ Json CalibrationJson(unsigned input, unsigned range, const CalibrationBytes& byt
 
 // A refusal while reading a file: the message says what is wrong.
 struct Damaged {
-    std::string message;
+    std::string Message;
 };
 
 [[noreturn]] void Fail(const std::string& what) {
@@ -298,7 +298,7 @@ LoadedBackup SnapshotFromJson(std::string_view text) {
         CheckNamed(root, snapshot);
         loaded.Snapshot = snapshot;
     } catch (const Damaged& damaged) {
-        loaded.Error = damaged.message;
+        loaded.Error = damaged.Message;
     } catch (const nlohmann::json::exception&) {
         loaded.Error = "Záloha je poškozena: položky nemají očekávaný tvar.";
     }

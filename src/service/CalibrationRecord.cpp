@@ -43,14 +43,14 @@ std::optional<int> Digits(std::string_view text, std::size_t least, std::size_t 
 std::optional<RangeSpan> SpanOfRange(unsigned rangeCode) {
     const RangeFacts* range = RangeFactsOf(rangeCode);
     if (range == nullptr) return std::nullopt;
-    return RangeSpan{range->bipolar ? -range->fullScale : 0.0, range->fullScale};
+    return RangeSpan{range->Bipolar ? -range->FullScale : 0.0, range->FullScale};
 }
 
 unsigned RangeDecimals(unsigned rangeCode) {
     const RangeFacts* range = RangeFactsOf(rangeCode);
     if (range == nullptr) return 3;
-    const unsigned places = range->exponentCode & 0x7Fu;
-    return range->current ? places - 3 : places;
+    const unsigned places = range->ExponentCode & 0x7Fu;
+    return range->Current ? places - 3 : places;
 }
 
 double DefaultTolerancePercent(unsigned rangeCode) {

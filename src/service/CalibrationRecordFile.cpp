@@ -82,7 +82,7 @@ Json PhaseJson(const std::vector<PointReading>& points) {
 
 // A refusal while reading a record: the message says what is wrong.
 struct Damaged {
-    std::string message;
+    std::string Message;
 };
 
 [[noreturn]] void Fail(const std::string& what) {
@@ -271,7 +271,7 @@ std::string RecordToJson(const CalibrationRecord& r) {
                       {"serialNumber", r.Module.SerialNumber}};
     root["input"] = "AIN" + std::to_string(r.Input);
     root["range"] = {{"code", r.RangeCode},
-                     {"text", facts != nullptr ? std::string(facts->text) : std::string()},
+                     {"text", facts != nullptr ? std::string(facts->Text) : std::string()},
                      {"unit", RangeUnit(r.RangeCode)},
                      {"low", span.Low},
                      {"high", span.High},
@@ -339,7 +339,7 @@ LoadedRecord RecordFromJson(std::string_view text) {
             loaded.Error = "Kontrolní součet SHA-256 nesouhlasí: protokol byl po uložení změněn.";
     } catch (const Damaged& damaged) {
         loaded.Record.reset();
-        loaded.Error = damaged.message;
+        loaded.Error = damaged.Message;
     } catch (const nlohmann::json::exception&) {
         loaded.Record.reset();
         loaded.Error = "Protokol je poškozen: položky nemají očekávaný tvar.";

@@ -145,7 +145,7 @@ ServiceResult CalibrationSession::Begin(const RecordSetup& setup) {
     if (!RangeFitsInput(setup.Module.Identification, setup.Input,
                         static_cast<std::uint8_t>(setup.RangeCode)))
         return {ServiceError::WrongModel, 0, 0,
-                "rozsah " + std::string(RangeFactsOf(setup.RangeCode)->text) +
+                "rozsah " + std::string(RangeFactsOf(setup.RangeCode)->Text) +
                     " nepatří ke vstupu AIN" + std::to_string(setup.Input) + " modulu " +
                     setup.Module.Model};
 

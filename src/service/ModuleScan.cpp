@@ -207,7 +207,7 @@ private:
                         plan_.AddressCount() * plan_.Passes[p].SilentProbe;
         }
         for (std::size_t r = retried_; r < retries_.size(); ++r)
-            left += plan_.Passes[retries_[r].pass].SilentProbe;
+            left += plan_.Passes[retries_[r].Pass].SilentProbe;
         return std::chrono::ceil<milliseconds>(left);
     }
 
@@ -218,19 +218,19 @@ private:
     void Retry() {
         for (retried_ = 0; retried_ < retries_.size() && Going();) {
             const Pending pending = retries_[retried_];
-            if (!Use(pending.pass)) break;
-            const std::uint8_t address = outcome_.Rows[pending.row].Address;
+            if (!Use(pending.Pass)) break;
+            const std::uint8_t address = outcome_.Rows[pending.Row].Address;
             const Probe probe = Ask(line_.LinkTo(address), observer_);
             ++retried_;
             ++done_;
-            Record(pending.pass, address, probe, pending.row);
+            Record(pending.Pass, address, probe, pending.Row);
             Report(plan_.Passes.size());
         }
     }
 
     struct Pending {
-        std::size_t row;
-        std::size_t pass;
+        std::size_t Row;
+        std::size_t Pass;
     };
 
     ScanLine& line_;

@@ -16,9 +16,9 @@ bool IsCalibrationCell(std::uint16_t address) {
 }
 
 struct CalibrationPlace {
-    unsigned input;
-    unsigned range;
-    unsigned byte;
+    unsigned Input;
+    unsigned Range;
+    unsigned Byte;
 };
 
 CalibrationPlace PlaceOf(std::uint16_t address) {
@@ -68,7 +68,7 @@ bool IsAddressOrSpeedCell(std::uint16_t address) {
 std::uint8_t CellOf(const ModuleSnapshot& snapshot, std::uint16_t address) {
     if (IsCalibrationCell(address)) {
         const CalibrationPlace place = PlaceOf(address);
-        return snapshot.Calibration[place.input][place.range][place.byte];
+        return snapshot.Calibration[place.Input][place.Range][place.Byte];
     }
     ModuleConfigImage image = snapshot.Config;
     const std::uint8_t* element = ImageElement(image, address);
@@ -78,22 +78,22 @@ std::uint8_t CellOf(const ModuleSnapshot& snapshot, std::uint16_t address) {
 void SetCell(ModuleSnapshot& snapshot, std::uint16_t address, std::uint8_t value) {
     if (IsCalibrationCell(address)) {
         const CalibrationPlace place = PlaceOf(address);
-        snapshot.Calibration[place.input][place.range][place.byte] = value;
+        snapshot.Calibration[place.Input][place.Range][place.Byte] = value;
         return;
     }
     if (std::uint8_t* element = ImageElement(snapshot.Config, address)) *element = value;
 }
 
 std::string RangeText(unsigned rangeCode) {
-    if (const RangeFacts* facts = RangeFactsOf(rangeCode)) return std::string(facts->text);
+    if (const RangeFacts* facts = RangeFactsOf(rangeCode)) return std::string(facts->Text);
     return "kód " + std::to_string(rangeCode);
 }
 
 std::string CellName(std::uint16_t address) {
     if (IsCalibrationCell(address)) {
         const CalibrationPlace place = PlaceOf(address);
-        return "kalibrace AIN" + std::to_string(place.input) + " " + RangeText(place.range) +
-               ", bajt " + std::to_string(place.byte);
+        return "kalibrace AIN" + std::to_string(place.Input) + " " + RangeText(place.Range) +
+               ", bajt " + std::to_string(place.Byte);
     }
     if (address == cfgModuleAddress) return "adresa modulu";
     if (address == cfgBaudCode) return "rychlost";

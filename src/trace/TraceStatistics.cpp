@@ -54,11 +54,11 @@ StatisticsTable TraceStatistics::Recent(std::uint64_t nowUs, std::uint64_t windo
         // Samples come in order of recording, close to order of receipt: scan
         // from the newest back.
         for (auto it = samples.rbegin(); it != samples.rend(); ++it) {
-            if (it->receiveUs < from) continue;
-            if (it->receiveUs > nowUs) continue;
+            if (it->ReceiveUs < from) continue;
+            if (it->ReceiveUs > nowUs) continue;
             ++stats.Count;
-            if (it->status != 0) ++stats.FailuresByCode[it->status];
-            times.push_back(it->roundTripUs);
+            if (it->Status != 0) ++stats.FailuresByCode[it->Status];
+            times.push_back(it->RoundTripUs);
         }
         if (stats.Count == 0) continue;
         stats.RoundTrip = Summarize(times);
@@ -71,7 +71,7 @@ std::vector<std::uint64_t> TraceStatistics::RoundTrips() const {
     std::vector<std::uint64_t> all;
     all.reserve(exchanges_);
     for (const auto& [key, samples] : samples_)
-        for (const Sample& s : samples) all.push_back(s.roundTripUs);
+        for (const Sample& s : samples) all.push_back(s.RoundTripUs);
     return all;
 }
 

@@ -58,9 +58,9 @@ public:
 
 private:
     struct Sample {
-        std::uint64_t receiveUs;
-        std::uint64_t roundTripUs;
-        std::uint32_t status;
+        std::uint64_t ReceiveUs;
+        std::uint64_t RoundTripUs;
+        std::uint32_t Status;
     };
     std::map<ExchangeKey, std::vector<Sample>> samples_;
     std::uint64_t latestUs_ = 0;

@@ -11,9 +11,9 @@ namespace zk {
 namespace {
 
 struct Group {
-    std::string_view prefix;
-    ChannelKind kind;
-    unsigned count;
+    std::string_view Prefix;
+    ChannelKind Kind;
+    unsigned Count;
 };
 
 constexpr std::array<Group, 4> kGroups{{{"ain", ChannelKind::Analog, kAnalogInputCount},
@@ -51,8 +51,8 @@ std::string ChannelName(ChannelId channel) {
 std::vector<ChannelId> AllChannels() {
     std::vector<ChannelId> all;
     for (const Group& group : kGroups)
-        for (unsigned i = 0; i < group.count; ++i)
-            all.push_back({group.kind, static_cast<std::uint8_t>(i)});
+        for (unsigned i = 0; i < group.Count; ++i)
+            all.push_back({group.Kind, static_cast<std::uint8_t>(i)});
     return all;
 }
 
@@ -66,22 +66,22 @@ std::optional<std::vector<ChannelId>> ParseChannelList(std::string_view text) {
         std::transform(item.begin(), item.end(), item.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         const auto group = std::find_if(kGroups.begin(), kGroups.end(), [&](const Group& g) {
-            return item.rfind(g.prefix, 0) == 0;
+            return item.rfind(g.Prefix, 0) == 0;
         });
         if (group == kGroups.end()) return std::nullopt;
-        const std::string_view numbers = std::string_view(item).substr(group->prefix.size());
-        unsigned first = 0, last = group->count - 1;
+        const std::string_view numbers = std::string_view(item).substr(group->Prefix.size());
+        unsigned first = 0, last = group->Count - 1;
         if (!numbers.empty()) {
             const std::size_t dash = numbers.find('-');
             const auto from = NumberOf(numbers.substr(0, dash));
             const auto to =
                 dash == std::string_view::npos ? from : NumberOf(numbers.substr(dash + 1));
-            if (!from || !to || *from > *to || *to >= group->count) return std::nullopt;
+            if (!from || !to || *from > *to || *to >= group->Count) return std::nullopt;
             first = *from;
             last = *to;
         }
         for (unsigned i = first; i <= last; ++i)
-            chosen.push_back({group->kind, static_cast<std::uint8_t>(i)});
+            chosen.push_back({group->Kind, static_cast<std::uint8_t>(i)});
     }
     if (chosen.empty()) return std::nullopt;
     std::vector<ChannelId> ordered;

@@ -11,7 +11,7 @@ AnalogLiveWindowLogic::AnalogLiveWindowLogic(WindowHost& host, TData* data)
     for (unsigned n = 0; n < kAnalogInputCount; ++n) {
         const AinPair pair = AinPairOfRow(n);
         state_.InputCaptions[n] = "AIN" + std::to_string(n);
-        state_.PairCaptions[n] = std::to_string(pair.first) + "-" + std::to_string(pair.second);
+        state_.PairCaptions[n] = std::to_string(pair.First) + "-" + std::to_string(pair.Second);
     }
 }
 
@@ -81,7 +81,7 @@ void AnalogLiveWindowLogic::ShowValues(const Readings& readings,
     const std::string separator = host_.DecimalSeparator();
     for (unsigned n = 0; n < kAnalogInputCount; ++n)
         fields[n] =
-            FormatAinValue(readings[n].value, readings[n].decimals, inputUnits_[n], separator);
+            FormatAinValue(readings[n].Value, readings[n].Decimals, inputUnits_[n], separator);
 }
 
 }  // namespace zk

@@ -45,8 +45,8 @@ public:
 
 private:
     struct Reading {
-        float value = 0;
-        unsigned decimals = 0;
+        float Value = 0;
+        unsigned Decimals = 0;
     };
     using Readings = std::array<Reading, kAnalogInputCount>;
 

@@ -43,7 +43,7 @@ constexpr double kMaxSpanCurrent = 25.0;
 std::string RangeLabel(unsigned rangeCode) {
     const RangeFacts* range = RangeFactsOf(rangeCode);
     if (range == nullptr) return " (\?\?\?)   ";
-    return " (" + std::string(range->text) + ") ";
+    return " (" + std::string(range->Text) + ") ";
 }
 
 }  // namespace

@@ -87,15 +87,15 @@ std::string MainWindowLogic::CallerName(MenuWindow window) {
         return caption;
     };
     for (const MenuEntry& e : MenuEntries())
-        if (e.window == window)
-            return e.menu != nullptr ? plain(e.menu->Caption) + " / " + plain(e.item->Caption)
-                                     : plain(e.item->Caption);
+        if (e.Window == window)
+            return e.Menu != nullptr ? plain(e.Menu->Caption) + " / " + plain(e.Item->Caption)
+                                     : plain(e.Item->Caption);
     return {};
 }
 
 void MainWindowLogic::FormCreate() {
     HandlerGuard guard(*this);
-    for (const MenuEntry& e : MenuEntries()) e.item->Enabled = mainHost_.WindowAvailable(e.window);
+    for (const MenuEntry& e : MenuEntries()) e.Item->Enabled = mainHost_.WindowAvailable(e.Window);
 
     data_ = makeData_();
     if (!data_) {

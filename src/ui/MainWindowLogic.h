@@ -83,9 +83,9 @@ public:
 
 private:
     struct MenuEntry {
-        MenuItemState* item;
-        MenuItemState* menu;  // null for an item of the menu bar
-        MenuWindow window;
+        MenuItemState* Item;
+        MenuItemState* Menu;  // null for an item of the menu bar
+        MenuWindow Window;
     };
     std::vector<MenuEntry> MenuEntries();
     // "Okamžité hodnoty / Analogové vstupy": whose exchanges they are.

@@ -21,8 +21,8 @@ constexpr std::int64_t kSecondNs = 1'000'000'000;
 constexpr std::int64_t kShortestSpanNs = kSecondNs / 10;
 
 struct PeriodChoice {
-    const char* text;
-    unsigned ms;  // 0: as fast as the line allows
+    const char* Text;
+    unsigned Ms;  // 0: as fast as the line allows
 };
 constexpr PeriodChoice kPeriods[] = {{"50 ms", 50},   {"100 ms", 100}, {"200 ms", 200},
                                      {"500 ms", 500}, {"1 s", 1000},   {"2 s", 2000},
@@ -79,7 +79,7 @@ TrendWindowLogic::TrendWindowLogic(WindowHost& host, TrendWindowHost& trendHost,
         state_.ListBox1Items.push_back(ChannelName(channel));
         state_.ListBox1Checked.push_back(channel.Kind == ChannelKind::Analog);
     }
-    for (const PeriodChoice& period : kPeriods) state_.ComboBox1Items.emplace_back(period.text);
+    for (const PeriodChoice& period : kPeriods) state_.ComboBox1Items.emplace_back(period.Text);
     state_.LogText = "Záznam do souboru neběží.";
 }
 
@@ -157,8 +157,8 @@ void TrendWindowLogic::StartSampling(const TData& data) {
     settings.Ranges = ranges_;
     const PeriodChoice& period =
         kPeriods[std::clamp(state_.ComboBox1Index, 0, int(std::size(kPeriods)) - 1)];
-    settings.Fastest = period.ms == 0;
-    settings.Period = std::chrono::milliseconds(period.ms == 0 ? 100 : period.ms);
+    settings.Fastest = period.Ms == 0;
+    settings.Period = std::chrono::milliseconds(period.Ms == 0 ? 100 : period.Ms);
     link_ = std::make_unique<LineModuleLink>(CopyOfConnection(data), data.ModuleAddress);
     sampler_ = std::make_unique<TrendSampler>(*link_, settings,
                                               std::vector<SampleSink*>{&queue_, &logSocket_});

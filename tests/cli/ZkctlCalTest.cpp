@@ -25,8 +25,8 @@ constexpr unsigned kInput = 2;  // a voltage input of the ZK-4411 at address 1
 class Rig : public std::streambuf {
 public:
     struct Step {
-        std::optional<double> signal;
-        std::string line;
+        std::optional<double> Signal;
+        std::string Line;
     };
     Rig(zksim::Simulator& sim, std::deque<Step> steps, unsigned input = kInput)
         : sim_(sim), steps_(std::move(steps)), input_(input) {}
@@ -38,9 +38,9 @@ protected:
         if (steps_.empty()) return traits_type::eof();
         const Step step = steps_.front();
         steps_.pop_front();
-        if (step.signal)
-            sim_.SetAnalogSignal(1, input_, {zksim::SignalShape::Constant, *step.signal});
-        current_ = step.line + "\n";
+        if (step.Signal)
+            sim_.SetAnalogSignal(1, input_, {zksim::SignalShape::Constant, *step.Signal});
+        current_ = step.Line + "\n";
         setg(current_.data(), current_.data(), current_.data() + current_.size());
         return traits_type::to_int_type(*gptr());
     }
@@ -115,19 +115,19 @@ TEST_F(ZkctlCal, AsFoundFailsByTheSkewTheAdjustmentCorrectsItAndTheRecordHoldsBo
     Rig rig(Sim(), FullRecord());
     std::istream in(&rig);
     const Outcome recorded = Run(Record({"--ref-due", "2099-12-31"}), in);
-    ASSERT_EQ(recorded.code, 0) << recorded.err << recorded.out;
+    ASSERT_EQ(recorded.Code, 0) << recorded.Err << recorded.Out;
     EXPECT_EQ(rig.Left(), 0u);
-    EXPECT_NE(recorded.out.find("Stav před seřízením: nevyhovuje"), std::string::npos)
-        << recorded.out;
-    EXPECT_NE(recorded.out.find("Vstup zkalibrován."), std::string::npos);
-    EXPECT_NE(recorded.out.find("Stav po seřízení: vyhovuje"), std::string::npos);
-    EXPECT_NE(recorded.out.find("Výsledek: VYHOVUJE"), std::string::npos);
-    EXPECT_EQ(recorded.err.find("varování"), std::string::npos);
+    EXPECT_NE(recorded.Out.find("Stav před seřízením: nevyhovuje"), std::string::npos)
+        << recorded.Out;
+    EXPECT_NE(recorded.Out.find("Vstup zkalibrován."), std::string::npos);
+    EXPECT_NE(recorded.Out.find("Stav po seřízení: vyhovuje"), std::string::npos);
+    EXPECT_NE(recorded.Out.find("Výsledek: VYHOVUJE"), std::string::npos);
+    EXPECT_EQ(recorded.Err.find("varování"), std::string::npos);
 
     const std::vector<std::string> files = RecordFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(std::filesystem::path(files[0]).parent_path(), Records() + "/ZK-4411-adresa-1");
-    EXPECT_NE(recorded.out.find("Protokol uložen do " + files[0]), std::string::npos);
+    EXPECT_NE(recorded.Out.find("Protokol uložen do " + files[0]), std::string::npos);
     const zk::LoadedRecord loaded = zk::LoadRecordFile(files[0]);
     ASSERT_TRUE(loaded.Valid()) << loaded.Error;
     const zk::CalibrationRecord& record = *loaded.Record;
@@ -142,13 +142,13 @@ TEST_F(ZkctlCal, AsFoundFailsByTheSkewTheAdjustmentCorrectsItAndTheRecordHoldsBo
               (zk::CalibrationBytes{0x0F, 0x00, 0xD8, 0x27, 0x10, 0x27, 0x83}));
 
     const Outcome verified = Run({"cal", "verify", files[0]});
-    EXPECT_EQ(verified.code, 0) << verified.err;
-    EXPECT_NE(verified.out.find("neporušený, SHA-256 " + loaded.Hash), std::string::npos);
+    EXPECT_EQ(verified.Code, 0) << verified.Err;
+    EXPECT_NE(verified.Out.find("neporušený, SHA-256 " + loaded.Hash), std::string::npos);
 
     const Outcome reported = Run({"cal", "report", files[0]});
-    ASSERT_EQ(reported.code, 0) << reported.err;
+    ASSERT_EQ(reported.Code, 0) << reported.Err;
     const std::string pdf = zk::SiblingPath(files[0], ".pdf");
-    EXPECT_NE(reported.out.find("Protokol PDF uložen do " + pdf), std::string::npos);
+    EXPECT_NE(reported.Out.find("Protokol PDF uložen do " + pdf), std::string::npos);
     if (zktest::PdfTextAvailable()) {
         const std::optional<std::string> text = zktest::PdfText(pdf);
         ASSERT_TRUE(text) << pdf;
@@ -160,23 +160,23 @@ TEST_F(ZkctlCal, AsFoundFailsByTheSkewTheAdjustmentCorrectsItAndTheRecordHoldsBo
     }
     // Never over a file without --force.
     const Outcome again = Run({"cal", "report", files[0]});
-    EXPECT_EQ(again.code, 7);
-    EXPECT_NE(again.err.find("už existuje"), std::string::npos);
-    EXPECT_EQ(Run({"cal", "report", files[0], "--force"}).code, 0);
+    EXPECT_EQ(again.Code, 7);
+    EXPECT_NE(again.Err.find("už existuje"), std::string::npos);
+    EXPECT_EQ(Run({"cal", "report", files[0], "--force"}).Code, 0);
 
     // History: the drift table of the module's records.
     const Outcome history = Run({"cal", "history", "--records", Records()});
-    EXPECT_EQ(history.code, 0) << history.err;
-    EXPECT_NE(history.out.find("AIN2, +/- 10V ss"), std::string::npos) << history.out;
-    EXPECT_NE(history.out.find("Nyní před seřízením [V]"), std::string::npos) << history.out;
-    EXPECT_NE(history.out.find("-0.2150 !"), std::string::npos) << history.out;
+    EXPECT_EQ(history.Code, 0) << history.Err;
+    EXPECT_NE(history.Out.find("AIN2, +/- 10V ss"), std::string::npos) << history.Out;
+    EXPECT_NE(history.Out.find("Nyní před seřízením [V]"), std::string::npos) << history.Out;
+    EXPECT_NE(history.Out.find("-0.2150 !"), std::string::npos) << history.Out;
 }
 
 TEST_F(ZkctlCal, AnEditedRecordFailsItsCheckAndGetsNoCertificate) {
     ASSERT_TRUE(Sim().SetInputSkew(1, kInput, {1.0, 0}));
     Rig rig(Sim(), {{0.0, ""}});
     std::istream in(&rig);
-    ASSERT_EQ(Run(Record({"--ref-due", "2099-12-31", "--points", "50", "--skip-adjust"}), in).code,
+    ASSERT_EQ(Run(Record({"--ref-due", "2099-12-31", "--points", "50", "--skip-adjust"}), in).Code,
               0);
     const std::vector<std::string> files = RecordFiles();
     ASSERT_EQ(files.size(), 1u);
@@ -193,16 +193,16 @@ TEST_F(ZkctlCal, AnEditedRecordFailsItsCheckAndGetsNoCertificate) {
     std::ofstream(files[0], std::ios::trunc) << text;
 
     const Outcome verified = Run({"cal", "verify", files[0]});
-    EXPECT_EQ(verified.code, 7);
-    EXPECT_NE(verified.err.find("SHA-256 nesouhlasí: protokol byl po uložení změněn"),
+    EXPECT_EQ(verified.Code, 7);
+    EXPECT_NE(verified.Err.find("SHA-256 nesouhlasí: protokol byl po uložení změněn"),
               std::string::npos)
-        << verified.err;
+        << verified.Err;
     const Outcome reported = Run({"cal", "report", files[0]});
-    EXPECT_EQ(reported.code, 7);
+    EXPECT_EQ(reported.Code, 7);
     EXPECT_FALSE(std::filesystem::exists(zk::SiblingPath(files[0], ".pdf")));
     const Outcome history = Run({"cal", "history", std::filesystem::path(files[0]).parent_path()});
-    EXPECT_EQ(history.code, 7);
-    EXPECT_NE(history.err.find("vynechán"), std::string::npos);
+    EXPECT_EQ(history.Code, 7);
+    EXPECT_NE(history.Err.find("vynechán"), std::string::npos);
 }
 
 TEST_F(ZkctlCal, AReferencePastItsDueDateIsWarnedOfInTheRecordAndTheCertificate) {
@@ -211,10 +211,10 @@ TEST_F(ZkctlCal, AReferencePastItsDueDateIsWarnedOfInTheRecordAndTheCertificate)
     std::istream in(&rig);
     const Outcome recorded =
         Run(Record({"--ref-due", "31.1.2020", "--points", "50", "--skip-adjust"}), in);
-    ASSERT_EQ(recorded.code, 0) << recorded.err;
-    EXPECT_NE(recorded.err.find("zkctl: varování: platnost kalibrace etalonu skončila 31.1.2020"),
+    ASSERT_EQ(recorded.Code, 0) << recorded.Err;
+    EXPECT_NE(recorded.Err.find("zkctl: varování: platnost kalibrace etalonu skončila 31.1.2020"),
               std::string::npos)
-        << recorded.err;
+        << recorded.Err;
     const std::vector<std::string> files = RecordFiles();
     ASSERT_EQ(files.size(), 1u);
     const zk::LoadedRecord loaded = zk::LoadRecordFile(files[0]);
@@ -223,7 +223,7 @@ TEST_F(ZkctlCal, AReferencePastItsDueDateIsWarnedOfInTheRecordAndTheCertificate)
     EXPECT_EQ(loaded.Record->Reference.CertificateDue, "2020-01-31");
     EXPECT_FALSE(loaded.Record->Adjustment.Performed);
 
-    ASSERT_EQ(Run({"cal", "report", files[0]}).code, 0);
+    ASSERT_EQ(Run({"cal", "report", files[0]}).Code, 0);
     if (zktest::PdfTextAvailable()) {
         const std::optional<std::string> text = zktest::PdfText(zk::SiblingPath(files[0], ".pdf"));
         ASSERT_TRUE(text);
@@ -238,7 +238,7 @@ TEST_F(ZkctlCal, ValuesFromAFileForARigThatSetsThemItself) {
     std::ofstream(Path("hodnoty.txt")) << "0.002\n";
     const Outcome recorded = Run(Record({"--ref-due", "2099-12-31", "--points", "50",
                                          "--skip-adjust", "--values", Path("hodnoty.txt")}));
-    ASSERT_EQ(recorded.code, 0) << recorded.err;
+    ASSERT_EQ(recorded.Code, 0) << recorded.Err;
     const std::vector<std::string> files = RecordFiles();
     ASSERT_EQ(files.size(), 1u);
     const zk::LoadedRecord loaded = zk::LoadRecordFile(files[0]);
@@ -250,9 +250,9 @@ TEST_F(ZkctlCal, ValuesFromAFileForARigThatSetsThemItself) {
     std::filesystem::remove_all(Records());
     const Outcome shortFile = Run(
         Record({"--ref-due", "2099-12-31", "--points", "0;50", "--values", Path("hodnoty.txt")}));
-    EXPECT_EQ(shortFile.code, 7);
-    EXPECT_NE(shortFile.err.find("skončil dříve, než byl protokol úplný"), std::string::npos)
-        << shortFile.err;
+    EXPECT_EQ(shortFile.Code, 7);
+    EXPECT_NE(shortFile.Err.find("skončil dříve, než byl protokol úplný"), std::string::npos)
+        << shortFile.Err;
     EXPECT_TRUE(RecordFiles().empty());
 }
 
@@ -264,9 +264,9 @@ TEST_F(ZkctlCal, ANoisyInputTimesOut) {
     const Outcome recorded =
         Run(Record({"--ref-due", "2099-12-31", "--points", "75", "--values", Path("hodnoty.txt")},
                    "0.3", "5"));
-    EXPECT_EQ(recorded.code, 9);
-    EXPECT_NE(recorded.err.find("Hodnota se neustálila do 0.3 s"), std::string::npos)
-        << recorded.err;
+    EXPECT_EQ(recorded.Code, 9);
+    EXPECT_NE(recorded.Err.find("Hodnota se neustálila do 0.3 s"), std::string::npos)
+        << recorded.Err;
     EXPECT_TRUE(RecordFiles().empty());
 }
 
@@ -274,9 +274,9 @@ TEST_F(ZkctlCal, TheToleranceAndGuardBandDecideAsTyped) {
     // 0 V applied at 50 %, read 15 mV high: 0.075 % of the 20 V span. A
     // passing input is left unadjusted; a failing one is adjusted and passes.
     struct Case {
-        std::vector<std::string> options;
-        int code;
-        const char* said;  // on standard output, or for a refusal on standard error
+        std::vector<std::string> Options;
+        int Code;
+        const char* Said;  // on standard output, or for a refusal on standard error
     };
     const Case cases[] = {
         {{}, 0, "Stav před seřízením: vyhovuje"},
@@ -290,19 +290,19 @@ TEST_F(ZkctlCal, TheToleranceAndGuardBandDecideAsTyped) {
     // Each case on an input of its own, as an adjustment stays in the module.
     unsigned input = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.options));
+        SCOPED_TRACE(testing::PrintToString(c.Options));
         ASSERT_TRUE(Sim().SetInputSkew(1, input, {1.0, 15}));
         Rig rig(Sim(), {{0.0, ""}, {0.0, ""}, {9.0, "9"}, {0.0, ""}}, input);
         std::istream in(&rig);
         std::vector<std::string> options{"--ref-due", "2099-12-31", "--points", "50",
                                          "--skip-adjust"};
-        options.insert(options.end(), c.options.begin(), c.options.end());
+        options.insert(options.end(), c.Options.begin(), c.Options.end());
         std::vector<std::string> arguments = Record(options);
         arguments[2] = "AIN" + std::to_string(input++);
         const Outcome recorded = Run(arguments, in);
-        EXPECT_EQ(recorded.code, c.code) << recorded.err;
-        const std::string& said = c.code == 2 ? recorded.err : recorded.out;
-        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(recorded.Code, c.Code) << recorded.Err;
+        const std::string& said = c.Code == 2 ? recorded.Err : recorded.Out;
+        EXPECT_NE(said.find(c.Said), std::string::npos) << said;
     }
 }
 
@@ -313,27 +313,27 @@ TEST_F(ZkctlCal, AnInputOutOfToleranceAsLeftIsSavedAndSaidSo) {
     Rig rig(Sim(), FullRecord(9.0, "9.5"));
     std::istream in(&rig);
     const Outcome recorded = Run(Record({"--ref-due", "2099-12-31"}), in);
-    EXPECT_EQ(recorded.code, 8) << recorded.err;
-    EXPECT_NE(recorded.out.find("Výsledek: NEVYHOVUJE"), std::string::npos);
-    EXPECT_NE(recorded.err.find("nevyhovuje toleranci; protokol je uložen"), std::string::npos);
+    EXPECT_EQ(recorded.Code, 8) << recorded.Err;
+    EXPECT_NE(recorded.Out.find("Výsledek: NEVYHOVUJE"), std::string::npos);
+    EXPECT_NE(recorded.Err.find("nevyhovuje toleranci; protokol je uložen"), std::string::npos);
     EXPECT_EQ(RecordFiles().size(), 1u);
 }
 
 TEST_F(ZkctlCal, ARecordNamesItsTechnicianAndReference) {
     const Outcome refused = Run({"cal", "record", "AIN2", "+/- 10V ss", "--records", Records()});
-    EXPECT_EQ(refused.code, 2);
-    EXPECT_NE(refused.err.find("chybí jméno technika, výrobní číslo etalonu, číslo kalibračního "
+    EXPECT_EQ(refused.Code, 2);
+    EXPECT_NE(refused.Err.find("chybí jméno technika, výrobní číslo etalonu, číslo kalibračního "
                                "listu etalonu, platnost kalibrace etalonu"),
               std::string::npos)
-        << refused.err;
+        << refused.Err;
     const Outcome badDate = Run(Record({"--ref-due", "31.2.2026"}));
-    EXPECT_EQ(badDate.code, 2);
-    EXPECT_NE(badDate.err.find("není datum"), std::string::npos);
+    EXPECT_EQ(badDate.Code, 2);
+    EXPECT_NE(badDate.Err.find("není datum"), std::string::npos);
     const Outcome otherKind =
         Run({"cal", "record", "AIN8", "+/- 10V ss", "--technician", "J", "--ref-serial", "1",
              "--ref-certificate", "2", "--ref-due", "2099-01-01", "--records", Records()});
-    EXPECT_EQ(otherKind.code, 5);
-    EXPECT_NE(otherKind.err.find("nepatří ke vstupu AIN8"), std::string::npos) << otherKind.err;
+    EXPECT_EQ(otherKind.Code, 5);
+    EXPECT_NE(otherKind.Err.find("nepatří ke vstupu AIN8"), std::string::npos) << otherKind.Err;
 }
 
 TEST_F(ZkctlCal, TheReferenceComesFromTheSettingsFile) {
@@ -347,7 +347,7 @@ TEST_F(ZkctlCal, TheReferenceComesFromTheSettingsFile) {
     const Outcome recorded = Run({"cal", "record", "AIN2", "+/- 10V ss", "--points", "50",
                                   "--skip-adjust", "--values", Path("hodnoty.txt"), "--records",
                                   Records(), "--readings", "2", "--reading-interval", "5"});
-    ASSERT_EQ(recorded.code, 0) << recorded.err;
+    ASSERT_EQ(recorded.Code, 0) << recorded.Err;
     const zk::LoadedRecord loaded = zk::LoadRecordFile(RecordFiles().at(0));
     ASSERT_TRUE(loaded.Valid());
     EXPECT_EQ(loaded.Record->Technician, "Petr Král");

@@ -19,18 +19,18 @@
 namespace zktest {
 
 struct Outcome {
-    int code;
-    std::string out;
-    std::string err;
+    int Code;
+    std::string Out;
+    std::string Err;
 };
 
 class Zkctl : public ::testing::Test {
 protected:
     void SetUp() override {
         zksim::SimulatorOptions options;
-        options.modules = Modules();
-        options.cards = false;
-        options.udpHost6.clear();
+        options.Modules = Modules();
+        options.Cards = false;
+        options.UdpHost6.clear();
         simulator_.emplace(options);
         ASSERT_TRUE(simulator_->Running()) << simulator_->StartError();
     }
@@ -44,7 +44,7 @@ protected:
     std::string Path(const std::string& name) const { return folder.Path() + "/" + name; }
     void FaultAt(zksim::Fault fault, std::uint64_t exchange) {
         zksim::FaultPlan plan;
-        plan.rules.push_back({fault, 0.0, exchange, 0});
+        plan.Rules.push_back({fault, 0.0, exchange, 0});
         Sim().SetFaults(plan);
     }
 

@@ -38,7 +38,7 @@ TEST_F(ZkctlLog, WritesEverySampleUntilTheDuration) {
     const std::string file = Path("prubeh.csv");
     const Outcome r = Run({"-a", "1", "log", "ain0,ain6,din0,cnt1,st4", "-o", file, "--period",
                            "50", "--duration", "1"});
-    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.Code, 0) << r.Err;
     const std::vector<std::string> lines = LinesOf(file);
     ASSERT_GE(lines.size(), 8u);
     EXPECT_EQ(lines[1], "# modul;ZK-4411;verze;1.03;identifikace;ZK-4411  v.1.03");
@@ -52,19 +52,19 @@ TEST_F(ZkctlLog, WritesEverySampleUntilTheDuration) {
         EXPECT_NE(row.find(";0;"), std::string::npos) << row;
         EXPECT_EQ(row.back(), ';') << row;  // no failure texts
     }
-    EXPECT_NE(r.out.find("Zapsáno řádků: " + std::to_string(rows.size())), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.Out.find("Zapsáno řádků: " + std::to_string(rows.size())), std::string::npos)
+        << r.Out;
 }
 
 TEST_F(ZkctlLog, RefusesWhatItCannotDoBeforeConnecting) {
     const std::string file = Path("prubeh.csv");
-    EXPECT_EQ(Run({"log", "ain12", "-o", file, "--duration", "1"}).code, 2);
-    EXPECT_EQ(Run({"log", "ain", "-o", file, "--period", "20", "--duration", "1"}).code, 2);
-    EXPECT_EQ(Run({"log", "ain", "-o", file, "--separator", "x", "--duration", "1"}).code, 2);
+    EXPECT_EQ(Run({"log", "ain12", "-o", file, "--duration", "1"}).Code, 2);
+    EXPECT_EQ(Run({"log", "ain", "-o", file, "--period", "20", "--duration", "1"}).Code, 2);
+    EXPECT_EQ(Run({"log", "ain", "-o", file, "--separator", "x", "--duration", "1"}).Code, 2);
     std::ofstream(file) << "moje data\n";
     const Outcome taken = Run({"-a", "1", "log", "ain", "-o", file, "--duration", "1"});
-    EXPECT_EQ(taken.code, 7);
-    EXPECT_NE(taken.err.find("už existuje"), std::string::npos) << taken.err;
+    EXPECT_EQ(taken.Code, 7);
+    EXPECT_NE(taken.Err.find("už existuje"), std::string::npos) << taken.Err;
     EXPECT_EQ(LinesOf(file), std::vector<std::string>{"moje data"});
 }
 
@@ -74,8 +74,8 @@ TEST_F(ZkctlLog, AFailedReadIsItsCodeNotAValue) {
     FaultAt(zksim::Fault::NoReply, 16);
     const Outcome r = Run({"-a", "1", "-t", "100", "--json", "log", "ain0", "-o", file, "--period",
                            "50", "--duration", "1"});
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("\"failedSamples\": 1"), std::string::npos) << r.out;
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(r.Out.find("\"failedSamples\": 1"), std::string::npos) << r.Out;
     int failed = 0;
     for (const std::string& row : DataRows(file)) {
         // time;ms;value;status;failures

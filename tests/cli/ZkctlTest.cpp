@@ -19,28 +19,28 @@ using zktest::Zkctl;
 
 TEST_F(Zkctl, InfoOverUdpAndTheComPort) {
     Outcome r = Run({"info"});
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("Modul: ZK-4411  v.1.03\nModel: ZK-4411\nVerze: 1.03\n"),
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(r.Out.find("Modul: ZK-4411  v.1.03\nModel: ZK-4411\nVerze: 1.03\n"),
               std::string::npos)
-        << r.out;
+        << r.Out;
     r = Run({"-i", "com", "-p", "1", "-a", "2", "-s", "19200", "info"});
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("Adresa: 2\nRychlost: 19200 Bd\n"), std::string::npos) << r.out;
-    EXPECT_TRUE(r.err.empty());
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(r.Out.find("Adresa: 2\nRychlost: 19200 Bd\n"), std::string::npos) << r.Out;
+    EXPECT_TRUE(r.Err.empty());
 }
 
 TEST_F(Zkctl, ScanFindsTheModulesAtTheirSpeeds) {
     Outcome r = Run({"-i", "modbus", "-p", "1", "-t", "20", "scan", "--from", "1", "--to", "3",
                      "--all-speeds", "--csv"});
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out,
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Out,
               "Adresa,Rychlost,Model,Verze,Poznámka\n"
               "1,9600 Bd,ZK-4411,1.03,\n"
               "3,9600 Bd,ZK-4412,1.03,\n"
               "2,19200 Bd,ZK-4411,1.03,\n");
     r = Run({"scan", "--to", "4"});
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out,
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Out,
               "Vyhledávání na adresách 0-4, nejvýše 1 s\n"
               "adresa 1: ZK-4411 v.1.03\nadresa 2: ZK-4411 v.1.03\nadresa 3: ZK-4412 v.1.03\n"
               "Nalezeno modulů: 3\n");
@@ -58,7 +58,7 @@ TEST_F(Zkctl, ConfigSetWritesAndGetShows) {
         std::vector<std::string> arguments{"config", "set"};
         arguments.insert(arguments.end(), set.begin(), set.end());
         const Outcome r = Run(arguments);
-        EXPECT_EQ(r.code, 0) << set[0] << ": " << r.err;
+        EXPECT_EQ(r.Code, 0) << set[0] << ": " << r.Err;
     }
     EXPECT_EQ(Sim().ConfigByte(1, zk::cfgModuleAddress), 9);
     EXPECT_EQ(Sim().ConfigByte(1, zk::cfgBaudCode), 7);
@@ -68,119 +68,119 @@ TEST_F(Zkctl, ConfigSetWritesAndGetShows) {
     EXPECT_EQ(Sim().ConfigByte(1, zk::DigitalGroupCell(zk::cfgDinNegationBase, 0)), 0x01);
 
     const Outcome get = Run({"config", "get"});
-    ASSERT_EQ(get.code, 0) << get.err;
-    EXPECT_EQ(get.out.substr(0, get.out.find("AIN1 ")),
+    ASSERT_EQ(get.Code, 0) << get.Err;
+    EXPECT_EQ(get.Out.substr(0, get.Out.find("AIN1 ")),
               "adresa modulu: 9\nrychlost: 57600 Bd\nAIN0 rozsah: +/- 10V ss\n");
-    EXPECT_NE(get.out.find("AIN3 rozsah: 10V st\n"), std::string::npos);
-    EXPECT_NE(get.out.find("AIN7 rozsah: 20mA st\n"), std::string::npos);
+    EXPECT_NE(get.Out.find("AIN3 rozsah: 10V st\n"), std::string::npos);
+    EXPECT_NE(get.Out.find("AIN7 rozsah: 20mA st\n"), std::string::npos);
     EXPECT_NE(
-        get.out.find(
+        get.Out.find(
             "negace DIN: 0x00FF0001\nnegace DOUT: 0x00000000\npočáteční stav DOUT: 0xFFFFFFFF\n"),
         std::string::npos)
-        << get.out;
+        << get.Out;
 }
 
 TEST_F(Zkctl, BackupRestoredIntoAnotherModuleLeavesDiffQuiet) {
-    ASSERT_EQ(Run({"config", "set", "range", "AIN2", "+/- 1V ss"}).code, 0);
+    ASSERT_EQ(Run({"config", "set", "range", "AIN2", "+/- 1V ss"}).Code, 0);
     const Outcome backup = Run({"backup", Path("zdroj.json")});
-    ASSERT_EQ(backup.code, 0) << backup.err;
-    EXPECT_EQ(backup.out, "Záloha modulu ZK-4411  v.1.03 (adresa 1) uložena do " +
+    ASSERT_EQ(backup.Code, 0) << backup.Err;
+    EXPECT_EQ(backup.Out, "Záloha modulu ZK-4411  v.1.03 (adresa 1) uložena do " +
                               Path("zdroj.json") + ": 1202 buněk\n");
 
     Outcome diff = Run({"-a", "2", "diff", Path("zdroj.json")});
-    EXPECT_EQ(diff.code, ExitCode::kExitDifferences);
-    EXPECT_EQ(diff.out, "AIN2 rozsah: +/- 10V ss → +/- 1V ss\n");
+    EXPECT_EQ(diff.Code, ExitCode::kExitDifferences);
+    EXPECT_EQ(diff.Out, "AIN2 rozsah: +/- 10V ss → +/- 1V ss\n");
 
     const Outcome dry =
         Run({"-a", "2", "restore", "--dry-run", "--undo", Path("pred.json"), Path("zdroj.json")});
-    ASSERT_EQ(dry.code, 0) << dry.err;
-    EXPECT_EQ(dry.out, "AIN2 rozsah: +/- 10V ss → +/- 1V ss\nNic nebylo zapsáno.\n");
+    ASSERT_EQ(dry.Code, 0) << dry.Err;
+    EXPECT_EQ(dry.Out, "AIN2 rozsah: +/- 10V ss → +/- 1V ss\nNic nebylo zapsáno.\n");
     EXPECT_EQ(Sim().ConfigByte(2, 2), 0);
     EXPECT_FALSE(std::filesystem::exists(Path("pred.json")));
 
     const Outcome declined = Run({"-a", "2", "restore", "--confirm", Path("zdroj.json")}, "n\n");
-    ASSERT_EQ(declined.code, 0) << declined.err;
-    EXPECT_EQ(declined.err, "Buněk k zápisu: 1. Zapsat je do modulu? [a/N] ");
+    ASSERT_EQ(declined.Code, 0) << declined.Err;
+    EXPECT_EQ(declined.Err, "Buněk k zápisu: 1. Zapsat je do modulu? [a/N] ");
     EXPECT_EQ(Sim().ConfigByte(2, 2), 0);
 
     const Outcome restore =
         Run({"-a", "2", "restore", "--undo", Path("pred.json"), Path("zdroj.json")});
-    ASSERT_EQ(restore.code, 0) << restore.err;
-    EXPECT_EQ(restore.out, "AIN2 rozsah: +/- 10V ss → +/- 1V ss\nZáloha modulu před obnovou: " +
+    ASSERT_EQ(restore.Code, 0) << restore.Err;
+    EXPECT_EQ(restore.Out, "AIN2 rozsah: +/- 10V ss → +/- 1V ss\nZáloha modulu před obnovou: " +
                                Path("pred.json") + "\nZapsáno a zpětně ověřeno buněk: 1\n");
     EXPECT_EQ(Sim().ConfigByte(2, 2), 3);
 
     diff = Run({"-a", "2", "diff", Path("zdroj.json")});
-    EXPECT_EQ(diff.code, 0) << diff.err;
-    EXPECT_EQ(diff.out, "");
+    EXPECT_EQ(diff.Code, 0) << diff.Err;
+    EXPECT_EQ(diff.Out, "");
     diff = Run({"-a", "2", "diff", "--address-speed", Path("zdroj.json")});
-    EXPECT_EQ(diff.code, ExitCode::kExitDifferences);
-    EXPECT_EQ(diff.out, "adresa modulu: 2 → 1\nrychlost: 19200 Bd → 9600 Bd\n");
+    EXPECT_EQ(diff.Code, ExitCode::kExitDifferences);
+    EXPECT_EQ(diff.Out, "adresa modulu: 2 → 1\nrychlost: 19200 Bd → 9600 Bd\n");
 
     // File against file: the module before the restore, and after it.
     diff = Run({"diff", Path("pred.json"), Path("zdroj.json")});
-    EXPECT_EQ(diff.code, ExitCode::kExitDifferences);
-    EXPECT_EQ(diff.out, "AIN2 rozsah: +/- 10V ss → +/- 1V ss\n");
+    EXPECT_EQ(diff.Code, ExitCode::kExitDifferences);
+    EXPECT_EQ(diff.Out, "AIN2 rozsah: +/- 10V ss → +/- 1V ss\n");
 }
 
 TEST_F(Zkctl, WatchPrintsOneLinePerReading) {
     Outcome r = Run({"watch", "ain", "--count", "3", "--interval", "1"});
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(Lines(r.out), 3u);
-    EXPECT_EQ(r.out.rfind("AIN0=", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find(" AIN11="), std::string::npos);
-    EXPECT_NE(r.out.find(" mA\n"), std::string::npos);  // a ZK-4411's AIN6-AIN11
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(Lines(r.Out), 3u);
+    EXPECT_EQ(r.Out.rfind("AIN0=", 0), 0u) << r.Out;
+    EXPECT_NE(r.Out.find(" AIN11="), std::string::npos);
+    EXPECT_NE(r.Out.find(" mA\n"), std::string::npos);  // a ZK-4411's AIN6-AIN11
 
-    ASSERT_EQ(Run({"dout", "set", "0x80000001"}).code, 0);
+    ASSERT_EQ(Run({"dout", "set", "0x80000001"}).Code, 0);
     r = Run({"watch", "din", "--count", "2", "--interval", "1", "--csv"});
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "cas_ms,DIN,opakování\n");
-    EXPECT_EQ(Lines(r.out), 3u);
-    EXPECT_NE(r.out.find(",0x80000001,0\n"), std::string::npos) << r.out;
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Out.substr(0, r.Out.find('\n') + 1), "cas_ms,DIN,opakování\n");
+    EXPECT_EQ(Lines(r.Out), 3u);
+    EXPECT_NE(r.Out.find(",0x80000001,0\n"), std::string::npos) << r.Out;
 
     r = Run({"watch", "status", "--count", "1"});
-    EXPECT_EQ(r.out, "status 0x00000030 PWR RST\n");
+    EXPECT_EQ(r.Out, "status 0x00000030 PWR RST\n");
 
-    ASSERT_EQ(Run({"cnt", "preset", "1", "-1"}).code, 0);
-    ASSERT_EQ(Run({"cnt", "start", "0"}).code, 0);
+    ASSERT_EQ(Run({"cnt", "preset", "1", "-1"}).Code, 0);
+    ASSERT_EQ(Run({"cnt", "start", "0"}).Code, 0);
     r = Run({"watch", "cnt", "--count", "1"});
-    EXPECT_NE(r.out.find("(běží) CNT1=4294967295 (stojí)\n"), std::string::npos) << r.out;
-    ASSERT_EQ(Run({"cnt", "stop"}).code, 0);
-    ASSERT_EQ(Run({"cnt", "clear", "1"}).code, 0);
+    EXPECT_NE(r.Out.find("(běží) CNT1=4294967295 (stojí)\n"), std::string::npos) << r.Out;
+    ASSERT_EQ(Run({"cnt", "stop"}).Code, 0);
+    ASSERT_EQ(Run({"cnt", "clear", "1"}).Code, 0);
     r = Run({"watch", "cnt", "--count", "1", "--csv"});
-    EXPECT_NE(r.out.find(",0,0,0,0\n"), std::string::npos) << r.out;  // CNT1 cleared, both stopped
+    EXPECT_NE(r.Out.find(",0,0,0,0\n"), std::string::npos) << r.Out;  // CNT1 cleared, both stopped
 }
 
 // A preset is read as the counters window reads a number: a leading zero
 // makes no octal number, a negative value is its 32-bit two's complement.
 TEST_F(Zkctl, CounterPresetValues) {
     struct Case {
-        const char* text;
-        const char* shown;  // nullptr: refused
+        const char* Text;
+        const char* Shown;  // nullptr: refused
     };
     const Case cases[] = {
         {"010", "10"}, {"-1", "4294967295"},    {"0x10", "16"},
         {" 7", "7"},   {"4294967296", nullptr}, {"7 ", nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const Outcome r = Run({"cnt", "preset", "1", c.text});
-        if (c.shown == nullptr) {
-            EXPECT_EQ(r.code, ExitCode::kExitUsage);
-            EXPECT_EQ(r.err,
+        SCOPED_TRACE(c.Text);
+        const Outcome r = Run({"cnt", "preset", "1", c.Text});
+        if (c.Shown == nullptr) {
+            EXPECT_EQ(r.Code, ExitCode::kExitUsage);
+            EXPECT_EQ(r.Err,
                       "zkctl: hodnota čítače musí být celé číslo od -2147483648 do 4294967295\n");
             continue;
         }
-        ASSERT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(r.out, std::string("preset CNT1 = ") + c.shown + "\n");
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        EXPECT_EQ(r.Out, std::string("preset CNT1 = ") + c.Shown + "\n");
         const Outcome watched = Run({"watch", "cnt", "--count", "1"});
-        EXPECT_NE(watched.out.find(std::string(" CNT1=") + c.shown + " "), std::string::npos)
-            << watched.out;
+        EXPECT_NE(watched.Out.find(std::string(" CNT1=") + c.Shown + " "), std::string::npos)
+            << watched.Out;
     }
 }
 
 TEST_F(Zkctl, EverySubcommandSpeaksJson) {
-    ASSERT_EQ(Run({"backup", Path("z.json")}).code, 0);
+    ASSERT_EQ(Run({"backup", Path("z.json")}).Code, 0);
     const std::vector<std::vector<std::string>> commands = {
         {"info"},
         {"scan", "--from", "1", "--to", "1"},
@@ -196,12 +196,12 @@ TEST_F(Zkctl, EverySubcommandSpeaksJson) {
         std::vector<std::string> arguments{"--json"};
         arguments.insert(arguments.end(), command.begin(), command.end());
         const Outcome r = Run(arguments);
-        EXPECT_EQ(r.code, 0) << command[0] << ": " << r.err;
-        EXPECT_FALSE(nlohmann::json::parse(r.out, nullptr, false).is_discarded())
-            << command[0] << ": " << r.out;
+        EXPECT_EQ(r.Code, 0) << command[0] << ": " << r.Err;
+        EXPECT_FALSE(nlohmann::json::parse(r.Out, nullptr, false).is_discarded())
+            << command[0] << ": " << r.Out;
     }
     const Outcome watch = Run({"--json", "watch", "cnt", "--count", "2", "--interval", "1"});
-    std::istringstream lines(watch.out);
+    std::istringstream lines(watch.Out);
     std::string line;
     std::size_t parsed = 0;
     while (std::getline(lines, line))
@@ -212,13 +212,13 @@ TEST_F(Zkctl, EverySubcommandSpeaksJson) {
 TEST_F(Zkctl, ExitCodeForEachKindOfFailure) {
     std::ofstream(Path("poškozená.json"))
         << "{\"format\": \"zksetup-zaloha-konfigurace\", \"formatVersion\": 1}";
-    ASSERT_EQ(Run({"-a", "3", "backup", Path("zk4412.json")}).code, 0);
+    ASSERT_EQ(Run({"-a", "3", "backup", Path("zk4412.json")}).Code, 0);
     struct Case {
-        const char* name;
-        std::vector<std::string> arguments;
-        std::function<void()> fault;
-        int code;
-        std::string message;  // the start of the one line on stderr
+        const char* Name;
+        std::vector<std::string> Arguments;
+        std::function<void()> Fault;
+        int Code;
+        std::string Message;  // the start of the one line on stderr
     };
     const Case cases[] = {
         {"unknown option", {"--bogus", "info"}, {}, ExitCode::kExitUsage, "zkctl: chybné volby: "},
@@ -300,13 +300,13 @@ TEST_F(Zkctl, ExitCodeForEachKindOfFailure) {
          "zkctl: Záloha je poškozena: chybí položka \"raw\"."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.fault) c.fault();
-        const Outcome r = Run(c.arguments);
+        SCOPED_TRACE(c.Name);
+        if (c.Fault) c.Fault();
+        const Outcome r = Run(c.Arguments);
         Sim().SetFaults({});
-        EXPECT_EQ(r.code, c.code) << r.err;
-        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
-        EXPECT_EQ(Lines(r.err), 1u) << r.err;
+        EXPECT_EQ(r.Code, c.Code) << r.Err;
+        EXPECT_EQ(r.Err.rfind(c.Message, 0), 0u) << r.Err;
+        EXPECT_EQ(Lines(r.Err), 1u) << r.Err;
     }
     EXPECT_EQ(Sim().ConfigByte(3, 0), 6);  // the ZK-4412 was never written
 }
@@ -314,8 +314,8 @@ TEST_F(Zkctl, ExitCodeForEachKindOfFailure) {
 TEST_F(Zkctl, StoppedBackupWritesNoFile) {
     stop = 1;
     const Outcome r = Run({"backup", Path("z.json")});
-    EXPECT_EQ(r.code, ExitCode::kExitStopped);
-    EXPECT_EQ(r.err, "zkctl: čtení modulu: zastaveno\n");
+    EXPECT_EQ(r.Code, ExitCode::kExitStopped);
+    EXPECT_EQ(r.Err, "zkctl: čtení modulu: zastaveno\n");
     EXPECT_FALSE(std::filesystem::exists(Path("z.json")));
 }
 

@@ -19,8 +19,8 @@ using zktest::Zkctl;
 
 TEST_F(Zkctl, WhatTheParserRefusesIsSaidInCzech) {
     struct Case {
-        std::vector<std::string> arguments;
-        std::string text;
+        std::vector<std::string> Arguments;
+        std::string Text;
     };
     const Case cases[] = {
         {{}, "chybí podpříkaz"},
@@ -34,17 +34,17 @@ TEST_F(Zkctl, WhatTheParserRefusesIsSaidInCzech) {
         {{"info", "--timeout"}, "--timeout: chybí hodnota"},
     };
     for (const Case& c : cases) {
-        const Outcome r = Run(c.arguments);
-        EXPECT_EQ(r.code, ExitCode::kExitUsage);
-        EXPECT_EQ(r.err, "zkctl: chybné volby: " + c.text + " (zkctl --help)\n");
+        const Outcome r = Run(c.Arguments);
+        EXPECT_EQ(r.Code, ExitCode::kExitUsage);
+        EXPECT_EQ(r.Err, "zkctl: chybné volby: " + c.Text + " (zkctl --help)\n");
     }
 }
 
 TEST_F(Zkctl, FileErrorsAreSaidInCzech) {
     fs::create_directory(Path("složka"));
     struct Case {
-        std::vector<std::string> arguments;
-        std::string message;
+        std::vector<std::string> Arguments;
+        std::string Message;
     };
     const Case cases[] = {
         {{"restore", Path("nic.json")},
@@ -61,9 +61,9 @@ TEST_F(Zkctl, FileErrorsAreSaidInCzech) {
          "zkctl: složka nastavení " + Path("nikde") + " neexistuje\n"},
     };
     for (const Case& c : cases) {
-        const Outcome r = Run(c.arguments);
-        EXPECT_EQ(r.code, ExitCode::kExitFile) << c.message;
-        EXPECT_EQ(r.err, c.message);
+        const Outcome r = Run(c.Arguments);
+        EXPECT_EQ(r.Code, ExitCode::kExitFile) << c.Message;
+        EXPECT_EQ(r.Err, c.Message);
     }
 }
 
@@ -71,8 +71,8 @@ TEST_F(Zkctl, FileErrorsAreSaidInCzech) {
 TEST_F(Zkctl, ADanglingLinkIsAnExistingName) {
     fs::create_symlink(Path("nikam.json"), Path("z.json"));
     const Outcome r = Run({"backup", Path("z.json")});
-    EXPECT_EQ(r.code, ExitCode::kExitFile);
-    EXPECT_EQ(r.err,
+    EXPECT_EQ(r.Code, ExitCode::kExitFile);
+    EXPECT_EQ(r.Err,
               "zkctl: soubor " + Path("z.json") + " už existuje (přepíše ho volba --force)\n");
     EXPECT_TRUE(fs::is_symlink(Path("z.json")));
     EXPECT_FALSE(fs::exists(Path("nikam.json")));
@@ -80,8 +80,8 @@ TEST_F(Zkctl, ADanglingLinkIsAnExistingName) {
 
 TEST_F(Zkctl, JsonWinsOverCsv) {
     const Outcome r = Run({"--json", "watch", "din", "--count", "2", "--interval", "1", "--csv"});
-    ASSERT_EQ(r.code, 0) << r.err;
-    std::istringstream lines(r.out);
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    std::istringstream lines(r.Out);
     std::string line;
     std::size_t objects = 0;
     while (std::getline(lines, line)) {
@@ -103,29 +103,29 @@ protected:
 
 TEST_F(ZkctlWithAStrangeModule, ItsTextsAreShownEscaped) {
     const Outcome info = Run({"info"});
-    ASSERT_EQ(info.code, 0) << info.err;
-    EXPECT_NE(info.out.find("Modul: ZK-4411  v.\\x1B[2J\nModel: ZK-4411\nVerze: \\x1B[2J\n"),
+    ASSERT_EQ(info.Code, 0) << info.Err;
+    EXPECT_NE(info.Out.find("Modul: ZK-4411  v.\\x1B[2J\nModel: ZK-4411\nVerze: \\x1B[2J\n"),
               std::string::npos)
-        << info.out;
+        << info.Out;
 
     const Outcome backup = Run({"backup", Path("z.json")});
-    ASSERT_EQ(backup.code, 0) << backup.err;
-    EXPECT_EQ(backup.out.rfind("Záloha modulu ZK-4411  v.\\x1B[2J (adresa 1)", 0), 0u);
+    ASSERT_EQ(backup.Code, 0) << backup.Err;
+    EXPECT_EQ(backup.Out.rfind("Záloha modulu ZK-4411  v.\\x1B[2J (adresa 1)", 0), 0u);
 
     const Outcome diff = Run({"-a", "2", "diff", Path("z.json")});
-    EXPECT_EQ(diff.code, ExitCode::kExitDifferences);
-    EXPECT_EQ(diff.out, "verze: 1.03 → \\x1B[2J\n");
+    EXPECT_EQ(diff.Code, ExitCode::kExitDifferences);
+    EXPECT_EQ(diff.Out, "verze: 1.03 → \\x1B[2J\n");
 
     const Outcome scan = Run({"scan", "--to", "2"});
-    EXPECT_NE(scan.out.find("adresa 1: ZK-4411 v.\\x1B[2J\n"), std::string::npos) << scan.out;
+    EXPECT_NE(scan.Out.find("adresa 1: ZK-4411 v.\\x1B[2J\n"), std::string::npos) << scan.Out;
     const Outcome csv = Run({"scan", "--to", "2", "--csv"});
-    EXPECT_NE(csv.out.find("1,,ZK-4411,\\x1B[2J,\n"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.Out.find("1,,ZK-4411,\\x1B[2J,\n"), std::string::npos) << csv.Out;
 
     for (const Outcome& r : {info, backup, diff, scan, csv})
-        EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
+        EXPECT_EQ(r.Out.find('\x1B'), std::string::npos) << r.Out;
     // JSON carries the text itself, escaped the JSON way.
     const Outcome json = Run({"--json", "info"});
-    EXPECT_EQ(nlohmann::json::parse(json.out)["version"], "\x1B[2J");
+    EXPECT_EQ(nlohmann::json::parse(json.Out)["version"], "\x1B[2J");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ std::vector<nlohmann::json> JsonLines(const std::string& path) {
 TEST_F(Zkctl, TraceWritesEveryCallOfTheRunAndTheNextRunAppends) {
     const std::string trace = Path("run.jsonl");
     const Outcome first = Run({"--trace", trace, "-a", "1", "info"});
-    ASSERT_EQ(first.code, ExitCode::kExitOk) << first.err;
+    ASSERT_EQ(first.Code, ExitCode::kExitOk) << first.Err;
     const std::vector<nlohmann::json> lines = JsonLines(trace);
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines.front()["op"], "open");
@@ -45,7 +45,7 @@ TEST_F(Zkctl, TraceWritesEveryCallOfTheRunAndTheNextRunAppends) {
     }
     EXPECT_EQ(identifications, 3u) << "the three parts of the identification";
 
-    ASSERT_EQ(Run({"--trace", trace, "-a", "2", "info"}).code, ExitCode::kExitOk);
+    ASSERT_EQ(Run({"--trace", trace, "-a", "2", "info"}).Code, ExitCode::kExitOk);
     const std::vector<nlohmann::json> both = JsonLines(trace);
     ASSERT_GT(both.size(), lines.size());
     EXPECT_TRUE(std::equal(lines.begin(), lines.end(), both.begin()))
@@ -55,19 +55,19 @@ TEST_F(Zkctl, TraceWritesEveryCallOfTheRunAndTheNextRunAppends) {
 
 TEST_F(Zkctl, StatsSummarisesATraceByAddressAndCommandWithFailuresByCode) {
     const std::string trace = Path("run.jsonl");
-    ASSERT_EQ(Run({"--trace", trace, "-a", "1", "info"}).code, ExitCode::kExitOk);
+    ASSERT_EQ(Run({"--trace", trace, "-a", "1", "info"}).Code, ExitCode::kExitOk);
     FaultAt(zksim::Fault::NoReply, 1);
     Run({"--trace", trace, "--retries", "0", "-a", "1", "-t", "1000", "info"});
 
     const Outcome text = Run({"stats", trace});
-    ASSERT_EQ(text.code, ExitCode::kExitOk) << text.err;
-    EXPECT_EQ(text.err, "");
-    EXPECT_NE(text.out.find("cmdIdentify"), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("p99 µs"), std::string::npos) << text.out;
+    ASSERT_EQ(text.Code, ExitCode::kExitOk) << text.Err;
+    EXPECT_EQ(text.Err, "");
+    EXPECT_NE(text.Out.find("cmdIdentify"), std::string::npos) << text.Out;
+    EXPECT_NE(text.Out.find("p99 µs"), std::string::npos) << text.Out;
 
     const Outcome json = Run({"--json", "stats", trace});
-    ASSERT_EQ(json.code, ExitCode::kExitOk) << json.err;
-    const nlohmann::json stats = nlohmann::json::parse(json.out);
+    ASSERT_EQ(json.Code, ExitCode::kExitOk) << json.Err;
+    const nlohmann::json stats = nlohmann::json::parse(json.Out);
     bool identify = false;
     for (const nlohmann::json& row : stats["statistics"]) {
         if (row["address"] != 1 || row["command"] != 200) continue;
@@ -79,12 +79,12 @@ TEST_F(Zkctl, StatsSummarisesATraceByAddressAndCommandWithFailuresByCode) {
         EXPECT_LE(row["rtt_us"]["p99"], row["rtt_us"]["max"]);
         EXPECT_GE(row["rtt_us"]["max"], 900'000) << "the one that waited for the time-out";
     }
-    EXPECT_TRUE(identify) << json.out;
+    EXPECT_TRUE(identify) << json.Out;
 }
 
 TEST_F(Zkctl, StatsNamesADamagedLineAndReadsTheRest) {
     const std::string trace = Path("run.jsonl");
-    ASSERT_EQ(Run({"--trace", trace, "-a", "1", "info"}).code, ExitCode::kExitOk);
+    ASSERT_EQ(Run({"--trace", trace, "-a", "1", "info"}).Code, ExitCode::kExitOk);
     std::ifstream in(trace);
     std::ostringstream good;
     good << in.rdbuf();
@@ -93,13 +93,13 @@ TEST_F(Zkctl, StatsNamesADamagedLineAndReadsTheRest) {
         out << "{\"seq\":1,\"op\":\n" << good.str();
     }
     const Outcome r = Run({"--json", "stats", trace});
-    EXPECT_EQ(r.code, ExitCode::kExitOk);
-    EXPECT_EQ(r.err.rfind("zkctl: " + trace + ", řádek 1: ", 0), 0u) << r.err;
-    const nlohmann::json stats = nlohmann::json::parse(r.out);
+    EXPECT_EQ(r.Code, ExitCode::kExitOk);
+    EXPECT_EQ(r.Err.rfind("zkctl: " + trace + ", řádek 1: ", 0), 0u) << r.Err;
+    const nlohmann::json stats = nlohmann::json::parse(r.Out);
     EXPECT_EQ(stats["damagedLines"], 1);
     EXPECT_EQ(stats["records"], Lines(good.str()));
 
-    EXPECT_EQ(Run({"stats", Path("none.jsonl")}).code, ExitCode::kExitFile);
+    EXPECT_EQ(Run({"stats", Path("none.jsonl")}).Code, ExitCode::kExitFile);
 }
 
 }  // namespace

@@ -61,9 +61,9 @@ TEST_F(DriverLayerTest, LibraryWithoutGetConfigIsUnloaded) {
 
 TEST_F(DriverLayerTest, ErrorTextsOfTheLayersOwnCodes) {
     struct Case {
-        InterfaceKind kind;
-        std::uint32_t code;
-        const char* text;
+        InterfaceKind Kind;
+        std::uint32_t Code;
+        const char* Text;
     };
     const auto nine = static_cast<InterfaceKind>(9);
     const Case cases[] = {
@@ -78,8 +78,8 @@ TEST_F(DriverLayerTest, ErrorTextsOfTheLayersOwnCodes) {
     };
     for (const auto& c : cases) {
         CodeText text{};
-        EXPECT_EQ(DriverErrorText(c.kind, c.code, text), 0u) << c.code;
-        EXPECT_EQ(CodesToText(text), c.text) << c.code;
+        EXPECT_EQ(DriverErrorText(c.Kind, c.Code, text), 0u) << c.Code;
+        EXPECT_EQ(CodesToText(text), c.Text) << c.Code;
     }
 }
 
@@ -93,34 +93,34 @@ TEST_F(DriverLayerTest, LibraryCodeWithoutLibraryHasNoText) {
 TEST_F(DriverLayerTest, InitFormsPerKind) {
     block_ = {9, 5000, 1500, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 77};
     struct Case {
-        InterfaceKind kind;
-        std::uint32_t argCount;
+        InterfaceKind Kind;
+        std::uint32_t ArgCount;
     };
     for (const Case c :
          {Case{ikCom, 2}, Case{ikIsaCard, 2}, Case{ikPciCard, 1}, Case{ikUsbConverter, 1},
           Case{ikLanConverter, 3}, Case{ikModbusCom, 2}, Case{ikPciEuartCard, 2}}) {
-        RecordingDriver recorder(std::string(DriverFileName(c.kind)));
+        RecordingDriver recorder(std::string(DriverFileName(c.Kind)));
         handle_ = 0;
-        ASSERT_EQ(DriverOpen(c.kind, handle_, block_, "plc-Žďár"), 0u) << c.kind;
+        ASSERT_EQ(DriverOpen(c.Kind, handle_, block_, "plc-Žďár"), 0u) << c.Kind;
         EXPECT_EQ(handle_, 0x1234u);
         const auto inits = recorder.CallsOf("Init");
         ASSERT_EQ(inits.size(), 1u);
-        EXPECT_EQ(inits[0].argCount, c.argCount) << c.kind;
-        if (c.argCount == 2 && !inits[0].hasBlock) {
-            EXPECT_EQ(inits[0].args[1], 9u) << c.kind;
+        EXPECT_EQ(inits[0].ArgCount, c.ArgCount) << c.Kind;
+        if (c.ArgCount == 2 && !inits[0].HasBlock) {
+            EXPECT_EQ(inits[0].Args[1], 9u) << c.Kind;
         }
-        if (c.kind == ikLanConverter) {
-            EXPECT_EQ(inits[0].block[0], 0u);  // the address is its own argument
-            EXPECT_EQ(inits[0].block[1], 5000u);
-            EXPECT_EQ(inits[0].block[2], 1500u);
-            EXPECT_EQ(inits[0].block[3], 4u);
-            EXPECT_EQ(std::string(inits[0].ipAddress), "plc-\x8E\xEF\xE1r");  // Windows-1250
+        if (c.Kind == ikLanConverter) {
+            EXPECT_EQ(inits[0].Block[0], 0u);  // the address is its own argument
+            EXPECT_EQ(inits[0].Block[1], 5000u);
+            EXPECT_EQ(inits[0].Block[2], 1500u);
+            EXPECT_EQ(inits[0].Block[3], 4u);
+            EXPECT_EQ(std::string(inits[0].IpAddress), "plc-\x8E\xEF\xE1r");  // Windows-1250
         }
-        if (c.kind == ikPciEuartCard) {
-            EXPECT_EQ(inits[0].block[0], 9u);
-            EXPECT_EQ(inits[0].block[15], 77u);
+        if (c.Kind == ikPciEuartCard) {
+            EXPECT_EQ(inits[0].Block[0], 9u);
+            EXPECT_EQ(inits[0].Block[15], 77u);
         }
-        EXPECT_EQ(DriverClose(c.kind, handle_), 0u);
+        EXPECT_EQ(DriverClose(c.Kind, handle_), 0u);
     }
 }
 
@@ -131,13 +131,13 @@ TEST_F(DriverLayerTest, ConfigurePassesTimeoutOnlyToModbus) {
         EXPECT_EQ(DriverConfigure(kind, handle_, 600, 0, 2, 1000), 0u);
         const auto calls = recorder.CallsOf("SetConfig");
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].argCount, kind == ikModbusCom ? 5u : 4u);
-        EXPECT_EQ(calls[0].args[0], 0x1234u);
-        EXPECT_EQ(calls[0].args[1], 600u);
-        EXPECT_EQ(calls[0].args[2], 0u);
-        EXPECT_EQ(calls[0].args[3], 2u);
+        EXPECT_EQ(calls[0].ArgCount, kind == ikModbusCom ? 5u : 4u);
+        EXPECT_EQ(calls[0].Args[0], 0x1234u);
+        EXPECT_EQ(calls[0].Args[1], 600u);
+        EXPECT_EQ(calls[0].Args[2], 0u);
+        EXPECT_EQ(calls[0].Args[3], 2u);
         if (kind == ikModbusCom) {
-            EXPECT_EQ(calls[0].args[4], 1000u);
+            EXPECT_EQ(calls[0].Args[4], 1000u);
         }
         DriverClose(kind, handle_);
     }
@@ -185,7 +185,7 @@ TEST_F(DriverLayerTest, ModbusReplyCopyFollowsTheCount) {
     EXPECT_EQ(copied, (std::vector<std::uint32_t>{63, 63, 17, 0, 91, 92, 93, 94, 0xEE}));
     const auto sends = recorder.CallsOf("Send");
     ASSERT_EQ(sends.size(), 1u);
-    EXPECT_EQ(sends[0].args[2], 12u);
+    EXPECT_EQ(sends[0].Args[2], 12u);
 }
 
 TEST_F(DriverLayerTest, ModbusCountFromTheWireNeverOverrunsBuffers) {

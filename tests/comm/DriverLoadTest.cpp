@@ -57,8 +57,8 @@ TEST_F(DriverLoadTest, ADamagedLibraryIsRefusedBeforeItIsMapped) {
     const std::uint16_t otherMachine = EM_MIPS;
     const unsigned char otherClass = sizeof(void*) == 8 ? ELFCLASS32 : ELFCLASS64;
     struct Case {
-        const char* what;
-        std::string bytes;
+        const char* What;
+        std::string Bytes;
     };
     const Case cases[] = {
         {"the first half", whole.substr(0, whole.size() / 2)},
@@ -74,9 +74,9 @@ TEST_F(DriverLoadTest, ADamagedLibraryIsRefusedBeforeItIsMapped) {
     SetDriverSearchFolder(folder.Path());
     const std::string path = folder.Path() + "/ZK9030.DLL";
     for (const Case& c : cases) {
-        zktest::WriteFileBytes(path, c.bytes);
-        EXPECT_EQ(DriverOpen(ikPciCard, handle_, block_), 102u) << c.what;
-        EXPECT_FALSE(DriverLoaded()) << c.what;
+        zktest::WriteFileBytes(path, c.Bytes);
+        EXPECT_EQ(DriverOpen(ikPciCard, handle_, block_), 102u) << c.What;
+        EXPECT_FALSE(DriverLoaded()) << c.What;
     }
     // The same file whole is loaded.
     zktest::WriteFileBytes(path, whole);

@@ -46,7 +46,7 @@ TEST_F(ModuleCommandTest, TrelbusRequestSlots) {
     ModuleCommand(kind_, handle_, 5, cmdReadConfig, ConfigPage(63), data, status_, reply_);
     const auto sends = recorder_->CallsOf("Send");
     ASSERT_EQ(sends.size(), 1u);
-    EXPECT_EQ(FirstSlots(sends[0].request, 9),
+    EXPECT_EQ(FirstSlots(sends[0].Request, 9),
               (std::vector<std::uint32_t>{5, 102, 0, 0, 63, 63, 0, 0, 0}));
 }
 
@@ -56,7 +56,7 @@ TEST_F(ModuleCommandTest, ModbusRequestSlots) {
     ModuleCommand(kind_, handle_, 5, cmdReadConfig, 0, data, status_, reply_);
     const auto sends = recorder_->CallsOf("Send");
     ASSERT_EQ(sends.size(), 1u);
-    EXPECT_EQ(FirstSlots(sends[0].request, 13),
+    EXPECT_EQ(FirstSlots(sends[0].Request, 13),
               (std::vector<std::uint32_t>{5, 69, 0, 8, 5, 102, 0, 0, 63, 63, 0, 0, 0}));
 }
 
@@ -82,17 +82,17 @@ TEST_F(ModuleCommandTest, TrelbusReplyTakesLowBytes) {
 
 TEST_F(ModuleCommandTest, FailuresZeroTheDataBytes) {
     struct Case {
-        std::uint32_t result;
-        std::uint32_t status;
-        std::uint8_t expected;
+        std::uint32_t Result;
+        std::uint32_t Status;
+        std::uint8_t Expected;
     };
     for (const Case c : {Case{3, 0, 3}, Case{0, 7, 7}, Case{3, 7, 3}}) {
         Open(ikCom);
-        recorder_->SetResult("Send", c.result);
-        recorder_->SetSend(c.status, 0x11, {1, 2, 3, 4});
+        recorder_->SetResult("Send", c.Result);
+        recorder_->SetSend(c.Status, 0x11, {1, 2, 3, 4});
         FrameData data{0, 9, 9, 9, 9};
         ModuleCommand(kind_, handle_, 1, cmdRead, 0, data, status_, reply_);
-        EXPECT_EQ(status_, c.expected);
+        EXPECT_EQ(status_, c.Expected);
         EXPECT_EQ(data, FrameData{});
         DriverClose(kind_, handle_);
     }

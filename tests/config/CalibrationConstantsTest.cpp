@@ -18,21 +18,21 @@ using Recorded = struct zktest::FakeModuleLink::Exchange;
 
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
     struct Case {
-        double x, rounded;
+        double X, Rounded;
     };
     const Case cases[] = {{2.5, 2},         {3.5, 4},   {-2.5, -2},       {-0.5, 0},
                           {0.5, 0},         {1.5, 2},   {-1.5, -2},       {2.4999, 2},
                           {2.5001, 3},      {-3.4, -3}, {10000.5, 10000}, {10001.5, 10002},
                           {65535.5, 65536}, {0, 0}};
-    for (const Case& c : cases) EXPECT_EQ(zk::RoundHalfEven(c.x), c.rounded) << c.x;
+    for (const Case& c : cases) EXPECT_EQ(zk::RoundHalfEven(c.X), c.Rounded) << c.X;
 }
 
 // Zero readings to offsets: minus the reading, halves to even; empty where
 // the offset leaves the signed 16 bits.
 TEST(ComputeOffset, MinusTheRoundedZeroReading) {
     struct Case {
-        double zero;
-        std::optional<std::int16_t> offset;
+        double Zero;
+        std::optional<std::int16_t> Offset;
     };
     const Case cases[] = {{12, -12},
                           {-3.4, 3},
@@ -46,16 +46,16 @@ TEST(ComputeOffset, MinusTheRoundedZeroReading) {
                           {-32767.4, 32767},
                           {-32767.5, std::nullopt},
                           {8388607, std::nullopt}};
-    for (const Case& c : cases) EXPECT_EQ(zk::ComputeOffset(c.zero), c.offset) << c.zero;
+    for (const Case& c : cases) EXPECT_EQ(zk::ComputeOffset(c.Zero), c.Offset) << c.Zero;
 }
 
 struct BlockCase {
-    const char* name;
-    unsigned input;
-    unsigned range;
-    double zero, span, reference;
-    std::uint16_t address;
-    zk::CalibrationBytes bytes;
+    const char* Name;
+    unsigned Input;
+    unsigned Range;
+    double Zero, Span, Reference;
+    std::uint16_t Address;
+    zk::CalibrationBytes Bytes;
 };
 
 // The worked blocks: offset and gain of each, their seven bytes and where
@@ -85,16 +85,16 @@ TEST(ComputeCalibration, WorkedBlocks) {
     };
     // clang-format on
     for (const BlockCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto offset = zk::ComputeOffset(c.zero);
-        const auto gain = zk::ComputeCalibration(c.range, c.zero, c.span, c.reference);
+        SCOPED_TRACE(c.Name);
+        const auto offset = zk::ComputeOffset(c.Zero);
+        const auto gain = zk::ComputeCalibration(c.Range, c.Zero, c.Span, c.Reference);
         ASSERT_TRUE(offset && gain);
         EXPECT_EQ(gain->GainDivisor, 10000);
-        EXPECT_EQ(gain->ExponentCode, zk::RangeFactsOf(c.range)->exponentCode);
+        EXPECT_EQ(gain->ExponentCode, zk::RangeFactsOf(c.Range)->ExponentCode);
         const zk::CalibrationBlock block{*offset, gain->GainCode, gain->GainDivisor,
                                          gain->ExponentCode};
-        EXPECT_EQ(zk::EncodeCalibrationBlock(block), c.bytes);
-        EXPECT_EQ(zk::CalBlockAddress(c.input, c.range), c.address);
+        EXPECT_EQ(zk::EncodeCalibrationBlock(block), c.Bytes);
+        EXPECT_EQ(zk::CalBlockAddress(c.Input, c.Range), c.Address);
     }
 }
 
@@ -106,7 +106,7 @@ TEST(ComputeCalibration, EveryRangeScalesItsReference) {
     const double countsPerUnit[] = {1000, 1000, 1000, 10000, 10000, 10000, 1000,
                                     1000, 1000, 1000, 10000, 10000, 10000, 1000};
     for (unsigned range = 0; range < zk::kRangeCodeCount; ++range) {
-        const double reference = 0.9 * zk::RangeFactsOf(range)->fullScale;
+        const double reference = 0.9 * zk::RangeFactsOf(range)->FullScale;
         const auto gain =
             zk::ComputeCalibration(range, 5, 5 + reference * countsPerUnit[range], reference);
         ASSERT_TRUE(gain) << range;
@@ -118,9 +118,9 @@ TEST(ComputeCalibration, EveryRangeScalesItsReference) {
 // Measurement errors: nothing to store.
 TEST(ComputeCalibration, MeasurementErrors) {
     struct Case {
-        const char* name;
-        unsigned range;
-        double zero, span, reference;
+        const char* Name;
+        unsigned Range;
+        double Zero, Span, Reference;
     };
     // clang-format off
     const Case cases[] = {
@@ -146,8 +146,8 @@ TEST(ComputeCalibration, MeasurementErrors) {
     };
     // clang-format on
     for (const Case& c : cases)
-        EXPECT_EQ(zk::ComputeCalibration(c.range, c.zero, c.span, c.reference), std::nullopt)
-            << c.name;
+        EXPECT_EQ(zk::ComputeCalibration(c.Range, c.Zero, c.Span, c.Reference), std::nullopt)
+            << c.Name;
 }
 
 class StoreCalibrationBlock : public ::testing::Test {
@@ -162,11 +162,11 @@ protected:
     // A module whose block cells hold 0xA0 + k before the store.
     static void Prefill(zktest::FakeModuleLink& module) {
         for (std::uint16_t k = 0; k < 8; ++k)
-            module.cells[static_cast<std::uint16_t>(kStart + k)] =
+            module.Cells[static_cast<std::uint16_t>(kStart + k)] =
                 static_cast<std::uint8_t>(0xA0 + k);
     }
     static std::uint8_t Cell(zktest::FakeModuleLink& module, unsigned k) {
-        return module.cells[static_cast<std::uint16_t>(kStart + k)];
+        return module.Cells[static_cast<std::uint16_t>(kStart + k)];
     }
     void SetUp() override { Prefill(link); }
 
@@ -176,12 +176,12 @@ protected:
 TEST_F(StoreCalibrationBlock, SevenBytesInOrderEachReadBack) {
     const auto result = zk::StoreCalibrationBlock(link, kInput, kRange, block);
     EXPECT_EQ(result.Outcome, CalibrationStoreOutcome::Stored);
-    ASSERT_EQ(link.exchanges.size(), 14u);
+    ASSERT_EQ(link.Exchanges.size(), 14u);
     for (unsigned k = 0; k < 7; ++k) {
         const auto low = static_cast<std::uint8_t>(176 + k);
-        EXPECT_EQ(link.exchanges[2 * k],
+        EXPECT_EQ(link.Exchanges[2 * k],
                   (Recorded{cmdWriteConfig, 32, {0, low, low, bytes[k], bytes[k]}}));
-        EXPECT_EQ(link.exchanges[2 * k + 1], (Recorded{cmdReadConfig, 32, {0, low, low, 0, 0}}));
+        EXPECT_EQ(link.Exchanges[2 * k + 1], (Recorded{cmdReadConfig, 32, {0, low, low, 0, 0}}));
         EXPECT_EQ(Cell(link, k), bytes[k]);
     }
     EXPECT_EQ(Cell(link, 7), 0xA7) << "byte 7 belongs to the module";
@@ -194,25 +194,25 @@ TEST_F(StoreCalibrationBlock, AnExchangeFailureStopsAtItsByte) {
         SCOPED_TRACE(failing);
         zktest::FakeModuleLink module;
         Prefill(module);
-        module.failAt[failing] = 7;
+        module.FailAt[failing] = 7;
         const auto result = zk::StoreCalibrationBlock(module, kInput, kRange, block);
         const unsigned byte = static_cast<unsigned>((failing - 1) / 2);
         EXPECT_EQ(result.Outcome, CalibrationStoreOutcome::ExchangeFailed);
         EXPECT_EQ(result.Byte, byte);
         EXPECT_EQ(result.Status, 7);
         EXPECT_EQ(result.Text, "chyba 7");
-        EXPECT_EQ(module.exchanges.size(), failing);
+        EXPECT_EQ(module.Exchanges.size(), failing);
         for (unsigned k = 0; k < byte; ++k) EXPECT_EQ(Cell(module, k), bytes[k]);
         for (unsigned k = byte + 1; k < 8; ++k) EXPECT_EQ(Cell(module, k), 0xA0 + k);
     }
 }
 
 TEST_F(StoreCalibrationBlock, AReadBackMismatchStopsBeforeTheNextByte) {
-    link.readOverride[kStart + 2] = 0x35;
+    link.ReadOverride[kStart + 2] = 0x35;
     const auto result = zk::StoreCalibrationBlock(link, kInput, kRange, block);
     EXPECT_EQ(result.Outcome, CalibrationStoreOutcome::ReadBackMismatch);
     EXPECT_EQ(result.Byte, 2u);
-    EXPECT_EQ(link.exchanges.size(), 6u);
+    EXPECT_EQ(link.Exchanges.size(), 6u);
     EXPECT_EQ(Cell(link, 0), bytes[0]);
     EXPECT_EQ(Cell(link, 1), bytes[1]);
     EXPECT_EQ(Cell(link, 3), 0xA3);

@@ -13,14 +13,14 @@ using zk::cmdWriteConfig;
 
 class RecordingTransferHost : public zk::TransferHost {
 public:
-    std::vector<std::string> texts;
-    std::vector<std::string> trace;  // "status", "events", "sleep 1" in order
+    std::vector<std::string> Texts;
+    std::vector<std::string> Trace;  // "status", "events", "sleep 1" in order
     void ShowTransferStatus(const std::string& text) override {
-        texts.push_back(text);
-        trace.push_back("status");
+        Texts.push_back(text);
+        Trace.push_back("status");
     }
-    void ProcessPendingEvents() override { trace.push_back("events"); }
-    void Sleep(unsigned ms) override { trace.push_back("sleep " + std::to_string(ms)); }
+    void ProcessPendingEvents() override { Trace.push_back("events"); }
+    void Sleep(unsigned ms) override { Trace.push_back("sleep " + std::to_string(ms)); }
 };
 
 class ConfigTransferTest : public ::testing::Test {
@@ -43,20 +43,20 @@ std::vector<std::string> Progress(const char* verb, std::vector<int> percents) {
 }
 
 TEST_F(ConfigTransferTest, TwelveCellReadShowsEveryPercentage) {
-    for (std::uint16_t a = 0; a < 12; ++a) link.cells[a] = static_cast<std::uint8_t>(a + 1);
+    for (std::uint16_t a = 0; a < 12; ++a) link.Cells[a] = static_cast<std::uint8_t>(a + 1);
     EXPECT_TRUE(zk::ReadConfiguration(&data, link, zk::AnalogRangeTransferList(), image, host));
     auto expected =
         Progress("čtení konfigurace z modulu", {0, 8, 16, 25, 33, 41, 50, 58, 66, 75, 83, 91, 100});
     expected.push_back(" Konfigurace přečtena.");
-    EXPECT_EQ(host.texts, expected);
+    EXPECT_EQ(host.Texts, expected);
     for (unsigned i = 0; i < 12; ++i) EXPECT_EQ(image.InputRange[i], i + 1);
     // One exchange per cell, page 0, the address in D2 and D3.
-    ASSERT_EQ(link.exchanges.size(), 12u);
-    EXPECT_EQ(link.exchanges[5].command, cmdReadConfig);
-    EXPECT_EQ(link.exchanges[5].parameter, 0);
-    EXPECT_EQ(link.exchanges[5].request, (zk::FrameData{0, 5, 5, 0, 0}));
+    ASSERT_EQ(link.Exchanges.size(), 12u);
+    EXPECT_EQ(link.Exchanges[5].Command, cmdReadConfig);
+    EXPECT_EQ(link.Exchanges[5].Parameter, 0);
+    EXPECT_EQ(link.Exchanges[5].Request, (zk::FrameData{0, 5, 5, 0, 0}));
     // Each cell: its progress text, then a pass over events and 1 ms.
-    EXPECT_EQ(std::vector<std::string>(host.trace.begin() + 1, host.trace.begin() + 4),
+    EXPECT_EQ(std::vector<std::string>(host.Trace.begin() + 1, host.Trace.begin() + 4),
               (std::vector<std::string>{"status", "events", "sleep 1"}));
 }
 
@@ -66,15 +66,15 @@ TEST_F(ConfigTransferTest, TwoCellWriteReadsEachCellBack) {
     EXPECT_TRUE(zk::WriteConfiguration(&data, link, zk::AddressBaudTransferList(), image, host));
     auto expected = Progress("zápis konfigurace do modulu", {0, 50, 100});
     expected.push_back(" Konfigurace zapsána.");
-    EXPECT_EQ(host.texts, expected);
+    EXPECT_EQ(host.Texts, expected);
     EXPECT_EQ(
         link.CellTrace(),
         (std::vector<std::pair<std::uint8_t, std::uint16_t>>{
             {cmdWriteConfig, 63}, {cmdReadConfig, 63}, {cmdWriteConfig, 62}, {cmdReadConfig, 62}}));
-    EXPECT_EQ(link.exchanges[0].request, (zk::FrameData{0, 63, 63, 17, 17}));
-    EXPECT_EQ(link.cells[63], 17);
-    EXPECT_EQ(link.cells[62], 6);
-    EXPECT_EQ(host.trace, (std::vector<std::string>{"status", "events", "sleep 1", "status",
+    EXPECT_EQ(link.Exchanges[0].Request, (zk::FrameData{0, 63, 63, 17, 17}));
+    EXPECT_EQ(link.Cells[63], 17);
+    EXPECT_EQ(link.Cells[62], 6);
+    EXPECT_EQ(host.Trace, (std::vector<std::string>{"status", "events", "sleep 1", "status",
                                                     "events", "sleep 1", "events", "sleep 1",
                                                     "status", "events", "sleep 1", "status"}));
 }
@@ -99,26 +99,26 @@ TEST_F(ConfigTransferTest, ImageElementsFollowTheMap) {
 }
 
 TEST_F(ConfigTransferTest, ReadFailureAtTheFifthCellKeepsTheFirstFour) {
-    for (std::uint16_t a = 0; a < 12; ++a) link.cells[a] = 9;
+    for (std::uint16_t a = 0; a < 12; ++a) link.Cells[a] = 9;
     image.InputRange.fill(3);
-    link.failAt[5] = 3;
+    link.FailAt[5] = 3;
     EXPECT_FALSE(zk::ReadConfiguration(&data, link, zk::AnalogRangeTransferList(), image, host));
-    EXPECT_EQ(host.texts.back(), " chyba 3");
-    EXPECT_EQ(host.texts[host.texts.size() - 2], " Probíhá čtení konfigurace z modulu (33 %)");
+    EXPECT_EQ(host.Texts.back(), " chyba 3");
+    EXPECT_EQ(host.Texts[host.Texts.size() - 2], " Probíhá čtení konfigurace z modulu (33 %)");
     for (unsigned i = 0; i < 12; ++i) EXPECT_EQ(image.InputRange[i], i < 4 ? 9 : 3) << i;
-    EXPECT_EQ(link.exchanges.size(), 5u);
+    EXPECT_EQ(link.Exchanges.size(), 5u);
 }
 
 // A failure at each kind of step of a write: the cell's write, its
 // read-back, a read-back that differs. Cells before it stay written.
 TEST_F(ConfigTransferTest, WriteStopsAtEachKindOfFailure) {
     struct Case {
-        const char* name;
-        std::size_t failingExchange;  // 0: none
-        bool mismatchOnThirdCell;
-        std::string lastText;
-        std::string progressBefore;
-        std::size_t exchanges;
+        const char* Name;
+        std::size_t FailingExchange;  // 0: none
+        bool MismatchOnThirdCell;
+        std::string LastText;
+        std::string ProgressBefore;
+        std::size_t Exchanges;
     };
     const Case cases[] = {
         {"write", 5, false, " chyba 4", " Probíhá zápis konfigurace do modulu (16 %)", 5},
@@ -129,19 +129,19 @@ TEST_F(ConfigTransferTest, WriteStopsAtEachKindOfFailure) {
     for (const Case& c : cases) {
         zktest::FakeModuleLink fresh;
         RecordingTransferHost freshHost;
-        if (c.failingExchange) fresh.failAt[c.failingExchange] = 4;
-        if (c.mismatchOnThirdCell) fresh.readOverride[2] = 0x55;
+        if (c.FailingExchange) fresh.FailAt[c.FailingExchange] = 4;
+        if (c.MismatchOnThirdCell) fresh.ReadOverride[2] = 0x55;
         zk::ModuleConfigImage img;
         img.InputRange.fill(8);
         EXPECT_FALSE(
             zk::WriteConfiguration(&data, fresh, zk::AnalogRangeTransferList(), img, freshHost))
-            << c.name;
-        EXPECT_EQ(freshHost.texts.back(), c.lastText) << c.name;
-        EXPECT_EQ(freshHost.texts[freshHost.texts.size() - 2], c.progressBefore) << c.name;
-        EXPECT_EQ(fresh.exchanges.size(), c.exchanges) << c.name;
-        EXPECT_EQ(fresh.cells[0], 8);
-        EXPECT_EQ(fresh.cells[1], 8);
-        EXPECT_EQ(fresh.cells.count(3), 0u) << c.name;
+            << c.Name;
+        EXPECT_EQ(freshHost.Texts.back(), c.LastText) << c.Name;
+        EXPECT_EQ(freshHost.Texts[freshHost.Texts.size() - 2], c.ProgressBefore) << c.Name;
+        EXPECT_EQ(fresh.Exchanges.size(), c.Exchanges) << c.Name;
+        EXPECT_EQ(fresh.Cells[0], 8);
+        EXPECT_EQ(fresh.Cells[1], 8);
+        EXPECT_EQ(fresh.Cells.count(3), 0u) << c.Name;
     }
 }
 
@@ -155,8 +155,8 @@ TEST_F(ConfigTransferTest, NothingWithoutAUsableConnection) {
             zk::WriteConfiguration(&data, link, zk::AnalogRangeTransferList(), image, host));
     }
     EXPECT_FALSE(zk::ReadConfiguration(nullptr, link, zk::AnalogRangeTransferList(), image, host));
-    EXPECT_TRUE(link.exchanges.empty());
-    EXPECT_TRUE(host.texts.empty());
+    EXPECT_TRUE(link.Exchanges.empty());
+    EXPECT_TRUE(host.Texts.empty());
 }
 
 // The write goes on with the values it started with, whatever a handler
@@ -165,12 +165,12 @@ TEST_F(ConfigTransferTest, WriteUsesItsOwnCopy) {
     image.Address = 5;
     image.BaudCode = 4;
     struct Host : RecordingTransferHost {
-        zk::ModuleConfigImage* image = nullptr;
-        void ProcessPendingEvents() override { image->BaudCode = 8; }
+        zk::ModuleConfigImage* Image = nullptr;
+        void ProcessPendingEvents() override { Image->BaudCode = 8; }
     } nesting;
-    nesting.image = &image;
+    nesting.Image = &image;
     EXPECT_TRUE(zk::WriteConfiguration(&data, link, zk::AddressBaudTransferList(), image, nesting));
-    EXPECT_EQ(link.cells[62], 4);
+    EXPECT_EQ(link.Cells[62], 4);
 }
 
 TEST(TransferPercentageTest, IntegerPercentages) {

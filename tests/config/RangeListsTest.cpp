@@ -25,9 +25,9 @@ TEST(RangeListsTest, ListsInOrder) {
 
 TEST(RangeListsTest, InputKindByModel) {
     struct Case {
-        const char* name;
-        InputKind low;   // AIN0-AIN5
-        InputKind high;  // AIN6-AIN11
+        const char* Name;
+        InputKind Low;   // AIN0-AIN5
+        InputKind High;  // AIN6-AIN11
     };
     constexpr InputKind none = InputKind::Unknown;
     const Case cases[] = {{"ZK-4410 v.1.03", U, U}, {"ZK-4411 v.1.03", U, I},
@@ -35,37 +35,37 @@ TEST(RangeListsTest, InputKindByModel) {
                           {"", none, none},         {"zk-4411", none, none}};
     for (const Case& c : cases) {
         for (unsigned input = 0; input < 12; ++input)
-            EXPECT_EQ(zk::InputKindOf(c.name, input), input < 6 ? c.low : c.high)
-                << c.name << " " << input;
+            EXPECT_EQ(zk::InputKindOf(c.Name, input), input < 6 ? c.Low : c.High)
+                << c.Name << " " << input;
     }
 }
 
 TEST(RangeListsTest, IndexToCode) {
     struct Case {
-        InputKind kind;
-        int position;
-        unsigned code;
+        InputKind Kind;
+        int Position;
+        unsigned Code;
     };
     const Case cases[] = {{U, 0, 0},  {U, 5, 5},  {U, 6, 7}, {U, 11, 12},
                           {U, 12, 0}, {U, -1, 0}, {I, 0, 6}, {I, 1, 13},
                           {I, -1, 6}, {I, 2, 6},  {X, 3, 0}, {InputKind::Unknown, 1, 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(zk::RangeIndexToCode(c.kind, c.position), c.code)
-            << static_cast<char>(c.kind) << c.position;
+        EXPECT_EQ(zk::RangeIndexToCode(c.Kind, c.Position), c.Code)
+            << static_cast<char>(c.Kind) << c.Position;
 }
 
 TEST(RangeListsTest, CodeToIndex) {
     struct Case {
-        InputKind kind;
-        unsigned code;
-        int position;
+        InputKind Kind;
+        unsigned Code;
+        int Position;
     };
     const Case cases[] = {{U, 0, 0},  {U, 5, 5},  {U, 6, 0}, {U, 7, 6}, {U, 12, 11},
                           {U, 13, 0}, {U, 99, 0}, {I, 0, 0}, {I, 6, 0}, {I, 7, 1},
                           {I, 13, 1}, {I, 14, 0}, {X, 7, 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(zk::RangeCodeToIndex(c.kind, c.code), c.position)
-            << static_cast<char>(c.kind) << c.code;
+        EXPECT_EQ(zk::RangeCodeToIndex(c.Kind, c.Code), c.Position)
+            << static_cast<char>(c.Kind) << c.Code;
 }
 
 // A code of the input's own list comes back unchanged; another is replaced

@@ -66,8 +66,8 @@ TEST(TDataTest, DefaultConfigImage) {
 }
 
 struct ScaledCase {
-    std::uint8_t low, middle, high, exponent;
-    double expected;
+    std::uint8_t Low, Middle, High, Exponent;
+    double Expected;
 };
 
 TEST(DecodeScaledValueTest, Cases) {
@@ -80,8 +80,8 @@ TEST(DecodeScaledValueTest, Cases) {
         {0x10, 0x27, 0x00, 0x04, 1.0},
     };
     for (const auto& c : cases) {
-        EXPECT_DOUBLE_EQ(DecodeScaledValue(c.low, c.middle, c.high, c.exponent), c.expected)
-            << int(c.low) << " " << int(c.middle) << " " << int(c.high) << " " << int(c.exponent);
+        EXPECT_DOUBLE_EQ(DecodeScaledValue(c.Low, c.Middle, c.High, c.Exponent), c.Expected)
+            << int(c.Low) << " " << int(c.Middle) << " " << int(c.High) << " " << int(c.Exponent);
     }
 }
 

@@ -12,8 +12,8 @@ namespace {
 
 TEST(NumberTextTest, ParseInteger) {
     struct Case {
-        const char* text;
-        std::optional<std::int32_t> expected;
+        const char* Text;
+        std::optional<std::int32_t> Expected;
     };
     const Case cases[] = {
         {"300", 300},
@@ -33,7 +33,7 @@ TEST(NumberTextTest, ParseInteger) {
         {"2147483648", {}},
         {"99999999999999999999", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(ParseInteger(c.text), c.expected) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(ParseInteger(c.Text), c.Expected) << c.Text;
 }
 
 TEST(NumberTextTest, AddressFieldRule) {
@@ -46,8 +46,8 @@ TEST(NumberTextTest, AddressFieldRule) {
 
 TEST(NumberTextTest, IsaBaseField) {
     struct Case {
-        const char* text;
-        std::uint16_t base;
+        const char* Text;
+        std::uint16_t Base;
     };
     const Case cases[] = {
         {"2a0h", 0x2A0},  {"300", 0x300},   // three characters
@@ -60,7 +60,7 @@ TEST(NumberTextTest, IsaBaseField) {
         {"2ač0", 0x300},                    // the third character is no digit
         {"", 0x300},
     };
-    for (const Case& c : cases) EXPECT_EQ(IsaBaseFromText(c.text), c.base) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(IsaBaseFromText(c.Text), c.Base) << c.Text;
     EXPECT_EQ(IsaBaseText(0x2A0), "2A0h");
     EXPECT_EQ(IsaBaseText(0x30), "030h");
 }
@@ -105,10 +105,10 @@ TEST(NumberRulesTest, EveryRuleAsItsUsersWriteIt) {
     constexpr const char* refused = nullptr;
 
     struct Case {
-        const char* rule;
-        Reader read;
-        const char* text;
-        const char* value;
+        const char* Rule;
+        Reader Read;
+        const char* Text;
+        const char* Value;
     };
     const Case cases[] = {
         {"field", field, " \t12", "12"},
@@ -199,8 +199,8 @@ TEST(NumberRulesTest, EveryRuleAsItsUsersWriteIt) {
     };
     for (const Case& c : cases) {
         const std::optional<std::string> expected =
-            c.value ? std::optional<std::string>(c.value) : std::nullopt;
-        EXPECT_EQ(c.read(c.text), expected) << c.rule << ": \"" << c.text << '"';
+            c.Value ? std::optional<std::string>(c.Value) : std::nullopt;
+        EXPECT_EQ(c.Read(c.Text), expected) << c.Rule << ": \"" << c.Text << '"';
     }
 }
 

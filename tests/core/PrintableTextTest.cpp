@@ -9,9 +9,9 @@ namespace {
 
 TEST(PrintableText, ControlAndInvisibleCharactersAreEscapedEverythingElseStays) {
     struct Case {
-        const char* what;
-        std::string text;
-        std::string shown;
+        const char* What;
+        std::string Text;
+        std::string Shown;
     };
     const Case cases[] = {
         {"plain", "ZK-4411  v.1.03", "ZK-4411  v.1.03"},
@@ -31,7 +31,7 @@ TEST(PrintableText, ControlAndInvisibleCharactersAreEscapedEverythingElseStays) 
         {"cut sequence", "x\xE2\x82", "x\\xE2\\x82"},
         {"surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
     };
-    for (const Case& c : cases) EXPECT_EQ(PrintableText(c.text), c.shown) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(PrintableText(c.Text), c.Shown) << c.What;
 }
 
 }  // namespace

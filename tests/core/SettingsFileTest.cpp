@@ -154,11 +154,11 @@ TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
 // The file is read as the Windows profile functions read it.
 TEST_F(SettingsFileTest, ReadLikeTheWindowsProfileFunctions) {
     struct Case {
-        const char* what;
-        const char* file;  // UTF-8 here, Windows-1250 on disk
-        std::uint8_t interface;
-        std::uint8_t address;
-        std::string ip;
+        const char* What;
+        const char* File;  // UTF-8 here, Windows-1250 on disk
+        std::uint8_t Interface;
+        std::uint8_t Address;
+        std::string Ip;
     };
     const Case cases[] = {
         {"double quotes", "[Připojení]\nRozhraní=\"ZK-9020\"\nAdresa=\"7\"\n", 3, 7,
@@ -185,13 +185,13 @@ TEST_F(SettingsFileTest, ReadLikeTheWindowsProfileFunctions) {
          4, 1, kDefaultIpAddress},
     };
     for (const Case& c : cases) {
-        WriteFile(c.file);
+        WriteFile(c.File);
         TData read;
         SetDefaults(&read);
-        EXPECT_TRUE(ReadSettings(&read)) << c.what;
-        EXPECT_EQ(read.InterfaceType, c.interface) << c.what;
-        EXPECT_EQ(read.ModuleAddress, c.address) << c.what;
-        EXPECT_EQ(read.IpAddress, c.ip) << c.what;
+        EXPECT_TRUE(ReadSettings(&read)) << c.What;
+        EXPECT_EQ(read.InterfaceType, c.Interface) << c.What;
+        EXPECT_EQ(read.ModuleAddress, c.Address) << c.What;
+        EXPECT_EQ(read.IpAddress, c.Ip) << c.What;
     }
 }
 
@@ -262,8 +262,8 @@ TEST_F(SettingsFileTest, FileIsWindows1250) {
 
 TEST_F(SettingsFileTest, PerKindKeysRoundTrip) {
     struct Case {
-        std::uint8_t kind;
-        const char* name;
+        std::uint8_t Kind;
+        const char* Name;
     };
     const Case cases[] = {{0, "COMx"},    {1, "ZK-9040"},     {2, "ZK-9030"},  {3, "ZK-9020"},
                           {4, "ZK-9010"}, {5, "Modbus COMx"}, {6, "ZK-9050U"}, {9, "COMx"}};
@@ -271,7 +271,7 @@ TEST_F(SettingsFileTest, PerKindKeysRoundTrip) {
         fs::remove(SettingsFilePath());
         TData out;
         SetDefaults(&out);
-        out.InterfaceType = static_cast<InterfaceKind>(c.kind);
+        out.InterfaceType = static_cast<InterfaceKind>(c.Kind);
         out.ComPort = 7;
         out.IsaBaseAddress = 0x2A0;
         out.IpAddress = "192.0.2.1";
@@ -281,17 +281,17 @@ TEST_F(SettingsFileTest, PerKindKeysRoundTrip) {
         out.Parity = 2;
         ASSERT_TRUE(WriteSettings(&out));
         const std::string text = ReadFile();
-        EXPECT_NE(text.find(std::string("Rozhraní=") + c.name + "\n"), std::string::npos) << c.name;
+        EXPECT_NE(text.find(std::string("Rozhraní=") + c.Name + "\n"), std::string::npos) << c.Name;
         TData back;
         SetDefaults(&back);
         ASSERT_TRUE(ReadSettings(&back));
-        const bool com = c.kind == 0 || c.kind == 5 || c.kind > 6;
-        EXPECT_EQ(back.ComPort, com ? 7 : 1) << c.name;
-        EXPECT_EQ(back.IsaBaseAddress, c.kind == 1 ? 0x2A0 : 0x300) << c.name;
-        EXPECT_EQ(back.IpAddress, c.kind == 4 ? "192.0.2.1" : kDefaultIpAddress) << c.name;
-        EXPECT_EQ(back.UdpTimeout, c.kind == 4 ? 1500u : 2000u) << c.name;
-        EXPECT_EQ(back.EuartController, c.kind == 6 ? 2 : 0) << c.name;
-        EXPECT_EQ(back.Parity, c.kind == 5 ? 2 : 0) << c.name;
+        const bool com = c.Kind == 0 || c.Kind == 5 || c.Kind > 6;
+        EXPECT_EQ(back.ComPort, com ? 7 : 1) << c.Name;
+        EXPECT_EQ(back.IsaBaseAddress, c.Kind == 1 ? 0x2A0 : 0x300) << c.Name;
+        EXPECT_EQ(back.IpAddress, c.Kind == 4 ? "192.0.2.1" : kDefaultIpAddress) << c.Name;
+        EXPECT_EQ(back.UdpTimeout, c.Kind == 4 ? 1500u : 2000u) << c.Name;
+        EXPECT_EQ(back.EuartController, c.Kind == 6 ? 2 : 0) << c.Name;
+        EXPECT_EQ(back.Parity, c.Kind == 5 ? 2 : 0) << c.Name;
     }
 }
 

@@ -25,10 +25,10 @@ TEST(SettingsLocationTest, ProgramFolderWhenWritableElseTheUsersConfigFolder) {
     const std::string installed = "/proc";
 
     struct Case {
-        const char* what;
-        SettingsPlaces places;
-        std::string read;
-        std::string write;
+        const char* What;
+        SettingsPlaces Places;
+        std::string Read;
+        std::string Write;
     };
     const Case cases[] = {
         {"writable program folder",
@@ -54,9 +54,9 @@ TEST(SettingsLocationTest, ProgramFolderWhenWritableElseTheUsersConfigFolder) {
         {"no home at all", {installed, "", ""}, "/proc/zksetup.ini", "/proc/zksetup.ini"},
     };
     for (const Case& c : cases) {
-        const SettingsLocation location = ChooseSettingsLocation(c.places);
-        EXPECT_EQ(location.readPath, c.read) << c.what;
-        EXPECT_EQ(location.writePath, c.write) << c.what;
+        const SettingsLocation location = ChooseSettingsLocation(c.Places);
+        EXPECT_EQ(location.ReadPath, c.Read) << c.What;
+        EXPECT_EQ(location.WritePath, c.Write) << c.What;
     }
     // Finding out left nothing behind.
     EXPECT_TRUE(fs::is_empty(program));

@@ -13,9 +13,9 @@
 namespace {
 
 struct Card {
-    std::string name;
-    std::string endpoint;
-    friend void PrintTo(const Card& card, std::ostream* out) { *out << card.name; }
+    std::string Name;
+    std::string Endpoint;
+    friend void PrintTo(const Card& card, std::ostream* out) { *out << card.Name; }
 };
 
 const std::vector<Card> kCards = {
@@ -39,7 +39,7 @@ class CardInit : public testing::TestWithParam<Card> {
 protected:
     std::uint32_t Init() {
         std::uint32_t handle = 77;
-        const std::uint32_t code = InitCard(driver, GetParam().name, handle);
+        const std::uint32_t code = InitCard(driver, GetParam().Name, handle);
         if (code == zkdrv::kOk) {
             driver.Entry<ZkDoneFn>("Done")(&handle);
         } else {
@@ -47,10 +47,10 @@ protected:
         }
         return code;
     }
-    std::string EndpointPath() const { return folder.ZkFolder() + "/" + GetParam().endpoint; }
+    std::string EndpointPath() const { return folder.ZkFolder() + "/" + GetParam().Endpoint; }
 
     zktest::RuntimeFolderScope folder{zktest::ZkSubfolder::Created};
-    zktest::LoadedDriver driver{GetParam().name};
+    zktest::LoadedDriver driver{GetParam().Name};
 };
 
 TEST_P(CardInit, MissingEndpointOrFolderMeansCardNotFound) {
@@ -89,7 +89,7 @@ TEST_P(CardInit, RefusesAFolderOrSocketOthersMayWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCards, CardInit, testing::ValuesIn(kCards),
-                         [](const auto& p) { return p.param.name; });
+                         [](const auto& p) { return p.param.Name; });
 
 TEST(CardInitParameters, OutOfRangeBaseOrControllerIsRefused) {
     zktest::RuntimeFolderScope folder{zktest::ZkSubfolder::Created};
@@ -110,9 +110,9 @@ TEST(LanConverterInit, RefusesBadBlockValuesAndUnresolvableHosts) {
     zktest::LoadedDriver lan("ZK9010");
     const auto init = lan.Entry<ZkInitLanFn>("Init");
     struct Case {
-        std::array<std::uint32_t, 16> block;
-        const char* host;
-        std::uint32_t code;
+        std::array<std::uint32_t, 16> Block;
+        const char* Host;
+        std::uint32_t Code;
     };
     const std::vector<Case> cases = {
         {{0, 0, 200, 4}, "127.0.0.1", zkdrv::kInvalidParameter},      // port 0
@@ -126,7 +126,7 @@ TEST(LanConverterInit, RefusesBadBlockValuesAndUnresolvableHosts) {
     };
     for (const Case& c : cases) {
         std::uint32_t handle = 5;
-        EXPECT_EQ(init(&handle, c.block.data(), c.host), c.code) << (c.host ? c.host : "(null)");
+        EXPECT_EQ(init(&handle, c.Block.data(), c.Host), c.Code) << (c.Host ? c.Host : "(null)");
         EXPECT_EQ(handle, 0u);
     }
 }

@@ -118,9 +118,9 @@ TEST_F(ComPort, RefusesWhatIsNotATerminalAndLinksInAnUnsafeFolder) {
 // A pseudo-terminal keeps speed, character size and stop bits but never
 // parity (the kernel drops PARENB), so only those are visible here.
 struct LineCase {
-    std::uint32_t baud, parity, stopBits;
-    speed_t speed;
-    bool twoStopBits;
+    std::uint32_t Baud, Parity, StopBits;
+    speed_t Speed;
+    bool TwoStopBits;
 };
 
 TEST_F(ComPort, SetConfigSetsSpeedAndStopBitsAndRefusesOtherValues) {
@@ -145,12 +145,12 @@ TEST_F(ComPort, SetConfigSetsSpeedAndStopBitsAndRefusesOtherValues) {
         {9600, 1, 2, B9600, true},
     };
     for (const LineCase& c : valid) {
-        ASSERT_EQ(setConfig(handle, c.baud, c.parity, c.stopBits), zkdrv::kOk) << c.baud;
+        ASSERT_EQ(setConfig(handle, c.Baud, c.Parity, c.StopBits), zkdrv::kOk) << c.Baud;
         tio = lineNow();
-        EXPECT_EQ(cfgetispeed(&tio), c.speed) << c.baud;
-        EXPECT_EQ(cfgetospeed(&tio), c.speed) << c.baud;
+        EXPECT_EQ(cfgetispeed(&tio), c.Speed) << c.Baud;
+        EXPECT_EQ(cfgetospeed(&tio), c.Speed) << c.Baud;
         EXPECT_EQ(tio.c_cflag & CSIZE, tcflag_t{CS8});
-        EXPECT_EQ((tio.c_cflag & CSTOPB) != 0, c.twoStopBits) << c.baud;
+        EXPECT_EQ((tio.c_cflag & CSTOPB) != 0, c.TwoStopBits) << c.Baud;
         EXPECT_EQ(tio.c_lflag & (ICANON | ECHO), tcflag_t{0}) << "raw";
     }
 

@@ -46,9 +46,9 @@ Bytes TrelbusFrame(const zkwire::Frame& frame) {
 }
 
 struct Library {
-    std::string name;
-    bool modbus;
-    friend void PrintTo(const Library& l, std::ostream* out) { *out << l.name; }
+    std::string Name;
+    bool Modbus;
+    friend void PrintTo(const Library& l, std::ostream* out) { *out << l.Name; }
 };
 
 class SerialGuard : public testing::TestWithParam<Library> {
@@ -65,7 +65,7 @@ protected:
         if (handle != 0) driver.Entry<ZkDoneFn>("Done")(&handle);
     }
 
-    bool Modbus() const { return GetParam().modbus; }
+    bool Modbus() const { return GetParam().Modbus; }
     Bytes OnTheWire(const zkwire::Frame& frame) const {
         return Modbus() ? ModbusAdu(frame) : TrelbusFrame(frame);
     }
@@ -92,7 +92,7 @@ protected:
     zktest::RuntimeFolderScope folder{zktest::ZkSubfolder::Created};
     zktest::Pty far;
     zktest::ScopedEnv env{"ZK_COM5", far.SlavePath()};
-    zktest::LoadedDriver driver{GetParam().name};
+    zktest::LoadedDriver driver{GetParam().Name};
     std::uint32_t handle = 0;
 };
 
@@ -119,6 +119,6 @@ TEST_P(SerialGuard, TheRestOfALateReplyIsWaitedOutBeforeTheNextRequest) {
 
 INSTANTIATE_TEST_SUITE_P(SerialLibraries, SerialGuard,
                          testing::Values(Library{"ZKCOM", false}, Library{"ZKMCOM", true}),
-                         [](const auto& p) { return p.param.name; });
+                         [](const auto& p) { return p.param.Name; });
 
 }  // namespace

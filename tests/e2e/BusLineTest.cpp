@@ -42,7 +42,7 @@ bool Identifies(zk::BusLine& line) {
 
 TEST(BusLine, ThreeInterfacesAtOnceEachGoingOnWhenAnotherCloses) {
     zksim::SimulatorOptions options;
-    options.comPorts = {1, 2};
+    options.ComPorts = {1, 2};
     zktest::InProcessSimulator simulator(options);
     ASSERT_TRUE(simulator.Running()) << simulator.StartError();
     zk::BusLine lan, trelbus, modbus;

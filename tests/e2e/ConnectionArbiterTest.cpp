@@ -27,9 +27,9 @@ using namespace std::chrono_literals;
 zksim::SimulatorOptions DistinctInputs(zksim::SimulatorOptions options) {
     for (unsigned n = 0; n < zksim::kSimulatedAnalogInputs; ++n) {
         zksim::AnalogSignal signal;
-        signal.level = 0.5 + 0.25 * n;
-        options.modules[0].analog.push_back(signal);
-        options.modules[0].skew.push_back({});
+        signal.Level = 0.5 + 0.25 * n;
+        options.Modules[0].Analog.push_back(signal);
+        options.Modules[0].Skew.push_back({});
     }
     return options;
 }
@@ -63,12 +63,12 @@ private:
 TEST(ConnectionArbiterTest, TrendAndWindowExchangeAtOnceWithoutCrossedReplies) {
     for (const zke2e::Interface& via :
          {zke2e::AllInterfaces().front(), zke2e::AllInterfaces()[6]}) {
-        SCOPED_TRACE(via.name);
+        SCOPED_TRACE(via.Name);
         zke2e::SimulatorSession session(DistinctInputs(zke2e::DefaultOptions()));
         ASSERT_TRUE(session.Running()) << session.StartError();
         ASSERT_EQ(session.Connect(via, 200), 0u);
         zk::TData data;
-        data.InterfaceType = via.kind;
+        data.InterfaceType = via.Kind;
         data.DriverHandle = session.Handle();
         data.Connected = true;
         data.ModuleAddress = zke2e::kModule;
@@ -122,10 +122,10 @@ public:
     zk::ModuleReply Exchange(std::uint8_t command, std::uint8_t parameter,
                              const zk::FrameData& request) override {
         zk::ModuleReply reply = inner_.Exchange(command, parameter, request);
-        ++count;
+        ++Count;
         return reply;
     }
-    std::atomic<std::uint64_t> count{0};
+    std::atomic<std::uint64_t> Count{0};
 
 private:
     zk::ModuleLink& inner_;
@@ -134,8 +134,8 @@ private:
 // What a settings window does on the line: read a range cell, or write one
 // (the range it already has, so the module stays as it was).
 struct WindowExchange {
-    const char* name;
-    zk::ModuleReply (*exchange)(zk::ModuleLink& link, std::uint16_t cell);
+    const char* Name;
+    zk::ModuleReply (*Exchange)(zk::ModuleLink& link, std::uint16_t cell);
 };
 constexpr WindowExchange kWindowExchanges[] = {
     {"read", [](zk::ModuleLink& link, std::uint16_t cell) { return link.ReadCell(cell); }},
@@ -148,14 +148,14 @@ constexpr WindowExchange kWindowExchanges[] = {
 // between.
 TEST(ConnectionArbiterTest, NeitherCallerStarvesTheOther) {
     for (const WindowExchange& windowExchange : kWindowExchanges) {
-        SCOPED_TRACE(windowExchange.name);
+        SCOPED_TRACE(windowExchange.Name);
         zksim::SimulatorOptions options = zke2e::PacedLineOptions(115200);
         zke2e::SimulatorSession session(options);
         ASSERT_TRUE(session.Running()) << session.StartError();
         const zke2e::Interface& via = zke2e::AllInterfaces().front();
         ASSERT_EQ(session.Connect(via, 200, 115200), 0u);
         zk::TData data;
-        data.InterfaceType = via.kind;
+        data.InterfaceType = via.Kind;
         data.DriverHandle = session.Handle();
         data.Connected = true;
 
@@ -171,14 +171,14 @@ TEST(ConnectionArbiterTest, NeitherCallerStarvesTheOther) {
 
         zk::DriverModuleLink window(data, zke2e::kModule);
         std::uint64_t mostTrendExchangesPerWindowExchange = 0;
-        const std::uint64_t trendBefore = trendLink.count;
+        const std::uint64_t trendBefore = trendLink.Count;
         for (int i = 0; i < 60; ++i) {
-            const std::uint64_t before = trendLink.count;
-            EXPECT_TRUE(windowExchange.exchange(window, static_cast<std::uint16_t>(i % 12)).Ok());
+            const std::uint64_t before = trendLink.Count;
+            EXPECT_TRUE(windowExchange.Exchange(window, static_cast<std::uint16_t>(i % 12)).Ok());
             mostTrendExchangesPerWindowExchange = std::max<std::uint64_t>(
-                mostTrendExchangesPerWindowExchange, trendLink.count - before);
+                mostTrendExchangesPerWindowExchange, trendLink.Count - before);
         }
-        const std::uint64_t trendDuring = trendLink.count - trendBefore;
+        const std::uint64_t trendDuring = trendLink.Count - trendBefore;
         sampler.Stop();
         // The trend's exchange under way, and one that ended as the window asked.
         EXPECT_LE(mostTrendExchangesPerWindowExchange, 2u);
@@ -195,7 +195,7 @@ TEST(ConnectionArbiterTest, ACopyOfAClosedConnectionSendsNothing) {
     const zke2e::Interface& via = zke2e::AllInterfaces().front();
     ASSERT_EQ(session.Connect(via, 200), 0u);
     zk::TData data;
-    data.InterfaceType = via.kind;
+    data.InterfaceType = via.Kind;
     data.DriverHandle = session.Handle();
     data.Connected = true;
     const zk::ConnectionLine copy = zk::CopyOfConnection(data);

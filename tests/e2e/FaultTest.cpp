@@ -19,9 +19,9 @@ constexpr unsigned kDelayBeyondEveryTimeoutMs = 1500;
 constexpr std::uint16_t kDoutInitialState = 32;
 
 struct NamedFault {
-    Fault fault;
-    std::string name;
-    friend void PrintTo(const NamedFault& f, std::ostream* out) { *out << f.name; }
+    zksim::Fault Fault;
+    std::string Name;
+    friend void PrintTo(const NamedFault& f, std::ostream* out) { *out << f.Name; }
 };
 
 // Every fault that strikes an exchange; a refused configuration write is
@@ -99,12 +99,12 @@ protected:
 
     void Inject(Fault fault, std::uint64_t atExchange) {
         zksim::FaultPlan plan;
-        plan.seed = 11;
-        plan.delayMs = kDelayBeyondEveryTimeoutMs;
+        plan.Seed = 11;
+        plan.DelayMs = kDelayBeyondEveryTimeoutMs;
         zksim::FaultRule rule;
-        rule.fault = fault;
-        rule.atExchange = atExchange;
-        plan.rules = {rule};
+        rule.Fault = fault;
+        rule.AtExchange = atExchange;
+        plan.Rules = {rule};
         session.Sim().SetFaults(plan);
     }
 
@@ -116,7 +116,7 @@ using FaultCase = std::tuple<Interface, NamedFault>;
 class InjectedFault : public ConnectedSession<FaultCase> {
 protected:
     const Interface& Via() const override { return std::get<0>(GetParam()); }
-    Fault Injected() const { return std::get<1>(GetParam()).fault; }
+    Fault Injected() const { return std::get<1>(GetParam()).Fault; }
     zke2e::Reply Identify(std::uint8_t part) { return session.Command(zk::cmdIdentify, part); }
 };
 
@@ -124,25 +124,25 @@ TEST_P(InjectedFault, GivesItsCodeAndTextNeverAWrongValueAndTheNextExchangeWorks
     Inject(Injected(), 2);
 
     const zke2e::Reply before = Identify(0);
-    ASSERT_EQ(before.status, 0) << session.Text(before.status);
-    EXPECT_EQ(Characters(before.data), "ZK-4");
+    ASSERT_EQ(before.Status, 0) << session.Text(before.Status);
+    EXPECT_EQ(Characters(before.Data), "ZK-4");
 
     const zke2e::Reply faulty = Identify(1);
-    const std::set<std::uint32_t> expected = ExpectedCodes(TransportOf(Via().kind), Injected());
+    const std::set<std::uint32_t> expected = ExpectedCodes(TransportOf(Via().Kind), Injected());
     if (expected.empty()) {
-        EXPECT_EQ(faulty.status, 0) << session.Text(faulty.status);
+        EXPECT_EQ(faulty.Status, 0) << session.Text(faulty.Status);
     } else {
-        EXPECT_TRUE(expected.contains(faulty.status))
-            << int{faulty.status} << " " << session.Text(faulty.status);
-        EXPECT_EQ(session.Text(faulty.status), zkdrv::LibraryCodeText(faulty.status));
+        EXPECT_TRUE(expected.contains(faulty.Status))
+            << int{faulty.Status} << " " << session.Text(faulty.Status);
+        EXPECT_EQ(session.Text(faulty.Status), zkdrv::LibraryCodeText(faulty.Status));
     }
-    if (faulty.status == 0) {
-        EXPECT_EQ(Characters(faulty.data), "411 ") << "a value, so the true one";
+    if (faulty.Status == 0) {
+        EXPECT_EQ(Characters(faulty.Data), "411 ") << "a value, so the true one";
     }
 
     const zke2e::Reply after = Identify(2);
-    ASSERT_EQ(after.status, 0) << session.Text(after.status);
-    EXPECT_EQ(Characters(after.data), "1.03");
+    ASSERT_EQ(after.Status, 0) << session.Text(after.Status);
+    EXPECT_EQ(Characters(after.Data), "1.03");
 }
 
 class RefusedWrite : public ConnectedSession<Interface> {
@@ -155,12 +155,12 @@ TEST_P(RefusedWrite, IsAcknowledgedButShowsInTheReadBack) {
     const auto read = [&] {
         const zke2e::Reply reply =
             session.Command(zk::cmdReadConfig, 0, zk::ReadConfigData(kDoutInitialState));
-        EXPECT_EQ(reply.status, 0) << session.Text(reply.status);
-        return zk::ConfigValueOf(reply.data);
+        EXPECT_EQ(reply.Status, 0) << session.Text(reply.Status);
+        return zk::ConfigValueOf(reply.Data);
     };
     const auto write = [&](std::uint8_t value) {
         return session.Command(zk::cmdWriteConfig, 0, zk::WriteConfigData(kDoutInitialState, value))
-            .status;
+            .Status;
     };
     const std::uint8_t original = read();
 
@@ -176,44 +176,44 @@ TEST_P(RefusedWrite, IsAcknowledgedButShowsInTheReadBack) {
 // character right behind the reply, not with it: the library must still hear
 // it, as when two modules share an address.
 struct PacedCase {
-    zke2e::Interface via;
-    std::uint32_t baud;
+    zke2e::Interface Via;
+    std::uint32_t Baud;
     friend void PrintTo(const PacedCase& c, std::ostream* out) {
-        *out << c.via.name << "_" << c.baud;
+        *out << c.Via.Name << "_" << c.Baud;
     }
 };
 
 zke2e::Interface SerialVia(const char* library, zk::InterfaceKind kind) {
     zke2e::Interface via;
-    via.name = library;
-    via.kind = kind;
+    via.Name = library;
+    via.Kind = kind;
     return via;
 }
 
 class SecondReplyOnAPacedLine : public testing::TestWithParam<PacedCase> {
 protected:
-    SecondReplyOnAPacedLine() : session(zke2e::PacedLineOptions(GetParam().baud)) {}
+    SecondReplyOnAPacedLine() : session(zke2e::PacedLineOptions(GetParam().Baud)) {}
 
     zke2e::SimulatorSession session;
 };
 
 TEST_P(SecondReplyOnAPacedLine, IsGarbledAndTheNextExchangeWorks) {
     ASSERT_TRUE(session.Running()) << session.StartError();
-    ASSERT_EQ(session.Connect(GetParam().via, 1000, GetParam().baud), 0u);
+    ASSERT_EQ(session.Connect(GetParam().Via, 1000, GetParam().Baud), 0u);
     zksim::FaultPlan plan;
     zksim::FaultRule rule;
-    rule.fault = Fault::SecondReply;
-    rule.atExchange = 2;
-    plan.rules = {rule};
+    rule.Fault = Fault::SecondReply;
+    rule.AtExchange = 2;
+    plan.Rules = {rule};
     session.Sim().SetFaults(plan);
 
-    EXPECT_EQ(session.Command(zk::cmdIdentify, 0).status, 0);
+    EXPECT_EQ(session.Command(zk::cmdIdentify, 0).Status, 0);
     const zke2e::Reply twice = session.Command(zk::cmdIdentify, 1);
-    EXPECT_EQ(twice.status, zkdrv::kGarbledReply) << session.Text(twice.status);
-    EXPECT_EQ(session.Text(twice.status), "Nesrozumitelná odpověď");
+    EXPECT_EQ(twice.Status, zkdrv::kGarbledReply) << session.Text(twice.Status);
+    EXPECT_EQ(session.Text(twice.Status), "Nesrozumitelná odpověď");
     const zke2e::Reply after = session.Command(zk::cmdIdentify, 2);
-    ASSERT_EQ(after.status, 0) << session.Text(after.status);
-    EXPECT_EQ(Characters(after.data), "1.03");
+    ASSERT_EQ(after.Status, 0) << session.Text(after.Status);
+    EXPECT_EQ(Characters(after.Data), "1.03");
 }
 
 INSTANTIATE_TEST_SUITE_P(SerialLibraries, SecondReplyOnAPacedLine,
@@ -222,14 +222,14 @@ INSTANTIATE_TEST_SUITE_P(SerialLibraries, SecondReplyOnAPacedLine,
                                          PacedCase{SerialVia("ZKMCOM", zk::ikModbusCom), 1200},
                                          PacedCase{SerialVia("ZKMCOM", zk::ikModbusCom), 9600}),
                          [](const auto& p) {
-                             return p.param.via.name + "_" + std::to_string(p.param.baud);
+                             return p.param.Via.Name + "_" + std::to_string(p.param.Baud);
                          });
 
 // The LAN converter's IPv6 path differs from IPv4 only in the address.
 std::vector<Interface> FaultInterfaces() {
     std::vector<Interface> all;
     for (const Interface& via : zke2e::AllInterfaces())
-        if (via.name != "LanIPv6") all.push_back(via);
+        if (via.Name != "LanIPv6") all.push_back(via);
     return all;
 }
 
@@ -237,10 +237,10 @@ INSTANTIATE_TEST_SUITE_P(AllInterfaces, InjectedFault,
                          testing::Combine(testing::ValuesIn(FaultInterfaces()),
                                           testing::ValuesIn(kFaults)),
                          [](const auto& p) {
-                             return std::get<0>(p.param).name + "_" + std::get<1>(p.param).name;
+                             return std::get<0>(p.param).Name + "_" + std::get<1>(p.param).Name;
                          });
 
 INSTANTIATE_TEST_SUITE_P(AllInterfaces, RefusedWrite, testing::ValuesIn(FaultInterfaces()),
-                         [](const auto& p) { return p.param.name; });
+                         [](const auto& p) { return p.param.Name; });
 
 }  // namespace

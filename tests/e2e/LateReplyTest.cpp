@@ -29,15 +29,15 @@ constexpr unsigned kCells = 64;
 constexpr std::uint32_t kModbusTimeoutMs = 100;
 
 struct SoakCase {
-    std::string name;
-    zk::InterfaceKind kind;
-    std::uint32_t baud;
+    std::string Name;
+    zk::InterfaceKind Kind;
+    std::uint32_t Baud;
     // A line that keeps a real line's timing: late replies arrive character
     // by character and may be under way when the next request goes out.
-    bool paced;
+    bool Paced;
     // When a reply is late for sure, counted from when it would have left.
-    unsigned lateFromMs;
-    friend void PrintTo(const SoakCase& c, std::ostream* out) { *out << c.name; }
+    unsigned LateFromMs;
+    friend void PrintTo(const SoakCase& c, std::ostream* out) { *out << c.Name; }
 };
 
 // ZKCOM waits 100 ms and 30 characters from the request; ZKMCOM its
@@ -51,13 +51,13 @@ const std::vector<SoakCase> kCases = {
 
 zksim::SimulatorOptions OptionsFor(const SoakCase& c) {
     zksim::SimulatorOptions options = zke2e::DefaultOptions();
-    options.udp = false;
-    options.cards = false;
-    options.modules[0].baudCode = *zk::BaudCodeOf(c.baud);
-    if (c.paced) {
+    options.Udp = false;
+    options.Cards = false;
+    options.Modules[0].BaudCode = *zk::BaudCodeOf(c.Baud);
+    if (c.Paced) {
         zksim::PacedLine line;
-        line.comPort = zke2e::kComPort;
-        options.pacedLines = {line};
+        line.ComPort = zke2e::kComPort;
+        options.PacedLines = {line};
     }
     return options;
 }
@@ -69,9 +69,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(session.Running()) << session.StartError();
         zke2e::Interface via;
-        via.name = GetParam().name;
-        via.kind = GetParam().kind;
-        ASSERT_EQ(session.Connect(via, kModbusTimeoutMs, GetParam().baud), 0u);
+        via.Name = GetParam().Name;
+        via.Kind = GetParam().Kind;
+        ASSERT_EQ(session.Connect(via, kModbusTimeoutMs, GetParam().Baud), 0u);
     }
 
     zke2e::Reply Read(std::uint16_t cell) {
@@ -92,19 +92,19 @@ TEST_P(LateReplies, AreNeverTakenForTheAnswerToALaterRequest) {
     // Different values in every cell, so that another cell's answer shows.
     for (unsigned i = 0; i < kCells; ++i) {
         const auto cell = static_cast<std::uint16_t>(kFirstCell + i);
-        ASSERT_EQ(Write(cell, static_cast<std::uint8_t>(i ^ 0xA5)).status, 0);
+        ASSERT_EQ(Write(cell, static_cast<std::uint8_t>(i ^ 0xA5)).Status, 0);
     }
     zksim::FaultPlan plan;
-    plan.seed = 3;
-    plan.delayMs = GetParam().lateFromMs;
-    plan.delayUpToMs = GetParam().lateFromMs * kLateUpToTimes;
-    plan.rules = {{zksim::Fault::DelayedReply, kLateShare, 0, 0}};
+    plan.Seed = 3;
+    plan.DelayMs = GetParam().LateFromMs;
+    plan.DelayUpToMs = GetParam().LateFromMs * kLateUpToTimes;
+    plan.Rules = {{zksim::Fault::DelayedReply, kLateShare, 0, 0}};
     session.Sim().SetFaults(plan);
 
     // A cell whose exchange failed may still get its late reply; asking it
     // the same again before that has come is what no check can tell apart.
     std::map<std::uint16_t, Clock::time_point> awaitingLateReply;
-    const auto lateReplyWindow = milliseconds(plan.delayUpToMs + 200);
+    const auto lateReplyWindow = milliseconds(plan.DelayUpToMs + 200);
     std::mt19937 random(17);
     int exchanges = 0, failed = 0;
     std::vector<std::string> wrong;
@@ -118,20 +118,20 @@ TEST_P(LateReplies, AreNeverTakenForTheAnswerToALaterRequest) {
         const auto value = static_cast<std::uint8_t>(random());
         const zke2e::Reply reply = write ? Write(cell, value) : Read(cell);
         ++exchanges;
-        if (reply.status != 0) {
+        if (reply.Status != 0) {
             ++failed;
             awaitingLateReply[cell] = Clock::now() + lateReplyWindow;
             continue;
         }
         const std::string what = (write ? "write " : "read ") + std::to_string(cell);
         const auto low = static_cast<std::uint8_t>(cell & 0xFF);
-        if (reply.data.D2 != low || reply.data.D3 != low)
-            wrong.push_back(what + ": reply for cell " + std::to_string(reply.data.D2));
-        else if (write && reply.data.D4 != value)
-            wrong.push_back(what + ": acknowledged " + std::to_string(reply.data.D4) + " for " +
+        if (reply.Data.D2 != low || reply.Data.D3 != low)
+            wrong.push_back(what + ": reply for cell " + std::to_string(reply.Data.D2));
+        else if (write && reply.Data.D4 != value)
+            wrong.push_back(what + ": acknowledged " + std::to_string(reply.Data.D4) + " for " +
                             std::to_string(value));
-        else if (!write && reply.data.D4 != Truth(cell))
-            wrong.push_back(what + ": " + std::to_string(reply.data.D4) + ", the cell holds " +
+        else if (!write && reply.Data.D4 != Truth(cell))
+            wrong.push_back(what + ": " + std::to_string(reply.Data.D4) + ", the cell holds " +
                             std::to_string(Truth(cell)));
     }
     RecordProperty("exchanges", exchanges);
@@ -143,6 +143,6 @@ TEST_P(LateReplies, AreNeverTakenForTheAnswerToALaterRequest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SerialLines, LateReplies, testing::ValuesIn(kCases),
-                         [](const auto& p) { return p.param.name; });
+                         [](const auto& p) { return p.param.Name; });
 
 }  // namespace

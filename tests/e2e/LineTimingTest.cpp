@@ -31,11 +31,11 @@ constexpr std::uint8_t kSilentAddress = 99;  // no module there
 constexpr auto kLateness = milliseconds(30);
 
 struct LineCase {
-    std::string library;
-    zk::InterfaceKind kind;
-    std::uint32_t baud;
+    std::string Library;
+    zk::InterfaceKind Kind;
+    std::uint32_t Baud;
     friend void PrintTo(const LineCase& c, std::ostream* out) {
-        *out << c.library << "_" << c.baud;
+        *out << c.Library << "_" << c.Baud;
     }
 };
 
@@ -48,8 +48,8 @@ std::vector<LineCase> AllSpeeds() {
 
 zke2e::Interface Via(const LineCase& c) {
     zke2e::Interface via;
-    via.name = c.library;
-    via.kind = c.kind;
+    via.Name = c.Library;
+    via.Kind = c.Kind;
     return via;
 }
 
@@ -58,15 +58,15 @@ nanoseconds Character(std::uint32_t baud) { return zkwire::CharacterTime(baud, t
 
 class PacedLineTimeOut : public testing::TestWithParam<LineCase> {
 protected:
-    PacedLineTimeOut() : session(zke2e::PacedLineOptions(GetParam().baud)) {}
+    PacedLineTimeOut() : session(zke2e::PacedLineOptions(GetParam().Baud)) {}
 
     void SetUp() override {
         ASSERT_TRUE(session.Running()) << session.StartError();
-        ASSERT_EQ(session.Connect(Via(GetParam()), TimeoutMs(), GetParam().baud), 0u);
+        ASSERT_EQ(session.Connect(Via(GetParam()), TimeoutMs(), GetParam().Baud), 0u);
     }
 
     std::uint32_t TimeoutMs() const {
-        return zk::ReplyTimeoutFor(zk::IndexFromBaud(GetParam().baud));
+        return zk::ReplyTimeoutFor(zk::IndexFromBaud(GetParam().Baud));
     }
 
     // What a silent module costs: ZKCOM waits 100 ms and 30 characters from
@@ -74,8 +74,8 @@ protected:
     // time-out given to SetConfig, after keeping the silence before the
     // request (`withSilence`).
     nanoseconds TimeOut(bool withSilence) const {
-        const nanoseconds c = Character(GetParam().baud);
-        if (zk::IsModbusInterface(GetParam().kind))
+        const nanoseconds c = Character(GetParam().Baud);
+        if (zk::IsModbusInterface(GetParam().Kind))
             return (withSilence ? zkwire::FrameSilence(c) : nanoseconds::zero()) +
                    c * zkwire::kModbusFrameSize + milliseconds(TimeoutMs());
         return milliseconds(100) + 30 * c;
@@ -91,8 +91,8 @@ protected:
 
 TEST_P(PacedLineTimeOut, AnAnsweringModuleIsNeverTimedOutAndEachSilentOneCostsTheTimeOut) {
     const zke2e::Reply first = Read(zke2e::kModule);
-    EXPECT_EQ(first.status, zkdrv::kOk) << session.Text(first.status);
-    EXPECT_EQ(zk::ConfigValueOf(first.data), zke2e::kModule);
+    EXPECT_EQ(first.Status, zkdrv::kOk) << session.Text(first.Status);
+    EXPECT_EQ(zk::ConfigValueOf(first.Data), zke2e::kModule);
 
     // The first one after the module's reply; the second after a time-out
     // with nothing on the line, which has kept the silence already (a search
@@ -102,19 +102,19 @@ TEST_P(PacedLineTimeOut, AnAnsweringModuleIsNeverTimedOutAndEachSilentOneCostsTh
         const auto asked = Clock::now();
         const zke2e::Reply silent = Read(kSilentAddress);
         const auto cost = Clock::now() - asked;
-        EXPECT_EQ(silent.status, zkdrv::kReplyTimeout) << session.Text(silent.status);
+        EXPECT_EQ(silent.Status, zkdrv::kReplyTimeout) << session.Text(silent.Status);
         EXPECT_GE(cost, TimeOut(false)) << "gave up before the time-out";
         EXPECT_LE(cost, TimeOut(silentInARow == 0) + kLateness)
             << std::chrono::duration<double, std::milli>(cost).count() << " ms";
     }
 
     const zke2e::Reply after = Read(zke2e::kModule);
-    EXPECT_EQ(after.status, zkdrv::kOk) << session.Text(after.status);
+    EXPECT_EQ(after.Status, zkdrv::kOk) << session.Text(after.Status);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBaudCode, PacedLineTimeOut, testing::ValuesIn(AllSpeeds()),
                          [](const auto& p) {
-                             return p.param.library + "_" + std::to_string(p.param.baud);
+                             return p.param.Library + "_" + std::to_string(p.param.Baud);
                          });
 
 // As on a real line, where the request takes its characters' time to leave:
@@ -126,7 +126,7 @@ TEST(PacedLineModbusTimeOut, CountsFromTheEndOfTheRequest) {
     const nanoseconds c = Character(kBaud);
     const nanoseconds replyEnd = milliseconds(850);  // after the end of the request
     zksim::SimulatorOptions options = zke2e::PacedLineOptions(kBaud);
-    options.pacedLines[0].turnaround =
+    options.PacedLines[0].Turnaround =
         replyEnd - zkwire::FrameSilence(c) - c * zkwire::kModbusFrameSize;
     ASSERT_GT(c * zkwire::kModbusFrameSize + replyEnd, kTimeout) << "no case";
     zke2e::SimulatorSession session(options);
@@ -135,7 +135,7 @@ TEST(PacedLineModbusTimeOut, CountsFromTheEndOfTheRequest) {
                               static_cast<std::uint32_t>(kTimeout.count()), kBaud),
               0u);
     const zke2e::Reply reply = session.Command(zk::cmdIdentify, 0);
-    EXPECT_EQ(reply.status, zkdrv::kOk) << session.Text(reply.status);
+    EXPECT_EQ(reply.Status, zkdrv::kOk) << session.Text(reply.Status);
 }
 
 // A reply that is still coming in when its exchange gives up is read to its
@@ -146,29 +146,29 @@ TEST(PacedLineLateReply, AReplyUnderWayAtTheTimeOutIsWaitedOut) {
     constexpr std::uint32_t kBaud = 1200;  // 10 ms a character
     constexpr std::uint32_t kModbusTimeoutMs = 300;
     struct Case {
-        LineCase line;
+        LineCase Line;
         // Held back so that the reply begins half its length (50 and 70 ms)
         // before the time-out, room for a late scheduler either way: ZKCOM
         // gives up 400 ms after the start of its request, whose 10 characters
         // and the turnaround of 3 take 130 ms; ZKMCOM 300 ms after the end of
         // its 14, whose reply leaves 3.5 + 3 characters after it.
-        unsigned delayMs;
+        unsigned DelayMs;
     };
     for (const Case& c :
          {Case{{"ZKCOM", zk::ikCom, kBaud}, 220}, Case{{"ZKMCOM", zk::ikModbusCom, kBaud}, 165}}) {
-        SCOPED_TRACE(c.line.library);
+        SCOPED_TRACE(c.Line.Library);
         zke2e::SimulatorSession session(zke2e::PacedLineOptions(kBaud));
         ASSERT_TRUE(session.Running()) << session.StartError();
-        ASSERT_EQ(session.Connect(Via(c.line), kModbusTimeoutMs, kBaud), 0u);
+        ASSERT_EQ(session.Connect(Via(c.Line), kModbusTimeoutMs, kBaud), 0u);
         zksim::FaultPlan plan;
-        plan.delayMs = c.delayMs;
-        plan.rules = {{zksim::Fault::DelayedReply, 0.0, 1, 0}};
+        plan.DelayMs = c.DelayMs;
+        plan.Rules = {{zksim::Fault::DelayedReply, 0.0, 1, 0}};
         session.Sim().SetFaults(plan);
 
         const zke2e::Reply cut = session.Command(zk::cmdIdentify, 0);
-        EXPECT_EQ(cut.status, zkdrv::kShortReply) << session.Text(cut.status);
+        EXPECT_EQ(cut.Status, zkdrv::kShortReply) << session.Text(cut.Status);
         const zke2e::Reply next = session.Command(zk::cmdIdentify, 1);
-        EXPECT_EQ(next.status, zkdrv::kOk) << session.Text(next.status);
+        EXPECT_EQ(next.Status, zkdrv::kOk) << session.Text(next.Status);
     }
 }
 
@@ -184,8 +184,8 @@ TEST(PacedLineReconnection, TheFirstRequestOfANewConnectionKeepsTheSilence) {
         for (int connection = 0; connection < 3; ++connection) {
             ASSERT_EQ(session.Connect(Via(c), 500, kBaud), 0u);
             const zke2e::Reply reply = session.Command(zk::cmdIdentify, 0);
-            EXPECT_EQ(reply.status, zkdrv::kOk)
-                << c.library << " connection " << connection << ": " << session.Text(reply.status);
+            EXPECT_EQ(reply.Status, zkdrv::kOk)
+                << c.Library << " connection " << connection << ": " << session.Text(reply.Status);
             ASSERT_EQ(session.Close(), 0u);
         }
 }

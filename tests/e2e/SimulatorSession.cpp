@@ -12,11 +12,11 @@ namespace {
 Interface Via(std::string name, zk::InterfaceKind kind, std::string host = "",
               std::uint32_t ipVersion = 4, std::uint32_t controller = 0) {
     Interface via;
-    via.name = std::move(name);
-    via.kind = kind;
-    via.host = std::move(host);
-    via.ipVersion = ipVersion;
-    via.controller = controller;
+    via.Name = std::move(name);
+    via.Kind = kind;
+    via.Host = std::move(host);
+    via.IpVersion = ipVersion;
+    via.Controller = controller;
     return via;
 }
 
@@ -38,21 +38,21 @@ const std::vector<Interface>& AllInterfaces() {
 
 zksim::SimulatorOptions DefaultOptions() {
     zksim::SimulatorOptions options;
-    options.modules = {zksim::ModuleSpec{}};
-    options.comPorts = {kComPort};
-    options.udpPort = 0;
-    options.isaBases = {kIsaBase};
+    options.Modules = {zksim::ModuleSpec{}};
+    options.ComPorts = {kComPort};
+    options.UdpPort = 0;
+    options.IsaBases = {kIsaBase};
     return options;
 }
 
 zksim::SimulatorOptions PacedLineOptions(std::uint32_t baud) {
     zksim::SimulatorOptions options = DefaultOptions();
-    options.udp = false;
-    options.cards = false;
-    options.modules[0].baudCode = *zk::BaudCodeOf(baud);
+    options.Udp = false;
+    options.Cards = false;
+    options.Modules[0].BaudCode = *zk::BaudCodeOf(baud);
     zksim::PacedLine line;
-    line.comPort = kComPort;
-    options.pacedLines = {line};
+    line.ComPort = kComPort;
+    options.PacedLines = {line};
     return options;
 }
 
@@ -66,7 +66,7 @@ SimulatorSession::~SimulatorSession() { Close(); }
 zk::DriverParamBlock InitBlockFor(const Interface& via, std::uint16_t udpPort,
                                   std::uint32_t timeoutMs) {
     zk::DriverParamBlock block{};
-    switch (via.kind) {
+    switch (via.Kind) {
         case zk::ikCom:
         case zk::ikModbusCom:
             block[0] = kComPort;
@@ -77,10 +77,10 @@ zk::DriverParamBlock InitBlockFor(const Interface& via, std::uint16_t udpPort,
         case zk::ikLanConverter:
             block[1] = udpPort;
             block[2] = timeoutMs;
-            block[3] = via.ipVersion;
+            block[3] = via.IpVersion;
             break;
         case zk::ikPciEuartCard:
-            block[3] = via.controller;
+            block[3] = via.Controller;
             break;
         default:
             break;
@@ -96,10 +96,10 @@ std::uint32_t ConfigureLikeTheTool(zk::InterfaceKind kind, std::uint32_t handle,
 
 std::uint32_t SimulatorSession::Connect(const Interface& via, std::uint32_t timeoutMs,
                                         std::uint32_t baud) {
-    kind_ = via.kind;
+    kind_ = via.Kind;
     const zk::DriverParamBlock block =
         InitBlockFor(via, Running() ? Sim().UdpPort() : 0, timeoutMs);
-    const std::uint32_t opened = zk::DriverOpen(via.kind, handle_, block, via.host);
+    const std::uint32_t opened = zk::DriverOpen(via.Kind, handle_, block, via.Host);
     if (opened != 0) return opened;
     return Configure(baud, timeoutMs);
 }
@@ -116,9 +116,9 @@ std::uint32_t SimulatorSession::Close() {
 Reply SimulatorSession::Command(std::uint8_t command, std::uint8_t parameter, zk::FrameData data,
                                 std::uint8_t address) {
     Reply reply;
-    reply.data = data;
+    reply.Data = data;
     zk::SlotBuffer slots{};
-    zk::ModuleCommand(kind_, handle_, address, command, parameter, reply.data, reply.status, slots);
+    zk::ModuleCommand(kind_, handle_, address, command, parameter, reply.Data, reply.Status, slots);
     return reply;
 }
 

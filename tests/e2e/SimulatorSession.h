@@ -23,12 +23,12 @@ inline constexpr std::uint32_t kSerialSpeed = 9600;
 
 // How a test reaches the simulator.
 struct Interface {
-    std::string name;
-    zk::InterfaceKind kind = zk::ikCom;
-    std::string host;  // LAN converter only
-    std::uint32_t ipVersion = 4;
-    std::uint32_t controller = 0;  // EUART only
-    friend void PrintTo(const Interface& i, std::ostream* out) { *out << i.name; }
+    std::string Name;
+    zk::InterfaceKind Kind = zk::ikCom;
+    std::string Host;  // LAN converter only
+    std::uint32_t IpVersion = 4;
+    std::uint32_t Controller = 0;  // EUART only
+    friend void PrintTo(const Interface& i, std::ostream* out) { *out << i.Name; }
 };
 
 // Every interface once; the LAN converter over IPv4 and IPv6.
@@ -50,8 +50,8 @@ std::uint32_t ConfigureLikeTheTool(zk::InterfaceKind kind, std::uint32_t handle,
                                    std::uint32_t timeoutMs);
 
 struct Reply {
-    std::uint8_t status = 0xEE;
-    zk::FrameData data;
+    std::uint8_t Status = 0xEE;
+    zk::FrameData Data;
 };
 
 class SimulatorSession {

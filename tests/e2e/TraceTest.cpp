@@ -59,12 +59,12 @@ TEST_P(TracedInterface, RecordsOpenSetUpExchangesFailuresByCodeAndCloseWithTheir
 
     ASSERT_EQ(session.Connect(via, kTimeoutMs), 0u);
     const zke2e::Reply ok = session.Command(zk::cmdIdentify, 0);
-    ASSERT_EQ(ok.status, 0) << session.Text(ok.status);
+    ASSERT_EQ(ok.Status, 0) << session.Text(ok.Status);
     zksim::FaultPlan plan;
-    plan.rules = {{zksim::Fault::NoReply, 0.0, 1, 0}};  // the next exchange
+    plan.Rules = {{zksim::Fault::NoReply, 0.0, 1, 0}};  // the next exchange
     session.Sim().SetFaults(plan);
     const zke2e::Reply failed = session.Command(zk::cmdIdentify, 1);
-    ASSERT_EQ(failed.status, zkdrv::kReplyTimeout);
+    ASSERT_EQ(failed.Status, zkdrv::kReplyTimeout);
     ASSERT_EQ(session.Close(), 0u);
 
     const std::vector<TraceRecord> records = RecordsSince(mark);
@@ -75,9 +75,9 @@ TEST_P(TracedInterface, RecordsOpenSetUpExchangesFailuresByCodeAndCloseWithTheir
     for (std::size_t i = 0; i < records.size(); ++i) {
         const TraceRecord& r = records[i];
         EXPECT_EQ(r.Operation, operations[i]) << i;
-        EXPECT_EQ(r.Kind, via.kind) << i;
+        EXPECT_EQ(r.Kind, via.Kind) << i;
         EXPECT_STREQ(r.Caller, "Komunikace test") << i;
-        EXPECT_EQ(std::string(r.Line).rfind(zk::InterfaceName(via.kind), 0), 0u) << r.Line;
+        EXPECT_EQ(std::string(r.Line).rfind(zk::InterfaceName(via.Kind), 0), 0u) << r.Line;
         EXPECT_LE(r.SendUs, r.ReceiveUs) << i;
         if (i > 0) {
             EXPECT_GE(r.SendUs, records[i - 1].ReceiveUs) << "one after another";
@@ -94,7 +94,7 @@ TEST_P(TracedInterface, RecordsOpenSetUpExchangesFailuresByCodeAndCloseWithTheir
     EXPECT_EQ(answered.Address, zke2e::kModule);
     EXPECT_EQ(answered.Command, zk::cmdIdentify);
     EXPECT_EQ(answered.Parameter, 0);
-    EXPECT_EQ(RequestOf(answered), IdentifyRequest(via.kind, 0));
+    EXPECT_EQ(RequestOf(answered), IdentifyRequest(via.Kind, 0));
     ASSERT_EQ(answered.ReplySize, 5u);
     EXPECT_EQ(std::string(answered.Reply.begin() + 1, answered.Reply.end()), "ZK-4");
 
@@ -102,7 +102,7 @@ TEST_P(TracedInterface, RecordsOpenSetUpExchangesFailuresByCodeAndCloseWithTheir
     EXPECT_EQ(unanswered.Status, zkdrv::kReplyTimeout);
     EXPECT_EQ(unanswered.Text, zkdrv::LibraryCodeText(zkdrv::kReplyTimeout));
     EXPECT_EQ(unanswered.Parameter, 1);
-    EXPECT_EQ(RequestOf(unanswered), IdentifyRequest(via.kind, 1));
+    EXPECT_EQ(RequestOf(unanswered), IdentifyRequest(via.Kind, 1));
     EXPECT_EQ(unanswered.ReplySize, 0u) << "no reply bytes after a failure";
     EXPECT_GT(unanswered.RoundTripUs(), answered.RoundTripUs()) << "it waited for the time-out";
 
@@ -110,7 +110,7 @@ TEST_P(TracedInterface, RecordsOpenSetUpExchangesFailuresByCodeAndCloseWithTheir
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLibrary, TracedInterface, testing::ValuesIn(zke2e::AllInterfaces()),
-                         [](const auto& param) { return param.param.name; });
+                         [](const auto& param) { return param.param.Name; });
 
 TEST(TracedOpen, ALibraryThatCannotBeLoadedIsRecordedWithItsCodeAndText) {
     zk::StartTrace();

@@ -44,20 +44,20 @@ void WaitFor(const Rows& rows, std::size_t count) {
 
 TEST(TrendSamplingTest, EachKindOfChannelInItsUnitAndAFailureIsNoValue) {
     zksim::SimulatorOptions options = zke2e::DefaultOptions();
-    options.modules[0].analog.resize(7);
-    options.modules[0].skew.resize(7);
-    options.modules[0].analog[0].level = 2.5;   // V
-    options.modules[0].analog[6].level = 12.0;  // mA
+    options.Modules[0].Analog.resize(7);
+    options.Modules[0].Skew.resize(7);
+    options.Modules[0].Analog[0].Level = 2.5;   // V
+    options.Modules[0].Analog[6].Level = 12.0;  // mA
     zke2e::SimulatorSession session(options);
     ASSERT_TRUE(session.Running()) << session.StartError();
     const zke2e::Interface& lan = zke2e::AllInterfaces()[4];
     ASSERT_EQ(session.Connect(lan, 100), 0u);
     // The outputs come back on the inputs.
-    ASSERT_EQ(session.Command(zk::cmdWrite, zk::regDigitalIo, zk::BitMap32Data(0x80000001u)).status,
+    ASSERT_EQ(session.Command(zk::cmdWrite, zk::regDigitalIo, zk::BitMap32Data(0x80000001u)).Status,
               0);
 
     zk::TData data;
-    data.InterfaceType = lan.kind;
+    data.InterfaceType = lan.Kind;
     data.DriverHandle = session.Handle();
     data.Connected = true;
     zk::TrendSettings settings;

@@ -44,9 +44,9 @@ TEST(CommandHandler, OutputsOnTheListAreSetAndNoOthers) {
 
 TEST(CommandHandler, CounterActionsOnTheList) {
     struct Case {
-        const char* payload;
-        CounterAction action;
-        std::uint32_t value;
+        const char* Payload;
+        CounterAction Action;
+        std::uint32_t Value;
     };
     const Case cases[] = {
         {R"({"action":"start"})", CounterAction::Start, 0},
@@ -58,20 +58,20 @@ TEST(CommandHandler, CounterActionsOnTheList) {
         {R"({"action":"preset","value":-2147483648})", CounterAction::Preset, 0x80000000u},
     };
     for (const Case& c : cases) {
-        const CommandCheck check = CheckCommand(Config(), kTopics, kCnt0, c.payload);
-        ASSERT_TRUE(check.Accepted) << c.payload << ": " << check.Reason;
+        const CommandCheck check = CheckCommand(Config(), kTopics, kCnt0, c.Payload);
+        ASSERT_TRUE(check.Accepted) << c.Payload << ": " << check.Reason;
         EXPECT_EQ(check.Checked.Kind, CommandKind::Counter);
         EXPECT_EQ(check.Checked.Counter, 0u);
-        EXPECT_EQ(check.Checked.Action, c.action) << c.payload;
-        EXPECT_EQ(check.Checked.Value, c.value) << c.payload;
+        EXPECT_EQ(check.Checked.Action, c.Action) << c.Payload;
+        EXPECT_EQ(check.Checked.Value, c.Value) << c.Payload;
     }
 }
 
 TEST(CommandHandler, EveryFieldIsCheckedAndARefusalSaysWhy) {
     struct Case {
-        std::string topic;
-        std::string payload;
-        const char* reason;
+        std::string Topic;
+        std::string Payload;
+        const char* Reason;
     };
     const std::string other = "plant/hall/gw1/line1/2/cmd/dout";
     const Case cases[] = {
@@ -117,10 +117,10 @@ TEST(CommandHandler, EveryFieldIsCheckedAndARefusalSaysWhy) {
          "není modul s adresou 01"},
     };
     for (const Case& c : cases) {
-        const CommandCheck check = CheckCommand(Config(), kTopics, c.topic, c.payload);
-        EXPECT_FALSE(check.Accepted) << c.payload;
-        EXPECT_NE(check.Reason.find(c.reason), std::string::npos)
-            << c.topic << " " << c.payload << ": " << check.Reason;
+        const CommandCheck check = CheckCommand(Config(), kTopics, c.Topic, c.Payload);
+        EXPECT_FALSE(check.Accepted) << c.Payload;
+        EXPECT_NE(check.Reason.find(c.Reason), std::string::npos)
+            << c.Topic << " " << c.Payload << ": " << check.Reason;
     }
 }
 

@@ -139,10 +139,10 @@ port = 1
 }
 
 struct Mistake {
-    const char* name;
-    std::string text;
-    int line;
-    const char* reason;
+    const char* Name;
+    std::string Text;
+    int Line;
+    const char* Reason;
 };
 
 TEST_F(ConfigLoaderTest, AFileWithAMistakeIsRefusedWithItsLineAndReason) {
@@ -203,12 +203,12 @@ TEST_F(ConfigLoaderTest, AFileWithAMistakeIsRefusedWithItsLineAndReason) {
          6, "\"cert_file\" i \"key_file\""},
     };
     for (const Mistake& m : mistakes) {
-        SCOPED_TRACE(m.name);
-        EXPECT_FALSE(Parse(m.text));
-        EXPECT_EQ(error_.Line, m.line) << error_.Text();
-        EXPECT_NE(error_.Reason.find(m.reason), std::string::npos) << error_.Text();
+        SCOPED_TRACE(m.Name);
+        EXPECT_FALSE(Parse(m.Text));
+        EXPECT_EQ(error_.Line, m.Line) << error_.Text();
+        EXPECT_NE(error_.Reason.find(m.Reason), std::string::npos) << error_.Text();
         EXPECT_EQ(error_.Text().rfind(
-                      Path() + (m.line > 0 ? ":" + std::to_string(m.line) : "") + ": ", 0),
+                      Path() + (m.Line > 0 ? ":" + std::to_string(m.Line) : "") + ": ", 0),
                   0u)
             << error_.Text();
     }

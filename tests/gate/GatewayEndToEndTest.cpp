@@ -63,8 +63,8 @@ protected:
     static zksim::SimulatorOptions TwoModules() {
         zksim::SimulatorOptions options;
         zksim::ModuleSpec two;
-        two.address = 2;
-        options.modules = {zksim::ModuleSpec{}, two};
+        two.Address = 2;
+        options.Modules = {zksim::ModuleSpec{}, two};
         return options;
     }
 };
@@ -72,21 +72,21 @@ protected:
 TEST_F(Gateway, EveryPublishedValueIsTheModules) {
     zksim::SimulatorOptions options;
     zksim::ModuleSpec one;  // ZK-4411: AIN6-11 measure current
-    one.address = 1;
-    one.digitalInputs = 0x80000001u;
-    one.analog.resize(12);
-    one.analog[0].level = 1.25;
-    one.analog[5].level = -3.5;
-    one.analog[6].level = 12.5;
-    one.analog[11].level = 4.0;
-    one.skew.assign(12, zksim::InputSkew{});  // calibrated: reads what is applied
+    one.Address = 1;
+    one.DigitalInputs = 0x80000001u;
+    one.Analog.resize(12);
+    one.Analog[0].Level = 1.25;
+    one.Analog[5].Level = -3.5;
+    one.Analog[6].Level = 12.5;
+    one.Analog[11].Level = 4.0;
+    one.Skew.assign(12, zksim::InputSkew{});  // calibrated: reads what is applied
     zksim::ModuleSpec two;
-    two.address = 2;
-    two.model = zk::ModuleModel::ZK4410;
-    two.analog.resize(1);
-    two.analog[0].level = 7.75;
-    two.skew.assign(1, zksim::InputSkew{});
-    options.modules = {one, two};
+    two.Address = 2;
+    two.Model = zk::ModuleModel::ZK4410;
+    two.Analog.resize(1);
+    two.Analog[0].Level = 7.75;
+    two.Skew.assign(1, zksim::InputSkew{});
+    options.Modules = {one, two};
     ASSERT_TRUE(StartSimulator(options));
     DirectLine direct(SimulatorPort());
     ASSERT_TRUE(direct.Opened());
@@ -111,11 +111,11 @@ TEST_F(Gateway, EveryPublishedValueIsTheModules) {
                                    "gw", "gw", kGatewayPassword, "home_assistant = true\n"));
 
     struct Expected {
-        std::string topic;
-        std::uint8_t address;
-        std::uint8_t reg;
-        double level;  // what the simulator feeds in
-        const char* unit;
+        std::string Topic;
+        std::uint8_t Address;
+        std::uint8_t Reg;
+        double Level;  // what the simulator feeds in
+        const char* Unit;
     };
     const Expected analog[] = {{"zk/gw/line1/1/ain/0", 1, 0, 1.25, "V"},
                                {"zk/gw/line1/1/ain/5", 1, 5, -3.5, "V"},
@@ -123,14 +123,14 @@ TEST_F(Gateway, EveryPublishedValueIsTheModules) {
                                {"zk/gw/line1/1/ain/11", 1, 11, 4.0, "mA"},
                                {"zk/gw/line1/2/ain/0", 2, 0, 7.75, "V"}};
     for (const Expected& e : analog) {
-        const auto published = reader->WaitFor(e.topic, kOk, 10s);
-        ASSERT_TRUE(published) << e.topic;
+        const auto published = reader->WaitFor(e.Topic, kOk, 10s);
+        ASSERT_TRUE(published) << e.Topic;
         const json value = published->Json();
-        const zk::FrameData reply = direct.Read(e.address, e.reg);
-        const double module = zk::ScaledValueOf(reply) * (std::string(e.unit) == "mA" ? 1000 : 1);
-        EXPECT_NEAR(value["value"].get<double>(), module, 1e-9) << e.topic;
-        EXPECT_NEAR(value["value"].get<double>(), e.level, 0.002) << e.topic;
-        EXPECT_EQ(value["unit"], e.unit) << e.topic;
+        const zk::FrameData reply = direct.Read(e.Address, e.Reg);
+        const double module = zk::ScaledValueOf(reply) * (std::string(e.Unit) == "mA" ? 1000 : 1);
+        EXPECT_NEAR(value["value"].get<double>(), module, 1e-9) << e.Topic;
+        EXPECT_NEAR(value["value"].get<double>(), e.Level, 0.002) << e.Topic;
+        EXPECT_EQ(value["unit"], e.Unit) << e.Topic;
         EXPECT_EQ(value["text"], "V pořádku");
     }
     const auto din = reader->WaitFor("zk/gw/line1/1/din", kOk, 5s);
@@ -166,7 +166,7 @@ TEST_F(Gateway, EveryPublishedValueIsTheModules) {
 
     const auto online = reader->WaitFor("zk/gw/line1/2/online", kOnline, 5s);
     ASSERT_TRUE(online);
-    EXPECT_TRUE(online->retained || online->Json()["model"] == "ZK-4410");
+    EXPECT_TRUE(online->Retained || online->Json()["model"] == "ZK-4410");
     EXPECT_EQ(online->Json()["model"], "ZK-4410");
     EXPECT_TRUE(reader->WaitFor("zk/gw/online", kOnline, 5s));
 
@@ -183,8 +183,8 @@ TEST_F(Gateway, EveryPublishedValueIsTheModules) {
     auto later = Subscriber("zk/gw/online", "later");
     const auto state = later->WaitFor("zk/gw/online", kOffline, 5s);
     ASSERT_TRUE(state);
-    EXPECT_TRUE(state->Json().contains("time")) << state->payload;
-    EXPECT_FALSE(state->Json().contains("instance")) << state->payload;
+    EXPECT_TRUE(state->Json().contains("time")) << state->Payload;
+    EXPECT_FALSE(state->Json().contains("instance")) << state->Payload;
 }
 
 // With a reading published once a minute at most, every change between a
@@ -259,8 +259,8 @@ TEST_F(Gateway, ABrokerRestartLosesNothingButTheCountedOverflowAndKeepsTheOrder)
         const json j = m.Json();
         if (j.is_discarded() || !j.contains("seq")) continue;
         const std::uint64_t seq = j["seq"];
-        if (seen.insert(seq).second && !m.retained) {
-            EXPECT_GT(seq, last) << m.topic << " " << m.payload;
+        if (seen.insert(seq).second && !m.Retained) {
+            EXPECT_GT(seq, last) << m.Topic << " " << m.Payload;
             last = seq;
         }
     }
@@ -300,7 +300,7 @@ TEST_F(Gateway, ACommandOnTheListIsCarriedOutAndReadBackAndOneOffItIsRefused) {
     operatorClient.Publish("zk/gw/line1/1/cmd/dout", R"({"id":"d1","outputs":{"0":true,"1":1}})");
     auto d1 = reply("d1");
     ASSERT_TRUE(d1);
-    EXPECT_EQ(d1->Json()["outcome"], "done") << d1->payload;
+    EXPECT_EQ(d1->Json()["outcome"], "done") << d1->Payload;
     EXPECT_EQ(Sim().DigitalOutputs(1), 0x3u);
     const auto dout = reader->WaitFor("zk/gw/line1/1/dout", kOk, 5s);
     ASSERT_TRUE(dout);
@@ -310,7 +310,7 @@ TEST_F(Gateway, ACommandOnTheListIsCarriedOutAndReadBackAndOneOffItIsRefused) {
                            R"({"id":"c1","action":"preset","value":777})");
     auto c1 = reply("c1");
     ASSERT_TRUE(c1);
-    EXPECT_EQ(c1->Json()["outcome"], "done") << c1->payload;
+    EXPECT_EQ(c1->Json()["outcome"], "done") << c1->Payload;
     EXPECT_EQ(c1->Json()["readBack"], json({{"value", 777}, {"running", false}}));
     EXPECT_EQ(zk::Unsigned32Of(direct.Read(1, zk::regCounter0)), 777u);
 
@@ -320,7 +320,7 @@ TEST_F(Gateway, ACommandOnTheListIsCarriedOutAndReadBackAndOneOffItIsRefused) {
     operatorClient.Publish("zk/gw/line1/2/cmd/dout", R"({"id":"d3","outputs":{"0":true}})");
     for (const auto& refused : {reply("d2"), reply("c2"), replyOf2("d3")}) {
         ASSERT_TRUE(refused);
-        EXPECT_EQ(refused->Json()["outcome"], "refused") << refused->payload;
+        EXPECT_EQ(refused->Json()["outcome"], "refused") << refused->Payload;
     }
     EXPECT_EQ(Sim().DigitalOutputs(1), 0x3u);
     EXPECT_EQ(Sim().DigitalOutputs(2), 0x0u);

@@ -48,10 +48,10 @@ protected:
 
     // The simulator on UDP only; a second start serves the same port.
     bool StartSimulator(zksim::SimulatorOptions options = {}) {
-        options.comPorts = comPorts_;
-        options.cards = false;
-        options.udpHost6.clear();
-        options.udpPort = simulatorPort_;
+        options.ComPorts = comPorts_;
+        options.Cards = false;
+        options.UdpHost6.clear();
+        options.UdpPort = simulatorPort_;
         std::string error;
         simulator_ = zksim::Simulator::Start(options, error);
         if (simulator_ && simulatorPort_ == 0) simulatorPort_ = simulator_->UdpPort();

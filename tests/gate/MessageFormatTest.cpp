@@ -24,12 +24,12 @@ TEST(MessageFormat, TheTimeIsUtcWithMilliseconds) {
 
 TEST(MessageFormat, AnalogValuesInTheUnitOfTheirRange) {
     struct Case {
-        double reported;  // as the module reports it: V, or A on the current ranges
-        unsigned decimals;
-        std::uint8_t range;
-        double value;
-        const char* unit;
-        unsigned shownDecimals;
+        double Reported;  // as the module reports it: V, or A on the current ranges
+        unsigned Decimals;
+        std::uint8_t Range;
+        double Value;
+        const char* Unit;
+        unsigned ShownDecimals;
     };
     const Case cases[] = {
         {0.019994, 6, 6, 19.994, "mA", 3},  // +/- 25mA ss
@@ -38,12 +38,12 @@ TEST(MessageFormat, AnalogValuesInTheUnitOfTheirRange) {
         {9.987, 4, 0, 9.987, "V", 4},      {-1.234567, 6, 1, -1.234567, "V", 6},
     };
     for (const Case& c : cases) {
-        const AnalogValue value = AnalogValueInUnit(c.reported, c.decimals, c.range);
+        const AnalogValue value = AnalogValueInUnit(c.Reported, c.Decimals, c.Range);
         const json payload = json::parse(
-            AnalogPayload({0, "V pořádku", kTime}, value, IsCurrentRange(c.range) ? "mA" : "V"));
-        EXPECT_DOUBLE_EQ(payload["value"].get<double>(), c.value) << c.reported;
-        EXPECT_EQ(payload["unit"], c.unit);
-        EXPECT_EQ(payload["decimals"], c.shownDecimals);
+            AnalogPayload({0, "V pořádku", kTime}, value, IsCurrentRange(c.Range) ? "mA" : "V"));
+        EXPECT_DOUBLE_EQ(payload["value"].get<double>(), c.Value) << c.Reported;
+        EXPECT_EQ(payload["unit"], c.Unit);
+        EXPECT_EQ(payload["decimals"], c.ShownDecimals);
         EXPECT_EQ(payload["code"], 0);
         EXPECT_EQ(payload["text"], "V pořádku");
         EXPECT_EQ(payload["time"], "2026-01-05T10:11:12.345Z");

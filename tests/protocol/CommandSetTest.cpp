@@ -44,10 +44,10 @@ TEST(CommandSetTest, ConfigurationAddressing) {
 
 TEST(CommandSetTest, AReplyAnswersTheRequestWhoseEchoItCarries) {
     struct Case {
-        const char* what;
-        zkwire::Frame request;
-        zkwire::Frame reply;
-        ReplyMatch match;
+        const char* What;
+        zkwire::Frame Request;
+        zkwire::Frame Reply;
+        ReplyMatch Match;
     };
     const std::vector<Case> cases = {
         {"config read",
@@ -91,15 +91,15 @@ TEST(CommandSetTest, AReplyAnswersTheRequestWhoseEchoItCarries) {
          {6, 102, 0, 0, 9, 9, 1, 1},
          ReplyMatch::OtherModule},
     };
-    for (const Case& c : cases) EXPECT_EQ(MatchReply(c.request, c.reply), c.match) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(MatchReply(c.Request, c.Reply), c.Match) << c.What;
 }
 
 TEST(CommandSetTest, PairRows) {
     const unsigned expected[12][2] = {{0, 1}, {1, 2}, {2, 0}, {3, 4},  {4, 5},   {5, 3},
                                       {6, 7}, {7, 8}, {8, 6}, {9, 10}, {10, 11}, {11, 9}};
     for (unsigned row = 0; row < 12; ++row) {
-        EXPECT_EQ(AinPairOfRow(row).first, expected[row][0]) << row;
-        EXPECT_EQ(AinPairOfRow(row).second, expected[row][1]) << row;
+        EXPECT_EQ(AinPairOfRow(row).First, expected[row][0]) << row;
+        EXPECT_EQ(AinPairOfRow(row).Second, expected[row][1]) << row;
     }
 }
 

@@ -36,8 +36,8 @@ TEST(Crc16Test, PublishedCheckValue) {
 }
 
 struct WireVector {
-    const char* what;
-    std::vector<std::uint8_t> wire;  // with the CRC, low byte first
+    const char* What;
+    std::vector<std::uint8_t> Wire;  // with the CRC, low byte first
 };
 
 // Trelbus-2 serial frames: 8 frame bytes, then the CRC.
@@ -64,36 +64,36 @@ const WireVector kModbusFrames[] = {
 
 TEST(Crc16Test, SerialFramesMatchAnotherImplementation) {
     for (const WireVector& v : kSerialFrames) {
-        ASSERT_EQ(v.wire.size(), zkwire::kSerialFrameSize) << v.what;
+        ASSERT_EQ(v.Wire.size(), zkwire::kSerialFrameSize) << v.What;
         zkwire::Frame frame{};
-        std::copy_n(v.wire.begin(), zkwire::kFrameSize, frame.begin());
+        std::copy_n(v.Wire.begin(), zkwire::kFrameSize, frame.begin());
 
         const auto encoded = zkwire::EncodeSerialFrame(frame);
-        EXPECT_EQ(std::vector<std::uint8_t>(encoded.begin(), encoded.end()), v.wire) << v.what;
-        EXPECT_EQ(zkwire::DecodeSerialFrame(v.wire), frame) << v.what;
+        EXPECT_EQ(std::vector<std::uint8_t>(encoded.begin(), encoded.end()), v.Wire) << v.What;
+        EXPECT_EQ(zkwire::DecodeSerialFrame(v.Wire), frame) << v.What;
 
         for (std::size_t crcByte : {zkwire::kFrameSize, zkwire::kFrameSize + 1}) {
-            std::vector<std::uint8_t> damaged = v.wire;
+            std::vector<std::uint8_t> damaged = v.Wire;
             damaged[crcByte] ^= 0x01;
-            EXPECT_FALSE(zkwire::DecodeSerialFrame(damaged).has_value()) << v.what << crcByte;
+            EXPECT_FALSE(zkwire::DecodeSerialFrame(damaged).has_value()) << v.What << crcByte;
         }
-        std::vector<std::uint8_t> swapped = v.wire;
+        std::vector<std::uint8_t> swapped = v.Wire;
         std::swap(swapped[zkwire::kFrameSize], swapped[zkwire::kFrameSize + 1]);
-        if (swapped != v.wire) {
+        if (swapped != v.Wire) {
             EXPECT_FALSE(zkwire::DecodeSerialFrame(swapped).has_value())
-                << v.what << ": the CRC goes low byte first";
+                << v.What << ": the CRC goes low byte first";
         }
     }
 }
 
 TEST(Crc16Test, ModbusFramesMatchAnotherImplementation) {
     for (const WireVector& v : kModbusFrames) {
-        const std::span<const std::uint8_t> pdu(v.wire.data(), v.wire.size() - 2);
-        EXPECT_EQ(zkwire::AppendCrc(pdu), v.wire) << v.what;
-        EXPECT_TRUE(zkwire::CrcMatches(v.wire)) << v.what;
-        std::vector<std::uint8_t> damaged = v.wire;
+        const std::span<const std::uint8_t> pdu(v.Wire.data(), v.Wire.size() - 2);
+        EXPECT_EQ(zkwire::AppendCrc(pdu), v.Wire) << v.What;
+        EXPECT_TRUE(zkwire::CrcMatches(v.Wire)) << v.What;
+        std::vector<std::uint8_t> damaged = v.Wire;
         damaged[0] ^= 0x80;
-        EXPECT_FALSE(zkwire::CrcMatches(damaged)) << v.what;
+        EXPECT_FALSE(zkwire::CrcMatches(damaged)) << v.What;
     }
 }
 

@@ -41,16 +41,16 @@ TEST(ModuleModelTest, CurrentInputsByModel) {
 TEST(RangeCodeTest, CurrentRangesAndUnits) {
     for (unsigned code = 0; code < zk::kRangeCodeCount; ++code) {
         const bool current = code == 6 || code == 13;
-        EXPECT_EQ(zk::RangeFactsOf(code)->current, current) << code;
+        EXPECT_EQ(zk::RangeFactsOf(code)->Current, current) << code;
         EXPECT_EQ(zk::RangeUnit(code), current ? "mA" : "V") << code;
     }
     EXPECT_EQ(zk::RangeFactsOf(14), nullptr);
     EXPECT_EQ(zk::RangeUnit(200), "V");
-    EXPECT_EQ(zk::RangeFactsOf(4)->text, "+/- 500mV ss");
-    EXPECT_EQ(zk::RangeFactsOf(13)->text, "20mA st");
+    EXPECT_EQ(zk::RangeFactsOf(4)->Text, "+/- 500mV ss");
+    EXPECT_EQ(zk::RangeFactsOf(13)->Text, "20mA st");
     // The two current ranges differ in their gain limit.
-    EXPECT_DOUBLE_EQ(zk::RangeFactsOf(6)->gainLimit, 6.5534);
-    EXPECT_DOUBLE_EQ(zk::RangeFactsOf(13)->gainLimit, 65.534);
+    EXPECT_DOUBLE_EQ(zk::RangeFactsOf(6)->GainLimit, 6.5534);
+    EXPECT_DOUBLE_EQ(zk::RangeFactsOf(13)->GainLimit, 65.534);
 }
 
 TEST(CalibrationLayoutTest, BlockAddresses) {
@@ -73,10 +73,10 @@ TEST(CalibrationLayoutTest, BytesLowFirst) {
 TEST(SerialLineTest, CharacterTimeAndFrameSilence) {
     using std::chrono::nanoseconds;
     struct Case {
-        std::uint32_t baud;
-        bool parityBit;
-        unsigned stopBits;
-        nanoseconds character;
+        std::uint32_t Baud;
+        bool ParityBit;
+        unsigned StopBits;
+        nanoseconds Character;
     };
     const Case cases[] = {
         {600, true, 2, nanoseconds(20'000'000)},  // 12 bits
@@ -85,7 +85,7 @@ TEST(SerialLineTest, CharacterTimeAndFrameSilence) {
         {115200, true, 2, nanoseconds(104'166)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(zkwire::CharacterTime(c.baud, c.parityBit, c.stopBits), c.character) << c.baud;
+        EXPECT_EQ(zkwire::CharacterTime(c.Baud, c.ParityBit, c.StopBits), c.Character) << c.Baud;
     EXPECT_EQ(zkwire::FrameSilence(nanoseconds(20'000'000)), nanoseconds(70'000'000));
 }
 

@@ -25,11 +25,11 @@ class BackupSimulator : public ::testing::TestWithParam<zk::InterfaceKind> {
 protected:
     void SetUp() override {
         zksim::SimulatorOptions options;
-        options.modules = {{kSource, Model::ZK4411, "1.03", 4, {}, {}, {}},
+        options.Modules = {{kSource, Model::ZK4411, "1.03", 4, {}, {}, {}},
                            {kTarget, Model::ZK4411, "1.03", 4, {}, {}, {}},
                            {kOther, Model::ZK4412, "1.03", 4, {}, {}, {}}};
-        options.cards = false;
-        options.udpHost6.clear();
+        options.Cards = false;
+        options.UdpHost6.clear();
         simulator_.emplace(options);
         ASSERT_TRUE(simulator_->Running()) << simulator_->StartError();
         data.InterfaceType = GetParam();
@@ -144,7 +144,7 @@ TEST_P(BackupSimulator, ARefusedWriteIsCaughtByItsReadBack) {
     Personalise();
     const zk::ModuleSnapshot backup = Read(kSource);
     zksim::FaultPlan faults;
-    faults.rules.push_back({zksim::Fault::RefuseConfigWrite, 0.0, 3, 0});
+    faults.Rules.push_back({zksim::Fault::RefuseConfigWrite, 0.0, 3, 0});
     Sim().SetFaults(faults);
     zk::DriverModuleLink target = Link(kTarget);
     zk::RestorePlan plan;

@@ -23,7 +23,7 @@ using Json = nlohmann::ordered_json;
 // A scripted module that also identifies itself.
 class ScriptedModule : public zktest::FakeModuleLink {
 public:
-    std::string identity = "ZK-4411 1.03";
+    std::string Identity = "ZK-4411 1.03";
 
     zk::ModuleReply Exchange(std::uint8_t command, std::uint8_t parameter,
                              const zk::FrameData& request) override {
@@ -32,20 +32,20 @@ public:
         zk::ModuleReply reply = FakeModuleLink::Exchange(command, parameter, request);
         if (!reply.Ok()) return reply;
         const auto at = parameter * 4u;
-        const auto byte = [&](unsigned i) { return static_cast<std::uint8_t>(identity[at + i]); };
+        const auto byte = [&](unsigned i) { return static_cast<std::uint8_t>(Identity[at + i]); };
         reply.Data = {0, byte(0), byte(1), byte(2), byte(3)};
         return reply;
     }
 };
 
 struct Counting : zk::TransferObserver {
-    std::size_t lastDone = 0, lastTotal = 0, calls = 0;
-    std::size_t stopAfter = 0;  // 0: never
+    std::size_t LastDone = 0, LastTotal = 0, Calls = 0;
+    std::size_t StopAfter = 0;  // 0: never
     void Progress(std::size_t done, std::size_t total) override {
-        lastDone = done;
-        lastTotal = total;
+        LastDone = done;
+        LastTotal = total;
     }
-    bool KeepGoing() override { return stopAfter == 0 || ++calls < stopAfter; }
+    bool KeepGoing() override { return StopAfter == 0 || ++Calls < StopAfter; }
 };
 
 // A ZK-4411 with settings and calibration of its own.
@@ -68,8 +68,8 @@ zk::ModuleSnapshot SampleSnapshot() {
 }
 
 void Load(ScriptedModule& module, const zk::ModuleSnapshot& s) {
-    for (const std::uint16_t cell : zk::SnapshotCells()) module.cells[cell] = zk::CellOf(s, cell);
-    module.identity = s.Identity.Type + s.Identity.Version;
+    for (const std::uint16_t cell : zk::SnapshotCells()) module.Cells[cell] = zk::CellOf(s, cell);
+    module.Identity = s.Identity.Type + s.Identity.Version;
 }
 
 TEST(Backup, ReadsIdentityAndEveryCellAndWritesNothing) {
@@ -83,10 +83,10 @@ TEST(Backup, ReadsIdentityAndEveryCellAndWritesNothing) {
 
     // 3 identification parts, 12 ranges, 12 masks, 12 x 14 x 7 calibration bytes, speed, address.
     const std::size_t total = 3 + 12 + 12 + 1176 + 2;
-    EXPECT_EQ(module.exchanges.size(), total);
-    EXPECT_EQ(observer.lastDone, total);
-    EXPECT_EQ(observer.lastTotal, total);
-    for (const auto& e : module.exchanges) EXPECT_NE(e.command, zk::cmdWriteConfig);
+    EXPECT_EQ(module.Exchanges.size(), total);
+    EXPECT_EQ(observer.LastDone, total);
+    EXPECT_EQ(observer.LastTotal, total);
+    for (const auto& e : module.Exchanges) EXPECT_NE(e.Command, zk::cmdWriteConfig);
     const auto trace = module.CellTrace();
     EXPECT_EQ(trace[12].second, zk::cfgDoutInitialBase);
     EXPECT_EQ(trace[24].second, zk::CalBlockAddress(0, 0));
@@ -98,15 +98,15 @@ TEST(Backup, ReadsIdentityAndEveryCellAndWritesNothing) {
 TEST(Backup, StopsAndFailsWhereItShould) {
     ScriptedModule module;
     Counting stopping;
-    stopping.stopAfter = 40;
+    stopping.StopAfter = 40;
     zk::ModuleSnapshot read;
     zk::ServiceResult result = zk::ReadModuleSnapshot(module, read, stopping);
     EXPECT_EQ(result.Error, zk::ServiceError::Stopped);
-    EXPECT_EQ(module.exchanges.size(), 40u);
+    EXPECT_EQ(module.Exchanges.size(), 40u);
     EXPECT_EQ(read, zk::ModuleSnapshot{});
 
     ScriptedModule failing;
-    failing.failAt[20] = 1;
+    failing.FailAt[20] = 1;
     Counting observer;
     result = zk::ReadModuleSnapshot(failing, read, observer);
     EXPECT_EQ(result.Error, zk::ServiceError::NoReply);
@@ -150,9 +150,9 @@ TEST(BackupFile, RoundTripWithReadableFields) {
 TEST(BackupFile, ADamagedFileIsRefusedWithTheReason) {
     const std::string good = zk::SnapshotToJson(SampleSnapshot());
     struct Case {
-        const char* name;
-        std::function<void(Json&)> damage;
-        std::string message;
+        const char* Name;
+        std::function<void(Json&)> Damage;
+        std::string Message;
     };
     const Case cases[] = {
         {"another format", [](Json& j) { j["format"] = "něco jiného"; },
@@ -193,12 +193,12 @@ TEST(BackupFile, ADamagedFileIsRefusedWithTheReason) {
          "Záloha je poškozena: položka \"rangeCode\" je mimo svůj rozsah."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         Json json = Json::parse(good);
-        c.damage(json);
+        c.Damage(json);
         const zk::LoadedBackup loaded = zk::SnapshotFromJson(json.dump());
         EXPECT_FALSE(loaded.Snapshot);
-        EXPECT_EQ(loaded.Error, c.message);
+        EXPECT_EQ(loaded.Error, c.Message);
     }
     for (const std::string& text :
          {good.substr(0, good.size() / 2), std::string(), std::string("[1, 2]")}) {
@@ -222,10 +222,10 @@ TEST(BackupFile, SavedAndLoadedThroughAFile) {
 // plain file name whatever the module's type text.
 TEST(BackupFile, NamedAfterTheModuleAndTheTime) {
     struct Case {
-        std::string model;
-        unsigned address;
-        std::string kind;
-        std::string start;
+        std::string Model;
+        unsigned Address;
+        std::string Kind;
+        std::string Start;
     };
     const Case cases[] = {
         {"ZK-4411", 5, "zaloha", "zaloha-ZK-4411-adresa-5-"},
@@ -233,9 +233,9 @@ TEST(BackupFile, NamedAfterTheModuleAndTheTime) {
         {"ZK 44/1\x01", 255, "pred-obnovou", "pred-obnovou-ZK_44_1_-adresa-255-"},
     };
     for (const Case& c : cases) {
-        const std::string name = zk::BackupFileName("/data", c.model, c.address, c.kind);
+        const std::string name = zk::BackupFileName("/data", c.Model, c.Address, c.Kind);
         EXPECT_TRUE(
-            std::regex_match(name, std::regex("/data/" + c.start + "[0-9]{8}-[0-9]{6}\\.json")))
+            std::regex_match(name, std::regex("/data/" + c.Start + "[0-9]{8}-[0-9]{6}\\.json")))
             << name;
     }
 }
@@ -250,9 +250,9 @@ TEST(BackupFile, FileErrorsInCzech) {
     const std::string subfolder = folder.Path() + "/složka";
     std::filesystem::create_directory(subfolder);
     struct Case {
-        std::string path;
-        zk::ExistingFile existing;
-        std::string reason;
+        std::string Path;
+        zk::ExistingFile Existing;
+        std::string Reason;
     };
     const Case cases[] = {
         {folder.Path() + "/chybí/zaloha.json", zk::ExistingFile::Replace,
@@ -264,8 +264,8 @@ TEST(BackupFile, FileErrorsInCzech) {
     };
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_FALSE(zk::SaveBackupFile(c.path, sample, c.existing, error)) << c.path;
-        EXPECT_EQ(error, "Zálohu nelze uložit do " + c.path + ": " + c.reason + ".");
+        EXPECT_FALSE(zk::SaveBackupFile(c.Path, sample, c.Existing, error)) << c.Path;
+        EXPECT_EQ(error, "Zálohu nelze uložit do " + c.Path + ": " + c.Reason + ".");
     }
     std::ifstream kept(existing);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "původní");
@@ -348,9 +348,9 @@ TEST(Restore, WritesOnlyTheCellsThatDifferAddressAndSpeedLast) {
 
 TEST(Restore, OnlyIntoAModuleOfTheSameKnownModel) {
     struct Case {
-        std::string module;
-        std::string backup;
-        std::string message;  // empty: accepted
+        std::string Module;
+        std::string Backup;
+        std::string Message;  // empty: accepted
     };
     const Case cases[] = {
         {"ZK-4411 ", "ZK-4411 ", ""},
@@ -363,10 +363,10 @@ TEST(Restore, OnlyIntoAModuleOfTheSameKnownModel) {
     };
     for (const Case& c : cases) {
         zk::ModuleSnapshot backup;
-        backup.Identity = {c.backup, "1.03"};
-        const zk::ServiceResult result = zk::CheckSameModel({c.module, "1.03"}, backup);
-        EXPECT_EQ(result.Ok(), c.message.empty()) << c.module;
-        EXPECT_EQ(result.Text, c.message);
+        backup.Identity = {c.Backup, "1.03"};
+        const zk::ServiceResult result = zk::CheckSameModel({c.Module, "1.03"}, backup);
+        EXPECT_EQ(result.Ok(), c.Message.empty()) << c.Module;
+        EXPECT_EQ(result.Text, c.Message);
     }
 }
 
@@ -390,7 +390,7 @@ protected:
 
 TEST_F(RestoreIntoModule, ShowsTheChangesAndKeepsTheModuleAsItWasBeforeWriting) {
     ASSERT_TRUE(Prepare().Ok());
-    for (const auto& e : module.exchanges) EXPECT_NE(e.command, zk::cmdWriteConfig);
+    for (const auto& e : module.Exchanges) EXPECT_NE(e.Command, zk::cmdWriteConfig);
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));  // preparing saves nothing
     ASSERT_TRUE(zk::SaveUndoBackup({folder.Path(), {}}, plan).Ok());
     EXPECT_EQ(plan.Module, SampleSnapshot());
@@ -403,11 +403,11 @@ TEST_F(RestoreIntoModule, ShowsTheChangesAndKeepsTheModuleAsItWasBeforeWriting) 
     EXPECT_EQ(plan.UndoFile.rfind(folder.Path() + "/pred-obnovou-ZK-4411-adresa-5-", 0), 0u)
         << plan.UndoFile;
 
-    module.exchanges.clear();
+    module.Exchanges.clear();
     ASSERT_TRUE(zk::WriteCells(module, plan.Writes, observer).Ok());
-    EXPECT_EQ(module.cells[2], 9);
-    EXPECT_EQ(module.cells[zk::CalBlockAddress(5, 5)], 0x42);
-    EXPECT_EQ(module.cells[zk::cfgModuleAddress], 5);
+    EXPECT_EQ(module.Cells[2], 9);
+    EXPECT_EQ(module.Cells[zk::CalBlockAddress(5, 5)], 0x42);
+    EXPECT_EQ(module.Cells[zk::cfgModuleAddress], 5);
     // Each cell written, then read back.
     EXPECT_EQ(module.CellTrace(), (std::vector<std::pair<std::uint8_t, std::uint16_t>>{
                                       {zk::cmdWriteConfig, 2},
@@ -420,7 +420,7 @@ TEST_F(RestoreIntoModule, AnotherModelIsRefusedAfterTheIdentificationAlone) {
     backup.Identity.Type = "ZK-4410 ";
     const zk::ServiceResult result = Prepare();
     EXPECT_EQ(result.Error, zk::ServiceError::WrongModel);
-    EXPECT_EQ(module.exchanges.size(), 3u);
+    EXPECT_EQ(module.Exchanges.size(), 3u);
     EXPECT_TRUE(plan.UndoFile.empty());
 }
 
@@ -466,9 +466,9 @@ TEST_F(RestoreIntoModule, EveryUndoBackupGetsANameOfItsOwn) {
 // and whether or not the cell would be written.
 TEST_F(RestoreIntoModule, AValueTheModelDoesNotTakeIsRefusedBeforeAnyWrite) {
     struct Case {
-        const char* what;
-        std::function<void(zk::ModuleSnapshot&)> edit;
-        std::string message;
+        const char* What;
+        std::function<void(zk::ModuleSnapshot&)> Edit;
+        std::string Message;
     };
     const Case cases[] = {
         {"a current range on a voltage input",
@@ -483,47 +483,47 @@ TEST_F(RestoreIntoModule, AValueTheModelDoesNotTakeIsRefusedBeforeAnyWrite) {
          "Záloha: rychlost s kódem 9 modul nezná; nic nebylo zapsáno."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.What);
         backup = SampleSnapshot();
-        c.edit(backup);
-        module.exchanges.clear();
+        c.Edit(backup);
+        module.Exchanges.clear();
         for (const bool addressAndSpeed : {false, true}) {
             zk::CompareOptions options;
             options.AddressAndSpeed = addressAndSpeed;
             const zk::ServiceResult result =
                 zk::PrepareRestore(module, backup, options, plan, observer);
             EXPECT_EQ(result.Error, zk::ServiceError::WrongModel);
-            EXPECT_EQ(result.Text, c.message);
+            EXPECT_EQ(result.Text, c.Message);
         }
-        for (const auto& e : module.exchanges) EXPECT_EQ(e.command, zk::cmdIdentify);
+        for (const auto& e : module.Exchanges) EXPECT_EQ(e.Command, zk::cmdIdentify);
     }
 }
 
 TEST_F(RestoreIntoModule, WriteFailuresByKind) {
     ASSERT_TRUE(Prepare().Ok());
     struct Case {
-        std::function<void(ScriptedModule&)> fault;
-        zk::ServiceError error;
-        std::size_t exchanges;
+        std::function<void(ScriptedModule&)> Fault;
+        zk::ServiceError Error;
+        std::size_t Exchanges;
     };
     const Case cases[] = {
-        {[](ScriptedModule& m) { m.failAt[1] = 1; }, zk::ServiceError::WriteFailed, 1},
-        {[](ScriptedModule& m) { m.failAt[2] = 1; }, zk::ServiceError::NoReply, 2},
-        {[](ScriptedModule& m) { m.readOverride[2] = 8; }, zk::ServiceError::Mismatch, 2},
-        {[](ScriptedModule& m) { m.readOverride[zk::CalBlockAddress(5, 5)] = 0; },
+        {[](ScriptedModule& m) { m.FailAt[1] = 1; }, zk::ServiceError::WriteFailed, 1},
+        {[](ScriptedModule& m) { m.FailAt[2] = 1; }, zk::ServiceError::NoReply, 2},
+        {[](ScriptedModule& m) { m.ReadOverride[2] = 8; }, zk::ServiceError::Mismatch, 2},
+        {[](ScriptedModule& m) { m.ReadOverride[zk::CalBlockAddress(5, 5)] = 0; },
          zk::ServiceError::Mismatch, 4},
     };
     for (const Case& c : cases) {
         ScriptedModule target;
         Load(target, SampleSnapshot());
-        c.fault(target);
+        c.Fault(target);
         Counting counting;
         const zk::ServiceResult result = zk::WriteCells(target, plan.Writes, counting);
-        EXPECT_EQ(result.Error, c.error);
-        EXPECT_EQ(target.exchanges.size(), c.exchanges);
+        EXPECT_EQ(result.Error, c.Error);
+        EXPECT_EQ(target.Exchanges.size(), c.Exchanges);
     }
     Counting stopping;
-    stopping.stopAfter = 1;
+    stopping.StopAfter = 1;
     EXPECT_EQ(zk::WriteCells(module, plan.Writes, stopping).Error, zk::ServiceError::Stopped);
 }
 

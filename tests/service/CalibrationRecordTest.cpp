@@ -22,18 +22,18 @@ using namespace zk;
 // Time passes only in SleepMs; each reading takes no time.
 class FakeClock : public WaitClock {
 public:
-    std::uint64_t NowMs() override { return now; }
-    void SleepMs(unsigned milliseconds) override { now += milliseconds; }
-    bool KeepGoing() override { return keepGoing; }
-    std::uint64_t now = 1000;
-    bool keepGoing = true;
+    std::uint64_t NowMs() override { return Now; }
+    void SleepMs(unsigned milliseconds) override { Now += milliseconds; }
+    bool KeepGoing() override { return Going; }
+    std::uint64_t Now = 1000;
+    bool Going = true;
 };
 
 // Readings from a function of the time they are taken at.
 ReadingSource Signal(FakeClock& clock, std::function<double(std::uint64_t elapsedMs)> value) {
-    const std::uint64_t start = clock.now;
+    const std::uint64_t start = clock.Now;
     return [&clock, start, value](double& reading) {
-        reading = value(clock.now - start);
+        reading = value(clock.Now - start);
         return ModuleReply{};
     };
 }
@@ -46,7 +46,7 @@ TEST(StabilityWait, AConstantReadingIsStableAfterItsReadingsInARow) {
     EXPECT_EQ(result.Count, 5u);
     EXPECT_EQ(result.Taken, 5u);
     EXPECT_DOUBLE_EQ(result.Mean, 4.997);
-    EXPECT_EQ(clock.now - 1000, 4u * 200);
+    EXPECT_EQ(clock.Now - 1000, 4u * 200);
 }
 
 TEST(StabilityWait, ANoisySignalTimesOutAsUnstable) {
@@ -61,7 +61,7 @@ TEST(StabilityWait, ANoisySignalTimesOutAsUnstable) {
     EXPECT_EQ(result.Outcome, StabilityOutcome::Unstable);
     // Readings at 0, 200, ..., 3000 ms: the last one at the time-out.
     EXPECT_EQ(result.Taken, 16u);
-    EXPECT_EQ(clock.now - 1000, 3000u);
+    EXPECT_EQ(clock.Now - 1000, 3000u);
     EXPECT_NEAR(result.Max - result.Min, 0.010, 1e-12);
 }
 
@@ -75,7 +75,7 @@ TEST(StabilityWait, ASettlingSignalCountsOnlyOnceItHasSettled) {
     ASSERT_EQ(result.Outcome, StabilityOutcome::Stable);
     EXPECT_LE(result.Max - result.Min, 0.004);
     EXPECT_GT(result.Min, 9.98);
-    EXPECT_GT(clock.now - 1000, 2000u);
+    EXPECT_GT(clock.Now - 1000, 2000u);
 }
 
 TEST(StabilityWait, AFailedExchangeOrAStopEndsTheWait) {
@@ -91,7 +91,7 @@ TEST(StabilityWait, AFailedExchangeOrAStopEndsTheWait) {
     EXPECT_EQ(failed.Outcome, StabilityOutcome::ExchangeFailed);
     EXPECT_EQ(failed.Failure.Text, "Modul neodpovídá.");
 
-    clock.keepGoing = false;
+    clock.Going = false;
     unsigned m = 0;
     const ReadingSource rising = [&m](double& reading) {
         reading = m++;
@@ -102,12 +102,12 @@ TEST(StabilityWait, AFailedExchangeOrAStopEndsTheWait) {
 }
 
 struct JudgeCase {
-    const char* name;
-    unsigned range;
-    double tolerance, guardBand;
-    double applied, mean;
-    double error, errorPercent;
-    bool pass;
+    const char* Name;
+    unsigned Range;
+    double Tolerance, GuardBand;
+    double Applied, Mean;
+    double Error, ErrorPercent;
+    bool Pass;
 };
 
 TEST(CalibrationDecision, ErrorsAgainstTheToleranceAndItsGuardBand) {
@@ -122,14 +122,14 @@ TEST(CalibrationDecision, ErrorsAgainstTheToleranceAndItsGuardBand) {
         {"small range", 12, 0.5, 0, 0.1, 0.1012, 0.0012, 0.6, false},
     };
     for (const JudgeCase& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         PointReading point;
-        point.Applied = c.applied;
-        point.Mean = c.mean;
-        JudgePoint(point, *SpanOfRange(c.range), {c.tolerance, c.guardBand});
-        EXPECT_NEAR(point.Error, c.error, 1e-12);
-        EXPECT_NEAR(point.ErrorPercent, c.errorPercent, 1e-9);
-        EXPECT_EQ(point.Pass, c.pass);
+        point.Applied = c.Applied;
+        point.Mean = c.Mean;
+        JudgePoint(point, *SpanOfRange(c.Range), {c.Tolerance, c.GuardBand});
+        EXPECT_NEAR(point.Error, c.Error, 1e-12);
+        EXPECT_NEAR(point.ErrorPercent, c.ErrorPercent, 1e-9);
+        EXPECT_EQ(point.Pass, c.Pass);
     }
 }
 

@@ -30,8 +30,8 @@ class CalibrationSessionSimulator : public ::testing::Test {
 protected:
     void SetUp() override {
         zksim::SimulatorOptions options;
-        options.cards = false;
-        options.udpHost6.clear();
+        options.Cards = false;
+        options.UdpHost6.clear();
         simulator_.emplace(options);
         ASSERT_TRUE(simulator_->Running()) << simulator_->StartError();
         data.InterfaceType = ikLanConverter;

@@ -22,23 +22,23 @@ constexpr std::uint8_t kLost = 1;        // a library's "no reply"
 // The exchanges as (command, cell or register).
 Trace TraceOf(const zktest::FakeModuleLink& module) {
     Trace trace;
-    for (const auto& e : module.exchanges)
-        trace.emplace_back(e.command,
-                           e.command == cmdReadConfig || e.command == cmdWriteConfig
-                               ? static_cast<std::uint16_t>(e.parameter << 8 | e.request.D2)
-                               : e.parameter);
+    for (const auto& e : module.Exchanges)
+        trace.emplace_back(e.Command,
+                           e.Command == cmdReadConfig || e.Command == cmdWriteConfig
+                               ? static_cast<std::uint16_t>(e.Parameter << 8 | e.Request.D2)
+                               : e.Parameter);
     return trace;
 }
 
 TEST(Retry, EachKindOfExchangeAsItMaySafelyBeRepeated) {
     struct Case {
-        const char* what;
-        unsigned retries;
-        std::function<void(zktest::FakeModuleLink&)> line;  // which exchanges fail
-        std::function<zk::ModuleReply(zk::ModuleLink&)> call;
-        bool ok;
-        Trace trace;
-        unsigned counted;
+        const char* What;
+        unsigned Retries;
+        std::function<void(zktest::FakeModuleLink&)> Line;  // which exchanges fail
+        std::function<zk::ModuleReply(zk::ModuleLink&)> Call;
+        bool Ok;
+        std::vector<std::pair<std::uint8_t, std::uint16_t>> Trace;
+        unsigned Counted;
     };
     const auto writeCell = [](zk::ModuleLink& l) { return l.WriteCell(kCell, 0x42); };
     const auto readCell = [](zk::ModuleLink& l) { return l.ReadCell(kCell); };
@@ -46,7 +46,7 @@ TEST(Retry, EachKindOfExchangeAsItMaySafelyBeRepeated) {
         {"a read answered at once", 2, [](auto&) {}, readCell, true, {{cmdReadConfig, kCell}}, 0},
         {"a read asked again",
          2,
-         [](auto& m) { m.failAt[1] = kLost; },
+         [](auto& m) { m.FailAt[1] = kLost; },
          readCell,
          true,
          {{cmdReadConfig, kCell}, {cmdReadConfig, kCell}},
@@ -54,7 +54,7 @@ TEST(Retry, EachKindOfExchangeAsItMaySafelyBeRepeated) {
         {"a read that never comes",
          2,
          [](auto& m) {
-             m.failAt = {{1, kLost}, {2, kLost}, {3, kLost}};
+             m.FailAt = {{1, kLost}, {2, kLost}, {3, kLost}};
          },
          readCell,
          false,
@@ -62,21 +62,21 @@ TEST(Retry, EachKindOfExchangeAsItMaySafelyBeRepeated) {
          2},
         {"no retries asked for",
          0,
-         [](auto& m) { m.failAt[1] = kLost; },
+         [](auto& m) { m.FailAt[1] = kLost; },
          readCell,
          false,
          {{cmdReadConfig, kCell}},
          0},
         {"a register read",
          1,
-         [](auto& m) { m.failAt[1] = kLost; },
+         [](auto& m) { m.FailAt[1] = kLost; },
          [](zk::ModuleLink& l) { return l.ReadRegister(zk::regCounter0); },
          true,
          {{cmdRead, zk::regCounter0}, {cmdRead, zk::regCounter0}},
          1},
         {"a write that never arrived is sent again",
          2,
-         [](auto& m) { m.failAt[1] = kLost; },
+         [](auto& m) { m.FailAt[1] = kLost; },
          writeCell,
          true,
          {{cmdWriteConfig, kCell}, {cmdReadConfig, kCell}, {cmdWriteConfig, kCell}},
@@ -84,9 +84,9 @@ TEST(Retry, EachKindOfExchangeAsItMaySafelyBeRepeated) {
         {"a write stored whose reply was lost is not sent again",
          2,
          [](auto& m) {
-             m.failAt[1] = kLost;
-             m.onExchange = [&m](const auto&) {
-                 if (m.exchanges.size() == 1) m.cells[kCell] = 0x42;
+             m.FailAt[1] = kLost;
+             m.OnExchange = [&m](const auto&) {
+                 if (m.Exchanges.size() == 1) m.Cells[kCell] = 0x42;
              };
          },
          writeCell,
@@ -96,7 +96,7 @@ TEST(Retry, EachKindOfExchangeAsItMaySafelyBeRepeated) {
         {"a write whose cell cannot be read is not sent again",
          2,
          [](auto& m) {
-             m.failAt = {{1, kLost}, {2, kLost}, {3, kLost}, {4, kLost}};
+             m.FailAt = {{1, kLost}, {2, kLost}, {3, kLost}, {4, kLost}};
          },
          writeCell,
          false,
@@ -107,25 +107,25 @@ TEST(Retry, EachKindOfExchangeAsItMaySafelyBeRepeated) {
          3},
         {"outputs are written once",
          2,
-         [](auto& m) { m.failAt[1] = kLost; },
+         [](auto& m) { m.FailAt[1] = kLost; },
          [](zk::ModuleLink& l) { return l.WriteRegister(zk::regDigitalIo, {}); },
          false,
          {{cmdWrite, zk::regDigitalIo}},
          0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.What);
         zktest::FakeModuleLink module;
-        module.cells[kCell] = 0x17;
-        c.line(module);
-        zk::RetryingModuleLink link(module, c.retries);
-        const zk::ModuleReply reply = c.call(link);
-        EXPECT_EQ(reply.Ok(), c.ok);
-        if (!c.ok) {
+        module.Cells[kCell] = 0x17;
+        c.Line(module);
+        zk::RetryingModuleLink link(module, c.Retries);
+        const zk::ModuleReply reply = c.Call(link);
+        EXPECT_EQ(reply.Ok(), c.Ok);
+        if (!c.Ok) {
             EXPECT_EQ(reply.Text, zktest::FakeModuleLink::TextOf(kLost));
         }
-        EXPECT_EQ(TraceOf(module), c.trace);
-        EXPECT_EQ(link.Retries(), c.counted);
+        EXPECT_EQ(TraceOf(module), c.Trace);
+        EXPECT_EQ(link.Retries(), c.Counted);
     }
 }
 

@@ -19,20 +19,20 @@ namespace {
 using zksim::Model;
 
 struct Expected {
-    std::uint8_t address;
-    std::optional<std::uint8_t> baudCode;
-    std::string model;
+    std::uint8_t Address;
+    std::optional<std::uint8_t> BaudCode;
+    std::string Model;
 };
 
 class ScanSimulator : public ::testing::Test {
 protected:
     void SetUp() override {
         zksim::SimulatorOptions options;
-        options.modules = {{1, Model::ZK4411, "1.03", 4, {}, {}, {}},   // 9600 Bd
+        options.Modules = {{1, Model::ZK4411, "1.03", 4, {}, {}, {}},   // 9600 Bd
                            {2, Model::ZK4410, "2.01", 5, {}, {}, {}},   // 19200 Bd
                            {4, Model::ZK4412, "1.03", 7, {}, {}, {}}};  // 57600 Bd
-        options.cards = false;
-        options.udpHost6.clear();
+        options.Cards = false;
+        options.UdpHost6.clear();
         simulator_.emplace(options);
         ASSERT_TRUE(simulator_->Running()) << simulator_->StartError();
         data.ComPort = 1;
@@ -73,9 +73,9 @@ protected:
         for (std::size_t i = 0; i < expected.size(); ++i) {
             const zk::ScanRow& row = outcome.Rows[i];
             EXPECT_TRUE(row.Found()) << row.Note;
-            EXPECT_EQ(row.Address, expected[i].address);
-            EXPECT_EQ(row.BaudCode, expected[i].baudCode);
-            EXPECT_EQ(zk::ModelText(row.Identity), expected[i].model);
+            EXPECT_EQ(row.Address, expected[i].Address);
+            EXPECT_EQ(row.BaudCode, expected[i].BaudCode);
+            EXPECT_EQ(zk::ModelText(row.Identity), expected[i].Model);
         }
     }
 
@@ -107,7 +107,7 @@ TEST_F(ScanSimulator, UdpFindsEveryModuleWithoutASpeed) {
 TEST_F(ScanSimulator, AChecksumErrorIsAskedAgainAndTheModuleFound) {
     data.InterfaceType = zk::ikCom;
     zksim::FaultPlan faults;
-    faults.rules.push_back({zksim::Fault::BadCrc, 0.0, 1, 0});  // the first answer only
+    faults.Rules.push_back({zksim::Fault::BadCrc, 0.0, 1, 0});  // the first answer only
     Sim().SetFaults(faults);
     const zk::ScanOutcome outcome = Scan(Plan(0, 2, {4}));
     ASSERT_EQ(outcome.Rows.size(), 1u);
@@ -119,7 +119,7 @@ TEST_F(ScanSimulator, AChecksumErrorIsAskedAgainAndTheModuleFound) {
 TEST_F(ScanSimulator, GarbledAnswersAreShownAndNotCounted) {
     data.InterfaceType = zk::ikCom;
     zksim::FaultPlan faults;
-    faults.rules.push_back({zksim::Fault::Garbage, 1.0, 0, 0});
+    faults.Rules.push_back({zksim::Fault::Garbage, 1.0, 0, 0});
     Sim().SetFaults(faults);
     const zk::ScanOutcome outcome = Scan(Plan(0, 2, {4, 5}));
     ASSERT_EQ(outcome.Rows.size(), 2u);

@@ -22,26 +22,26 @@ using zk::ScanRowKind;
 class ScriptedBus : public zk::ScanLine, public zk::ModuleLink {
 public:
     struct Device {
-        std::optional<std::uint8_t> baudCode;  // empty: answers at any speed
-        std::string type = "ZK-4411 ";
-        std::string version = "1.03";
-        std::deque<std::uint8_t> failures;  // next exchanges' statuses (0: answer)
+        std::optional<std::uint8_t> BaudCode;  // empty: answers at any speed
+        std::string Type = "ZK-4411 ";
+        std::string Version = "1.03";
+        std::deque<std::uint8_t> Failures;  // next exchanges' statuses (0: answer)
     };
     struct Asked {
-        std::uint8_t address;
-        std::optional<std::uint8_t> baudCode;
-        std::uint8_t command;
-        std::uint8_t part;
+        std::uint8_t Address;
+        std::optional<std::uint8_t> BaudCode;
+        std::uint8_t Command;
+        std::uint8_t Part;
     };
 
-    std::multimap<std::uint8_t, Device> devices;
-    std::vector<Asked> asked;
-    std::vector<std::optional<std::uint8_t>> passes;
-    std::map<std::size_t, std::uint8_t> failPassAt;  // UsePass call n (from 1) fails
+    std::multimap<std::uint8_t, Device> Devices;
+    std::vector<Asked> Asked;
+    std::vector<std::optional<std::uint8_t>> Passes;
+    std::map<std::size_t, std::uint8_t> FailPassAt;  // UsePass call n (from 1) fails
 
     std::uint32_t UsePass(const zk::ScanPass& pass) override {
-        passes.push_back(pass.BaudCode);
-        if (const auto fail = failPassAt.find(passes.size()); fail != failPassAt.end())
+        Passes.push_back(pass.BaudCode);
+        if (const auto fail = FailPassAt.find(Passes.size()); fail != FailPassAt.end())
             return fail->second;
         speed_ = pass.BaudCode;
         return 0;
@@ -55,19 +55,19 @@ public:
 
     zk::ModuleReply Exchange(std::uint8_t command, std::uint8_t parameter,
                              const zk::FrameData&) override {
-        asked.push_back({address_, speed_, command, parameter});
+        Asked.push_back({address_, speed_, command, parameter});
         zk::ModuleReply reply;
         Device* device = nullptr;
-        const auto [first, last] = devices.equal_range(address_);
+        const auto [first, last] = Devices.equal_range(address_);
         for (auto it = first; it != last; ++it)
-            if (!it->second.baudCode || it->second.baudCode == speed_) device = &it->second;
+            if (!it->second.BaudCode || it->second.BaudCode == speed_) device = &it->second;
         if (device == nullptr) return Failure(zkdrv::kReplyTimeout);
-        if (!device->failures.empty()) {
-            const std::uint8_t status = device->failures.front();
-            device->failures.pop_front();
+        if (!device->Failures.empty()) {
+            const std::uint8_t status = device->Failures.front();
+            device->Failures.pop_front();
             if (status != 0) return Failure(status);
         }
-        const std::string text = device->type + device->version;
+        const std::string text = device->Type + device->Version;
         const std::size_t at = parameter * 4u;
         reply.Data = {
             0, static_cast<std::uint8_t>(text[at]), static_cast<std::uint8_t>(text[at + 1]),
@@ -88,19 +88,19 @@ private:
 };
 
 struct Recorder : zk::ScanObserver {
-    std::vector<std::size_t> done, totals;
-    std::vector<std::chrono::milliseconds> left;
-    std::size_t rowReports = 0;
-    std::size_t exchanges = 0;
-    std::size_t stopAfter = 0;  // 0: never
+    std::vector<std::size_t> Done, Totals;
+    std::vector<std::chrono::milliseconds> Left;
+    std::size_t RowReports = 0;
+    std::size_t Exchanges = 0;
+    std::size_t StopAfter = 0;  // 0: never
 
-    void RowsChanged(const std::vector<zk::ScanRow>&) override { ++rowReports; }
+    void RowsChanged(const std::vector<zk::ScanRow>&) override { ++RowReports; }
     void Progress(std::size_t d, std::size_t t, std::chrono::milliseconds l) override {
-        done.push_back(d);
-        totals.push_back(t);
-        left.push_back(l);
+        Done.push_back(d);
+        Totals.push_back(t);
+        Left.push_back(l);
     }
-    bool KeepGoing() override { return stopAfter == 0 || ++exchanges < stopAfter; }
+    bool KeepGoing() override { return StopAfter == 0 || ++Exchanges < StopAfter; }
 };
 
 zk::ScanPlan PlanOf(std::uint8_t first, std::uint8_t last,
@@ -114,12 +114,12 @@ zk::ScanPlan PlanOf(std::uint8_t first, std::uint8_t last,
 
 TEST(ScanPlan, PassesAndReplyTimeOutsPerInterface) {
     struct Case {
-        zk::InterfaceKind kind;
-        std::optional<std::uint8_t> baudCode;
-        std::optional<std::uint32_t> timeout;
-        std::size_t passes;
-        std::uint32_t firstTimeoutMs;
-        std::uint32_t lastTimeoutMs;
+        zk::InterfaceKind Kind;
+        std::optional<std::uint8_t> BaudCode;
+        std::optional<std::uint32_t> Timeout;
+        std::size_t Passes;
+        std::uint32_t FirstTimeoutMs;
+        std::uint32_t LastTimeoutMs;
     };
     // Even parity and two stop bits: 12 bits a character; 100 ms + 30 characters.
     const Case cases[] = {
@@ -133,13 +133,13 @@ TEST(ScanPlan, PassesAndReplyTimeOutsPerInterface) {
         {zk::ikUsbConverter, std::nullopt, 30u, 1, 1000, 1000},  // the cards wait 1000 ms
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "kind " << c.kind);
-        const zk::ScanPlan plan = zk::MakeScanPlan(c.kind, 1, 0, 255, c.baudCode, c.timeout);
-        ASSERT_EQ(plan.Passes.size(), c.passes);
-        EXPECT_EQ(plan.Passes.front().ReplyTimeoutMs, c.firstTimeoutMs);
-        EXPECT_EQ(plan.Passes.back().ReplyTimeoutMs, c.lastTimeoutMs);
-        EXPECT_EQ(plan.ProbeCount(), 256 * c.passes);
-        const bool speeds = c.kind == zk::ikCom || c.kind == zk::ikModbusCom;
+        SCOPED_TRACE(testing::Message() << "kind " << c.Kind);
+        const zk::ScanPlan plan = zk::MakeScanPlan(c.Kind, 1, 0, 255, c.BaudCode, c.Timeout);
+        ASSERT_EQ(plan.Passes.size(), c.Passes);
+        EXPECT_EQ(plan.Passes.front().ReplyTimeoutMs, c.FirstTimeoutMs);
+        EXPECT_EQ(plan.Passes.back().ReplyTimeoutMs, c.LastTimeoutMs);
+        EXPECT_EQ(plan.ProbeCount(), 256 * c.Passes);
+        const bool speeds = c.Kind == zk::ikCom || c.Kind == zk::ikModbusCom;
         EXPECT_EQ(plan.Passes.front().BaudCode.has_value(), speeds);
     }
 }
@@ -153,14 +153,14 @@ TEST(ScanPlan, PassesAndReplyTimeOutsPerInterface) {
 // just opened or set), and each address gets 5 ms for the library and the tool.
 TEST(ScanPlan, DurationIsEverySilentAddressAtItsPass) {
     struct Case {
-        const char* what;
-        zk::InterfaceKind kind;
-        std::uint32_t parityCode;
-        std::uint8_t first;
-        std::uint8_t last;
-        std::optional<std::uint8_t> baudCode;
-        std::optional<std::uint32_t> timeout;
-        std::chrono::milliseconds duration;
+        const char* What;
+        zk::InterfaceKind Kind;
+        std::uint32_t ParityCode;
+        std::uint8_t First;
+        std::uint8_t Last;
+        std::optional<std::uint8_t> BaudCode;
+        std::optional<std::uint32_t> Timeout;
+        std::chrono::milliseconds Duration;
     };
     const Case cases[] = {
         // 11 bits at 9600 Bd: 1145.83 us; 256 x (134.375 + 5) ms + 4.011 ms.
@@ -180,8 +180,8 @@ TEST(ScanPlan, DurationIsEverySilentAddressAtItsPass) {
     };
     for (const Case& c : cases) {
         const zk::ScanPlan plan =
-            zk::MakeScanPlan(c.kind, c.parityCode, c.first, c.last, c.baudCode, c.timeout);
-        EXPECT_EQ(zk::ScanDuration(plan), c.duration) << c.what;
+            zk::MakeScanPlan(c.Kind, c.ParityCode, c.First, c.Last, c.BaudCode, c.Timeout);
+        EXPECT_EQ(zk::ScanDuration(plan), c.Duration) << c.What;
     }
     EXPECT_EQ(zk::DurationText(17'301ms), "18 s");
     EXPECT_EQ(zk::MakeScanPlan(zk::ikCom, 0, 5, 4, 4).ProbeCount(), 0u);
@@ -196,9 +196,9 @@ TEST(ScanPlan, DurationTexts) {
 
 TEST(Scan, FindsEveryModuleAtItsAddressAndSpeedWithoutWriting) {
     ScriptedBus bus;
-    bus.devices.insert({1, {4, "ZK-4411 ", "1.03", {}}});
-    bus.devices.insert({7, {6, "ZK-4412 ", "2.00", {}}});
-    bus.devices.insert({200, {4, "ZK-4410 ", "1.10", {}}});
+    bus.Devices.insert({1, {4, "ZK-4411 ", "1.03", {}}});
+    bus.Devices.insert({7, {6, "ZK-4412 ", "2.00", {}}});
+    bus.Devices.insert({200, {4, "ZK-4410 ", "1.10", {}}});
     Recorder recorder;
     const zk::ScanOutcome outcome = zk::RunScan(bus, PlanOf(0, 255, {4, 5, 6}), recorder);
 
@@ -209,21 +209,21 @@ TEST(Scan, FindsEveryModuleAtItsAddressAndSpeedWithoutWriting) {
                                                  {"200", "9600 Bd", "ZK-4410", "1.10", ""},
                                                  {"7", "38400 Bd", "ZK-4412", "2.00", ""}};
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(zk::ScanRowTexts(outcome.Rows[i]), expected[i]);
-    EXPECT_EQ(bus.passes, (std::vector<std::optional<std::uint8_t>>{4, 5, 6}));
+    EXPECT_EQ(bus.Passes, (std::vector<std::optional<std::uint8_t>>{4, 5, 6}));
     // Each address once per pass, and three parts where a module answers.
-    EXPECT_EQ(bus.asked.size(), 3 * 256 + 3 * 2u);
-    for (const auto& asked : bus.asked) EXPECT_EQ(asked.command, zk::cmdIdentify);
-    EXPECT_EQ(recorder.rowReports, 3u);
+    EXPECT_EQ(bus.Asked.size(), 3 * 256 + 3 * 2u);
+    for (const auto& asked : bus.Asked) EXPECT_EQ(asked.Command, zk::cmdIdentify);
+    EXPECT_EQ(recorder.RowReports, 3u);
 }
 
 TEST(Scan, WhatCountsAsFound) {
     struct Case {
-        std::string type;
-        std::string version;
-        std::deque<std::uint8_t> failures;
-        ScanRowKind kind;
-        std::string model;
-        std::string note;
+        std::string Type;
+        std::string Version;
+        std::deque<std::uint8_t> Failures;
+        ScanRowKind Kind;
+        std::string Model;
+        std::string Note;
     };
     const Case cases[] = {
         {"ZK-4412 ", "1.03", {}, ScanRowKind::Module, "ZK-4412", ""},
@@ -258,29 +258,29 @@ TEST(Scan, WhatCountsAsFound) {
          std::string("kód 5 – ") + zk::kGarbledNote},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.note);
+        SCOPED_TRACE(c.Note);
         ScriptedBus bus;
-        bus.devices.insert({9, {std::nullopt, c.type, c.version, c.failures}});
+        bus.Devices.insert({9, {std::nullopt, c.Type, c.Version, c.Failures}});
         Recorder recorder;
         const zk::ScanOutcome outcome = zk::RunScan(bus, PlanOf(8, 10, {std::nullopt}), recorder);
         ASSERT_EQ(outcome.Rows.size(), 1u);
         const zk::ScanRow& row = outcome.Rows[0];
         EXPECT_EQ(row.Address, 9);
-        EXPECT_EQ(row.Kind, c.kind);
-        EXPECT_EQ(outcome.FoundCount(), c.kind == ScanRowKind::Module ? 1u : 0u);
+        EXPECT_EQ(row.Kind, c.Kind);
+        EXPECT_EQ(outcome.FoundCount(), c.Kind == ScanRowKind::Module ? 1u : 0u);
         if (row.Found()) {
-            EXPECT_EQ(zk::ModelText(row.Identity), c.model);
+            EXPECT_EQ(zk::ModelText(row.Identity), c.Model);
         }
-        EXPECT_EQ(row.Note, c.note);
+        EXPECT_EQ(row.Note, c.Note);
     }
 }
 
 TEST(Scan, AGarbledAddressIsAskedAgainAtTheEndAtItsSpeed) {
     ScriptedBus bus;
     // Address 3 at 19200 Bd: a checksum error first, then a clean answer.
-    bus.devices.insert({3, {5, "ZK-4410 ", "1.03", {zkdrv::kChecksumError}}});
+    bus.Devices.insert({3, {5, "ZK-4410 ", "1.03", {zkdrv::kChecksumError}}});
     // Address 4 at 9600 Bd: garbled every time.
-    bus.devices.insert({4, {4, "ZK-4410 ", "1.03", {zkdrv::kGarbledReply, zkdrv::kShortReply}}});
+    bus.Devices.insert({4, {4, "ZK-4410 ", "1.03", {zkdrv::kGarbledReply, zkdrv::kShortReply}}});
     Recorder recorder;
     const zk::ScanOutcome outcome = zk::RunScan(bus, PlanOf(2, 5, {4, 5}), recorder);
 
@@ -293,34 +293,34 @@ TEST(Scan, AGarbledAddressIsAskedAgainAtTheEndAtItsSpeed) {
     EXPECT_EQ(outcome.Rows[1].BaudCode, 5);
     EXPECT_EQ(outcome.Rows[1].Note, "nalezen až při opakování");
     // Both passes, then back to 9600 Bd for address 4 and to 19200 Bd for 3.
-    EXPECT_EQ(bus.passes, (std::vector<std::optional<std::uint8_t>>{4, 5, 4, 5}));
-    EXPECT_EQ(recorder.totals.back(), 2 * 4 + 2u);
-    EXPECT_EQ(recorder.done.back(), 2 * 4 + 2u);
-    EXPECT_EQ(recorder.left.back(), 0ms);
+    EXPECT_EQ(bus.Passes, (std::vector<std::optional<std::uint8_t>>{4, 5, 4, 5}));
+    EXPECT_EQ(recorder.Totals.back(), 2 * 4 + 2u);
+    EXPECT_EQ(recorder.Done.back(), 2 * 4 + 2u);
+    EXPECT_EQ(recorder.Left.back(), 0ms);
 }
 
 TEST(Scan, TheTimeLeftCountsDown) {
     ScriptedBus bus;
     Recorder recorder;
     zk::RunScan(bus, PlanOf(0, 9, {1, 2}), recorder);
-    ASSERT_EQ(recorder.left.size(), 20u);
+    ASSERT_EQ(recorder.Left.size(), 20u);
     // The second pass keeps its silence first.
-    EXPECT_EQ(recorder.left.front(), 900ms + 5ms + 1000ms);
-    EXPECT_EQ(recorder.left[9], 1005ms);
-    EXPECT_EQ(recorder.left[10], 900ms);
-    EXPECT_EQ(recorder.left.back(), 0ms);
-    EXPECT_TRUE(std::is_sorted(recorder.left.rbegin(), recorder.left.rend()));
+    EXPECT_EQ(recorder.Left.front(), 900ms + 5ms + 1000ms);
+    EXPECT_EQ(recorder.Left[9], 1005ms);
+    EXPECT_EQ(recorder.Left[10], 900ms);
+    EXPECT_EQ(recorder.Left.back(), 0ms);
+    EXPECT_TRUE(std::is_sorted(recorder.Left.rbegin(), recorder.Left.rend()));
 }
 
 TEST(Scan, StopsWithinOneExchange) {
     for (const std::size_t stopAfter : {1u, 2u, 5u, 11u}) {
         ScriptedBus bus;
-        bus.devices.insert({1, {std::nullopt, "ZK-4411 ", "1.03", {}}});
+        bus.Devices.insert({1, {std::nullopt, "ZK-4411 ", "1.03", {}}});
         Recorder recorder;
-        recorder.stopAfter = stopAfter;
+        recorder.StopAfter = stopAfter;
         const zk::ScanOutcome outcome = zk::RunScan(bus, PlanOf(0, 255, {std::nullopt}), recorder);
         EXPECT_TRUE(outcome.Stopped);
-        EXPECT_EQ(bus.asked.size(), stopAfter);
+        EXPECT_EQ(bus.Asked.size(), stopAfter);
         // Address 1 takes exchanges 2-4: found only once its third part is in.
         EXPECT_EQ(outcome.FoundCount(), stopAfter >= 4 ? 1u : 0u) << stopAfter;
     }
@@ -328,19 +328,19 @@ TEST(Scan, StopsWithinOneExchange) {
 
 TEST(Scan, AFailingLineEndsTheSearch) {
     ScriptedBus bus;
-    bus.devices.insert({2, {std::nullopt, "ZK-4411 ", "1.03", {zkdrv::kSendFailed}}});
+    bus.Devices.insert({2, {std::nullopt, "ZK-4411 ", "1.03", {zkdrv::kSendFailed}}});
     Recorder recorder;
     zk::ScanOutcome outcome = zk::RunScan(bus, PlanOf(0, 9, {std::nullopt}), recorder);
     EXPECT_EQ(outcome.LineCode, zkdrv::kSendFailed);
     EXPECT_EQ(outcome.LineText, "kód 18");
-    EXPECT_EQ(bus.asked.size(), 3u);
+    EXPECT_EQ(bus.Asked.size(), 3u);
     EXPECT_TRUE(outcome.Rows.empty());
 
     ScriptedBus refusing;
-    refusing.failPassAt[2] = zkdrv::kInvalidParameter;
+    refusing.FailPassAt[2] = zkdrv::kInvalidParameter;
     outcome = zk::RunScan(refusing, PlanOf(0, 1, {0, 1}), recorder);
     EXPECT_EQ(outcome.LineCode, zkdrv::kInvalidParameter);
-    EXPECT_EQ(refusing.asked.size(), 2u);
+    EXPECT_EQ(refusing.Asked.size(), 2u);
 }
 
 TEST(Scan, TheTableAsCsv) {

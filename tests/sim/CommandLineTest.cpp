@@ -10,16 +10,16 @@ TEST(CommandLine, DefaultsServeTheToolsDefaultSettings) {
     CommandLine parsed;
     std::string error;
     ASSERT_TRUE(ParseCommandLine({}, parsed, error));
-    const SimulatorOptions& o = parsed.options;
-    ASSERT_EQ(o.modules.size(), 1u);
-    EXPECT_EQ(o.modules[0].address, 1);
-    EXPECT_EQ(o.modules[0].model, Model::ZK4411);
-    EXPECT_EQ(o.modules[0].baudCode, 4);
-    EXPECT_EQ(o.comPorts, std::vector<unsigned>{1});
-    EXPECT_EQ(o.udpPort, 5000);
-    EXPECT_EQ(o.udpHost4, "127.0.0.1");
-    EXPECT_EQ(o.udpHost6, "::1");
-    EXPECT_EQ(o.isaBases, std::vector<unsigned>{0x300});
+    const SimulatorOptions& o = parsed.Options;
+    ASSERT_EQ(o.Modules.size(), 1u);
+    EXPECT_EQ(o.Modules[0].Address, 1);
+    EXPECT_EQ(o.Modules[0].Model, Model::ZK4411);
+    EXPECT_EQ(o.Modules[0].BaudCode, 4);
+    EXPECT_EQ(o.ComPorts, std::vector<unsigned>{1});
+    EXPECT_EQ(o.UdpPort, 5000);
+    EXPECT_EQ(o.UdpHost4, "127.0.0.1");
+    EXPECT_EQ(o.UdpHost6, "::1");
+    EXPECT_EQ(o.IsaBases, std::vector<unsigned>{0x300});
 }
 
 TEST(CommandLine, RepeatedOptionsReplaceTheDefaults) {
@@ -52,27 +52,27 @@ TEST(CommandLine, RepeatedOptionsReplaceTheDefaults) {
                                   "99"},
                                  parsed, error))
         << error;
-    const SimulatorOptions& o = parsed.options;
-    ASSERT_EQ(o.modules.size(), 2u);
-    EXPECT_EQ(o.modules[0].address, 5);
-    EXPECT_EQ(o.modules[0].version, "2.1");
-    EXPECT_EQ(o.modules[1].model, Model::ZK4412);
-    EXPECT_EQ(o.modules[1].baudCode, 8);
-    EXPECT_EQ(o.comPorts, (std::vector<unsigned>{3, 4}));
-    EXPECT_EQ(o.isaBases, (std::vector<unsigned>{0x2A0, 0x320}));
-    EXPECT_EQ(o.udpPort, 0);
-    EXPECT_TRUE(o.udpHost6.empty());
-    EXPECT_FALSE(o.cards);
-    EXPECT_EQ(o.stateFile, "/tmp/s");
-    ASSERT_EQ(o.faults.rules.size(), 2u);
-    EXPECT_EQ(o.faults.rules[0].fault, Fault::DelayedReply);
-    EXPECT_EQ(o.faults.rules[0].everyNth, 5u);
-    EXPECT_DOUBLE_EQ(o.faults.rules[0].probability, 0.5);
-    EXPECT_EQ(o.faults.rules[1].fault, Fault::RefuseConfigWrite);
-    EXPECT_EQ(o.faults.rules[1].atExchange, 2u);
-    EXPECT_EQ(o.faults.delayMs, 250u);
-    EXPECT_EQ(o.faults.delayUpToMs, 250u);
-    EXPECT_EQ(o.faults.seed, 99u);
+    const SimulatorOptions& o = parsed.Options;
+    ASSERT_EQ(o.Modules.size(), 2u);
+    EXPECT_EQ(o.Modules[0].Address, 5);
+    EXPECT_EQ(o.Modules[0].Version, "2.1");
+    EXPECT_EQ(o.Modules[1].Model, Model::ZK4412);
+    EXPECT_EQ(o.Modules[1].BaudCode, 8);
+    EXPECT_EQ(o.ComPorts, (std::vector<unsigned>{3, 4}));
+    EXPECT_EQ(o.IsaBases, (std::vector<unsigned>{0x2A0, 0x320}));
+    EXPECT_EQ(o.UdpPort, 0);
+    EXPECT_TRUE(o.UdpHost6.empty());
+    EXPECT_FALSE(o.Cards);
+    EXPECT_EQ(o.StateFile, "/tmp/s");
+    ASSERT_EQ(o.Faults.Rules.size(), 2u);
+    EXPECT_EQ(o.Faults.Rules[0].Fault, Fault::DelayedReply);
+    EXPECT_EQ(o.Faults.Rules[0].EveryNth, 5u);
+    EXPECT_DOUBLE_EQ(o.Faults.Rules[0].Probability, 0.5);
+    EXPECT_EQ(o.Faults.Rules[1].Fault, Fault::RefuseConfigWrite);
+    EXPECT_EQ(o.Faults.Rules[1].AtExchange, 2u);
+    EXPECT_EQ(o.Faults.DelayMs, 250u);
+    EXPECT_EQ(o.Faults.DelayUpToMs, 250u);
+    EXPECT_EQ(o.Faults.Seed, 99u);
 }
 
 // --no-com drops the pseudo-terminals named before it; a --com after it adds one.
@@ -80,18 +80,18 @@ TEST(CommandLine, NoComDropsTheEarlierPorts) {
     CommandLine parsed;
     std::string error;
     ASSERT_TRUE(ParseCommandLine({"--com", "3", "--no-com"}, parsed, error)) << error;
-    EXPECT_TRUE(parsed.options.comPorts.empty());
+    EXPECT_TRUE(parsed.Options.ComPorts.empty());
     CommandLine later;
     ASSERT_TRUE(ParseCommandLine({"--no-com", "--com", "4"}, later, error)) << error;
-    EXPECT_EQ(later.options.comPorts, std::vector<unsigned>{4});
+    EXPECT_EQ(later.Options.ComPorts, std::vector<unsigned>{4});
 }
 
 TEST(CommandLine, DelayMayBeARange) {
     CommandLine parsed;
     std::string error;
     ASSERT_TRUE(ParseCommandLine({"--delay-ms", "140-1400"}, parsed, error)) << error;
-    EXPECT_EQ(parsed.options.faults.delayMs, 140u);
-    EXPECT_EQ(parsed.options.faults.delayUpToMs, 1400u);
+    EXPECT_EQ(parsed.Options.Faults.DelayMs, 140u);
+    EXPECT_EQ(parsed.Options.Faults.DelayUpToMs, 1400u);
     for (const char* bad : {"400-40", "1-2-3", "5-", "600001", "1-600001"}) {
         CommandLine rejected;
         EXPECT_FALSE(ParseCommandLine({"--delay-ms", bad}, rejected, error)) << bad;
@@ -105,14 +105,14 @@ TEST(CommandLine, PacedLines) {
         {"--com", "2", "--com", "3", "--paced", "2", "--paced", "3:turnaround=1500,parity=none"},
         parsed, error))
         << error;
-    const auto& lines = parsed.options.pacedLines;
+    const auto& lines = parsed.Options.PacedLines;
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].comPort, 2u);
-    EXPECT_FALSE(lines[0].turnaround);
-    EXPECT_TRUE(lines[0].parityBit);
-    EXPECT_EQ(lines[1].comPort, 3u);
-    EXPECT_EQ(lines[1].turnaround, std::chrono::microseconds(1500));
-    EXPECT_FALSE(lines[1].parityBit);
+    EXPECT_EQ(lines[0].ComPort, 2u);
+    EXPECT_FALSE(lines[0].Turnaround);
+    EXPECT_TRUE(lines[0].ParityBit);
+    EXPECT_EQ(lines[1].ComPort, 3u);
+    EXPECT_EQ(lines[1].Turnaround, std::chrono::microseconds(1500));
+    EXPECT_FALSE(lines[1].ParityBit);
     for (const char* bad : {"0", "x", "2:turnaround=", "2:parity=mark", "2:speed=9600"}) {
         CommandLine rejected;
         EXPECT_FALSE(ParseCommandLine({"--paced", bad}, rejected, error)) << bad;
@@ -129,21 +129,21 @@ TEST(CommandLine, SignalsAndSkews) {
                                   "--skew", "3@1:gain=1.002,offset=-3", "--no-control"},
                                  parsed, error))
         << error;
-    const SimulatorOptions& o = parsed.options;
-    ASSERT_EQ(o.modules.size(), 2u);
-    EXPECT_FALSE(o.control);
-    const ModuleSpec& first = o.modules[0];
-    const ModuleSpec& second = o.modules[1];
-    ASSERT_EQ(first.analog.size(), 4u);
-    EXPECT_EQ(first.analog[3], (AnalogSignal{SignalShape::Constant, 4.5}));
-    EXPECT_EQ(first.analog[0].level, 1.0) << "the default of AIN0";
-    ASSERT_EQ(first.skew.size(), 4u);
-    EXPECT_EQ(first.skew[3], (InputSkew{1.002, -3}));
-    ASSERT_EQ(second.analog.size(), 4u);
-    EXPECT_EQ(second.analog[0], (AnalogSignal{SignalShape::Sine, 0, 5, 20, 0.01}));
-    EXPECT_EQ(second.analog[3], (AnalogSignal{SignalShape::Constant, 4.5}));
-    ASSERT_EQ(second.skew.size(), 4u);
-    EXPECT_EQ(second.skew[3], DefaultInputSkew(3)) << "module 2 keeps its own";
+    const SimulatorOptions& o = parsed.Options;
+    ASSERT_EQ(o.Modules.size(), 2u);
+    EXPECT_FALSE(o.Control);
+    const ModuleSpec& first = o.Modules[0];
+    const ModuleSpec& second = o.Modules[1];
+    ASSERT_EQ(first.Analog.size(), 4u);
+    EXPECT_EQ(first.Analog[3], (AnalogSignal{SignalShape::Constant, 4.5}));
+    EXPECT_EQ(first.Analog[0].Level, 1.0) << "the default of AIN0";
+    ASSERT_EQ(first.Skew.size(), 4u);
+    EXPECT_EQ(first.Skew[3], (InputSkew{1.002, -3}));
+    ASSERT_EQ(second.Analog.size(), 4u);
+    EXPECT_EQ(second.Analog[0], (AnalogSignal{SignalShape::Sine, 0, 5, 20, 0.01}));
+    EXPECT_EQ(second.Analog[3], (AnalogSignal{SignalShape::Constant, 4.5}));
+    ASSERT_EQ(second.Skew.size(), 4u);
+    EXPECT_EQ(second.Skew[3], DefaultInputSkew(3)) << "module 2 keeps its own";
 
     for (const std::vector<std::string>& bad :
          std::vector<std::vector<std::string>>{{"--signal", "12:const:1"},

@@ -41,23 +41,23 @@ public:
     std::string Description() const override { return "pipe"; }
     int Fd() const override { return readEnd_; }
     bool OnReady(bool fault) override {
-        ++readyCalls;
+        ++ReadyCalls;
         std::uint8_t buffer[16];
         const ssize_t size = read(readEnd_, buffer, sizeof buffer);
-        if (size > 0) received += static_cast<int>(size);
+        if (size > 0) Received += static_cast<int>(size);
         return size > 0 || !fault;
     }
     std::optional<SimClock::time_point> Deadline() const override { return due_; }
     void OnDeadline(SimClock::time_point now) override {
-        if (due_ && now < *due_) ++earlyDeadlines;
-        ++deadlines;
+        if (due_ && now < *due_) ++EarlyDeadlines;
+        ++Deadlines;
         due_.reset();
     }
 
-    std::atomic<int> readyCalls{0};
-    std::atomic<int> received{0};
-    std::atomic<int> deadlines{0};
-    std::atomic<int> earlyDeadlines{0};
+    std::atomic<int> ReadyCalls{0};
+    std::atomic<int> Received{0};
+    std::atomic<int> Deadlines{0};
+    std::atomic<int> EarlyDeadlines{0};
 
 private:
     int readEnd_ = -1;
@@ -107,11 +107,11 @@ TEST(EndpointLoop, HungUpDescriptorIsRestedWhileTheOthersAreServed) {
     RunningLoop running(endpoints);
     std::this_thread::sleep_for(10 * EndpointLoop::kFaultRest);
     healthy.Send(7);
-    EXPECT_TRUE(WaitUntil([&] { return healthy.received == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return healthy.Received == 1; }));
     running.Stop();
     // Spinning would ask it thousands of times; resting, about once per rest.
-    EXPECT_GE(hungUp.readyCalls, 2);
-    EXPECT_LE(hungUp.readyCalls, 40);
+    EXPECT_GE(hungUp.ReadyCalls, 2);
+    EXPECT_LE(hungUp.ReadyCalls, 40);
 }
 
 TEST(EndpointLoop, DeadlinesComeDueNotEarlyAndOnlyOnce) {
@@ -123,16 +123,16 @@ TEST(EndpointLoop, DeadlinesComeDueNotEarlyAndOnlyOnce) {
     first.HoldUntil(SimClock::now() + 100ms);  // known to the loop from the start
 
     RunningLoop running(endpoints);
-    EXPECT_TRUE(WaitUntil([&] { return first.deadlines == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return first.Deadlines == 1; }));
     // A deadline that input brings is picked up after the endpoint's own work.
     second.HoldUntil(SimClock::now() + 50ms);
     second.Send(1);
-    EXPECT_TRUE(WaitUntil([&] { return second.deadlines == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return second.Deadlines == 1; }));
     std::this_thread::sleep_for(100ms);
     running.Stop();
-    EXPECT_EQ(first.deadlines, 1);
-    EXPECT_EQ(second.deadlines, 1);
-    EXPECT_EQ(first.earlyDeadlines + second.earlyDeadlines, 0);
+    EXPECT_EQ(first.Deadlines, 1);
+    EXPECT_EQ(second.Deadlines, 1);
+    EXPECT_EQ(first.EarlyDeadlines + second.EarlyDeadlines, 0);
 }
 
 }  // namespace

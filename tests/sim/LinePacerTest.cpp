@@ -28,7 +28,7 @@ protected:
         std::vector<double> complete;
         for (const double t : times)
             for (const PacedRequest& r : pacer.TakeRequests(At(t)))
-                complete.push_back(std::chrono::duration<double>(r.complete - kT0) / kChar);
+                complete.push_back(std::chrono::duration<double>(r.Complete - kT0) / kChar);
         return complete;
     }
 
@@ -103,7 +103,7 @@ TEST_F(Line, RepliesGoOutOneCharacterTimeApartAndQueue) {
 TEST_F(Line, TurnaroundIsThreeCharactersUnlessSet) {
     EXPECT_EQ(pacer.Turnaround(kChar), 3 * kChar);
     PacedLine slow;
-    slow.turnaround = std::chrono::milliseconds(20);
+    slow.Turnaround = std::chrono::milliseconds(20);
     EXPECT_EQ(LinePacer(slow).Turnaround(kChar), std::chrono::milliseconds(20));
 }
 

@@ -20,7 +20,7 @@ using zksimtest::MakeFrame;
 const SimClock::time_point kPowerOn{std::chrono::seconds(1000)};
 
 Module MakeModule(ModuleSpec spec) {
-    return Module(spec, ConfigMemory::Factory(spec.model, spec.address, spec.baudCode), kPowerOn);
+    return Module(spec, ConfigMemory::Factory(spec.Model, spec.Address, spec.BaudCode), kPowerOn);
 }
 
 zk::FrameData DataOf(const zkwire::Frame& reply) {
@@ -28,13 +28,13 @@ zk::FrameData DataOf(const zkwire::Frame& reply) {
 }
 
 struct Exchanger {
-    Module module;
-    SimClock::time_point now = kPowerOn;
+    zksim::Module Module;
+    SimClock::time_point Now = kPowerOn;
 
     zkwire::Frame Ask(std::uint8_t command, std::uint8_t parameter,
                       const zk::FrameData& data = {}) {
-        return module.Handle(
-            {module.BusAddress(), command, parameter, 0, data.D2, data.D3, data.D4, data.D5}, now);
+        return Module.Handle(
+            {Module.BusAddress(), command, parameter, 0, data.D2, data.D3, data.D4, data.D5}, Now);
     }
     double ReadValue(std::uint8_t reg) { return zk::ScaledValueOf(DataOf(Ask(zk::cmdRead, reg))); }
     std::uint32_t ReadU32(std::uint8_t reg) {
@@ -52,17 +52,17 @@ struct Exchanger {
 
 TEST(ModuleIdentification, PartsGiveTypeTextAndVersion) {
     struct Case {
-        Model model;
-        const char* version;
-        const char* expected;
+        zksim::Model Model;
+        const char* Version;
+        const char* Expected;
     };
     for (const Case& c :
          {Case{Model::ZK4410, "2.10", "ZK-4410 2.10"}, Case{Model::ZK4411, "1.03", "ZK-4411 1.03"},
           Case{Model::ZK4412, "7", "ZK-4412 7   "}}) {
         ModuleSpec spec;
-        spec.address = 9;
-        spec.model = c.model;
-        spec.version = c.version;
+        spec.Address = 9;
+        spec.Model = c.Model;
+        spec.Version = c.Version;
         Exchanger ex{MakeModule(spec)};
         std::string text;
         for (std::uint8_t part = 0; part < 3; ++part) {
@@ -73,7 +73,7 @@ TEST(ModuleIdentification, PartsGiveTypeTextAndVersion) {
             EXPECT_EQ(reply[3], 0);
             text.append(reply.begin() + 4, reply.end());
         }
-        EXPECT_EQ(text, c.expected);
+        EXPECT_EQ(text, c.Expected);
         EXPECT_EQ(DataOf(ex.Ask(zk::cmdIdentify, 3)), zk::FrameData{});
     }
 }
@@ -117,7 +117,7 @@ TEST(ModuleConfig, ReadEchoesAddressAndWriteIsReadBack) {
     const auto written = ex.Ask(zk::cmdWriteConfig, 31, zk::WriteConfigData(0x1F85, 0x5A));
     EXPECT_EQ(written, (zkwire::Frame{1, zk::cmdWriteConfig, 31, 0, 0x85, 0x85, 0x5A, 0x5A}));
     EXPECT_EQ(ex.ReadConfig(0x1F85), 0x5A);
-    EXPECT_EQ(ex.module.Config().Read(0x1F85), 0x5A);
+    EXPECT_EQ(ex.Module.Config().Read(0x1F85), 0x5A);
 
     // Beyond page 35: reads 0xFF, a write is not kept.
     ex.WriteConfig(36 * 256 + 1, 0x12);
@@ -127,7 +127,7 @@ TEST(ModuleConfig, ReadEchoesAddressAndWriteIsReadBack) {
 TEST(ModuleConfig, RefusedWriteIsAcknowledgedButNotStored) {
     Exchanger ex{MakeModule({})};
     const zkwire::Frame request{1, zk::cmdWriteConfig, 0, 0, 40, 40, 0x0F, 0x0F};
-    EXPECT_EQ(ex.module.Handle(request, ex.now, true), request);
+    EXPECT_EQ(ex.Module.Handle(request, ex.Now, true), request);
     EXPECT_EQ(ex.ReadConfig(40), 255);
 }
 
@@ -135,11 +135,11 @@ TEST(ModuleConfig, NewAddressAndSpeedWaitForTheNextPowerOn) {
     Exchanger ex{MakeModule({})};
     ex.WriteConfig(63, 17);
     ex.WriteConfig(62, 8);
-    EXPECT_EQ(ex.module.BusAddress(), 1);
-    EXPECT_EQ(ex.module.BusBaudCode(), 4);
+    EXPECT_EQ(ex.Module.BusAddress(), 1);
+    EXPECT_EQ(ex.Module.BusBaudCode(), 4);
     EXPECT_EQ(ex.Ask(zk::cmdReadStatus, 0)[0], 1);
 
-    const Module restarted(ModuleSpec{}, ex.module.Config(), kPowerOn);
+    const Module restarted(ModuleSpec{}, ex.Module.Config(), kPowerOn);
     EXPECT_EQ(restarted.BusAddress(), 17);
     EXPECT_EQ(restarted.BusBaudCode(), 8);
 }
@@ -147,13 +147,13 @@ TEST(ModuleConfig, NewAddressAndSpeedWaitForTheNextPowerOn) {
 // --- Analog inputs -----------------------------------------------------------
 
 struct CalibrationCase {
-    Model model;
-    unsigned input;
-    std::uint8_t range;
-    double gainError;
-    double offsetError;  // counts
-    double reference;    // V or mA, as typed
-    double probe;        // the value checked after calibration, same unit
+    zksim::Model Model;
+    unsigned Input;
+    std::uint8_t Range;
+    double GainError;
+    double OffsetError;  // counts
+    double Reference;    // V or mA, as typed
+    double Probe;        // the value checked after calibration, same unit
 };
 
 class AnalogCalibration : public ::testing::TestWithParam<CalibrationCase> {
@@ -161,52 +161,52 @@ protected:
     // A module whose input `c.input` sees `level`, with the case's errors.
     static Exchanger WithLevel(const CalibrationCase& c, double level) {
         ModuleSpec spec;
-        spec.model = c.model;
-        spec.analog.assign(12, AnalogSignal{});
-        spec.analog[c.input] = {SignalShape::Constant, level};
-        spec.skew.assign(12, InputSkew{});
-        spec.skew[c.input] = {c.gainError, c.offsetError};
+        spec.Model = c.Model;
+        spec.Analog.assign(12, AnalogSignal{});
+        spec.Analog[c.Input] = {SignalShape::Constant, level};
+        spec.Skew.assign(12, InputSkew{});
+        spec.Skew[c.Input] = {c.GainError, c.OffsetError};
         Exchanger ex{MakeModule(spec)};
-        ex.WriteConfig(static_cast<std::uint16_t>(c.input), c.range);
+        ex.WriteConfig(static_cast<std::uint16_t>(c.Input), c.Range);
         return ex;
     }
     static double Uncalibrated(const CalibrationCase& c, double level) {
         return WithLevel(c, level).ReadValue(
-            static_cast<std::uint8_t>(zk::regAinUncalibratedValue + c.input));
+            static_cast<std::uint8_t>(zk::regAinUncalibratedValue + c.Input));
     }
 };
 
 TEST_P(AnalogCalibration, ToolFormulasMakeTheReadingTrue) {
     const CalibrationCase c = GetParam();
-    const zk::RangeFacts& range = *zk::RangeFactsOf(c.range);
+    const zk::RangeFacts& range = *zk::RangeFactsOf(c.Range);
     // The calibrated register reports V or A.
-    const double unitScale = range.current ? 1e-3 : 1.0;
-    const double countSize = unitScale / range.referenceScale;
+    const double unitScale = range.Current ? 1e-3 : 1.0;
+    const double countSize = unitScale / range.ReferenceScale;
 
     const double zero = Uncalibrated(c, 0.0);
-    const double span = Uncalibrated(c, c.reference);
-    EXPECT_NEAR(zero, c.offsetError, 0.051);
+    const double span = Uncalibrated(c, c.Reference);
+    EXPECT_NEAR(zero, c.OffsetError, 0.051);
 
     // The tool's computation of the block.
     const auto offset = zk::ComputeOffset(zero);
-    const auto gain = zk::ComputeCalibration(c.range, zero, span, c.reference);
+    const auto gain = zk::ComputeCalibration(c.Range, zero, span, c.Reference);
     ASSERT_TRUE(offset && gain);
     const zk::CalibrationBytes block = zk::EncodeCalibrationBlock(
         {*offset, gain->GainCode, gain->GainDivisor, gain->ExponentCode});
 
-    Exchanger ex = WithLevel(c, c.probe);
-    const auto reg = static_cast<std::uint8_t>(zk::regAinValue + c.input);
+    Exchanger ex = WithLevel(c, c.Probe);
+    const auto reg = static_cast<std::uint8_t>(zk::regAinValue + c.Input);
     const double before = ex.ReadValue(reg);
     for (std::uint16_t k = 0; k < 7; ++k) {
-        const auto address = static_cast<std::uint16_t>(CalBlockAddress(c.input, c.range) + k);
+        const auto address = static_cast<std::uint16_t>(CalBlockAddress(c.Input, c.Range) + k);
         ex.WriteConfig(address, block[k]);
         ASSERT_EQ(ex.ReadConfig(address), block[k]);
     }
     const auto reply = ex.Ask(zk::cmdRead, reg);
-    EXPECT_EQ(reply[7] & 0x7F, range.exponentCode & 0x7F);
+    EXPECT_EQ(reply[7] & 0x7F, range.ExponentCode & 0x7F);
     const double after = zk::ScaledValueOf(DataOf(reply));
 
-    const double truth = c.probe * unitScale;
+    const double truth = c.Probe * unitScale;
     EXPECT_GT(std::fabs(before - truth), 3 * countSize) << "errors too small to show anything";
     const double tolerance =
         zktest::CalibratedReadingTolerance(truth / countSize, span - zero, gain->GainCode) *
@@ -223,16 +223,16 @@ INSTANTIATE_TEST_SUITE_P(
                       CalibrationCase{Model::ZK4410, 11, 9, 1.2, 7.0, 1.8, 0.7},
                       CalibrationCase{Model::ZK4410, 5, 12, 1.05, 15.0, 0.19, 0.1}),
     [](const ::testing::TestParamInfo<CalibrationCase>& param) {
-        return "Ain" + std::to_string(param.param.input) + "Range" +
-               std::to_string(param.param.range);
+        return "Ain" + std::to_string(param.param.Input) + "Range" +
+               std::to_string(param.param.Range);
     });
 
 ModuleSpec ExactSignals(Model model, const std::vector<double>& levels) {
     ModuleSpec spec;
-    spec.model = model;
+    spec.Model = model;
     for (double level : levels) {
-        spec.analog.push_back({SignalShape::Constant, level});
-        spec.skew.push_back({});
+        spec.Analog.push_back({SignalShape::Constant, level});
+        spec.Skew.push_back({});
     }
     return spec;
 }
@@ -259,21 +259,21 @@ TEST(AnalogInputs, ConverterSaturatesBeyondTheRange) {
 
 TEST(AnalogInputs, SineFollowsTime) {
     ModuleSpec spec;
-    spec.model = Model::ZK4410;
-    spec.analog = {{SignalShape::Sine, 1.0, 2.0, 4.0}};
-    spec.skew = {{}};
+    spec.Model = Model::ZK4410;
+    spec.Analog = {{SignalShape::Sine, 1.0, 2.0, 4.0}};
+    spec.Skew = {{}};
     Exchanger ex{MakeModule(spec)};
-    ex.now = kPowerOn + std::chrono::seconds(1);  // a quarter period: the peak
+    ex.Now = kPowerOn + std::chrono::seconds(1);  // a quarter period: the peak
     EXPECT_DOUBLE_EQ(ex.ReadValue(0), 3.0);
-    ex.now = kPowerOn + std::chrono::seconds(3);
+    ex.Now = kPowerOn + std::chrono::seconds(3);
     EXPECT_DOUBLE_EQ(ex.ReadValue(0), -1.0);
 }
 
 TEST(AnalogInputs, NoiseStaysWithinItsPeak) {
     ModuleSpec spec;
-    spec.model = Model::ZK4410;
-    spec.analog = {{SignalShape::Constant, 1.0, 0, 10, 0.1}};
-    spec.skew = {{}};
+    spec.Model = Model::ZK4410;
+    spec.Analog = {{SignalShape::Constant, 1.0, 0, 10, 0.1}};
+    spec.Skew = {{}};
     Exchanger ex{MakeModule(spec)};
     double low = 10, high = -10;
     for (int i = 0; i < 200; ++i) {
@@ -294,7 +294,7 @@ TEST(AnalogInputs, PairRegistersGiveTheDifference) {
         const zk::AinPair pair = zk::AinPairOfRow(row);
         const auto reply = ex.Ask(zk::cmdRead, static_cast<std::uint8_t>(17 + row));
         EXPECT_EQ(reply[7], 3);
-        EXPECT_NEAR(zk::ScaledValueOf(DataOf(reply)), levels[pair.first] - levels[pair.second],
+        EXPECT_NEAR(zk::ScaledValueOf(DataOf(reply)), levels[pair.First] - levels[pair.Second],
                     1e-9)
             << row;
     }
@@ -304,44 +304,44 @@ TEST(AnalogInputs, PairRegistersGiveTheDifference) {
 
 TEST(DigitalIo, LoopBackAppliesBothNegations) {
     struct Case {
-        std::uint8_t dinNegation;
-        std::uint8_t doutNegation;
-        std::uint32_t written;
-        std::uint32_t expected;
+        std::uint8_t DinNegation;
+        std::uint8_t DoutNegation;
+        std::uint32_t Written;
+        std::uint32_t Expected;
     };
     for (const Case& c :
          {Case{255, 255, 0x80000001, 0x80000001}, Case{0, 255, 0x80000001, 0x7FFFFFFE},
           Case{0, 0, 0x12345678, 0x12345678}, Case{0x0F, 0, 0x000000FF, 0x0F0F0FF0}}) {
         Exchanger ex{MakeModule({})};
         for (std::uint16_t g = 0; g < 4; ++g) {
-            ex.WriteConfig(static_cast<std::uint16_t>(33 + 3 * g), c.dinNegation);
-            ex.WriteConfig(static_cast<std::uint16_t>(34 + 3 * g), c.doutNegation);
+            ex.WriteConfig(static_cast<std::uint16_t>(33 + 3 * g), c.DinNegation);
+            ex.WriteConfig(static_cast<std::uint16_t>(34 + 3 * g), c.DoutNegation);
         }
-        ex.Write(zk::regDigitalIo, zk::BitMap32Data(c.written));
-        EXPECT_EQ(ex.ReadU32(zk::regDigitalIo), c.expected) << std::hex << c.written;
+        ex.Write(zk::regDigitalIo, zk::BitMap32Data(c.Written));
+        EXPECT_EQ(ex.ReadU32(zk::regDigitalIo), c.Expected) << std::hex << c.Written;
     }
 }
 
 TEST(DigitalIo, PatternInputsIgnoreTheOutputs) {
     ModuleSpec spec;
-    spec.digitalInputs = 0x00FF00AA;
+    spec.DigitalInputs = 0x00FF00AA;
     Exchanger ex{MakeModule(spec)};
     ex.WriteConfig(33, 0x0F);  // DIN0-7 negation only
     for (std::uint16_t g = 1; g < 4; ++g) ex.WriteConfig(static_cast<std::uint16_t>(33 + 3 * g), 0);
     ex.Write(zk::regDigitalIo, zk::BitMap32Data(0xFFFFFFFF));
     EXPECT_EQ(ex.ReadU32(zk::regDigitalIo), 0x00FF00A5u);
-    EXPECT_EQ(ex.module.DigitalOutputs(), 0xFFFFFFFFu);  // the outputs hold what was written
+    EXPECT_EQ(ex.Module.DigitalOutputs(), 0xFFFFFFFFu);  // the outputs hold what was written
 }
 
 TEST(DigitalIo, OutputsStartInTheirInitialState) {
     ModuleSpec spec;
-    ConfigMemory config = ConfigMemory::Factory(spec.model, 1, 4);
+    ConfigMemory config = ConfigMemory::Factory(spec.Model, 1, 4);
     config.Write(32, 0x81);
     config.Write(41, 0x40);
     Exchanger ex{Module(spec, config, kPowerOn)};
     EXPECT_EQ(ex.ReadU32(zk::regDigitalIo),
               0x40000081u);  // factory negations cancel in the loop-back
-    EXPECT_EQ(ex.module.DigitalOutputs(), 0x40000081u);
+    EXPECT_EQ(ex.Module.DigitalOutputs(), 0x40000081u);
 }
 
 // --- Counters and status ----------------------------------------------------------
@@ -351,12 +351,12 @@ TEST(Counters, CountWhileRunningWithPresetAndClear) {
     EXPECT_EQ(ex.ReadU32(zk::regCounter0), 0u);
     ex.Write(zk::regCounterRun, {0, 3, 0, 0, 0});
     EXPECT_EQ(DataOf(ex.Ask(zk::cmdRead, zk::regCounterRun)).D2, 3);
-    ex.now += milliseconds(2500);
+    ex.Now += milliseconds(2500);
     EXPECT_EQ(ex.ReadU32(zk::regCounter0), 25u);
     EXPECT_EQ(ex.ReadU32(zk::regCounter1), 2u);
 
     ex.Write(zk::regCounterRun, {0, 2, 0, 0, 0});  // stops CNT0, CNT1 runs on
-    ex.now += milliseconds(1000);
+    ex.Now += milliseconds(1000);
     EXPECT_EQ(ex.ReadU32(zk::regCounter0), 25u);
     EXPECT_EQ(ex.ReadU32(zk::regCounter1), 3u);
 
@@ -366,7 +366,7 @@ TEST(Counters, CountWhileRunningWithPresetAndClear) {
 
     ex.Write(zk::regCounter1, zk::Unsigned32Data(0xFFFFFFFF));  // a preset of -1
     EXPECT_EQ(ex.ReadU32(zk::regCounter1), 4294967295u);
-    ex.now += milliseconds(2000);
+    ex.Now += milliseconds(2000);
     EXPECT_EQ(ex.ReadU32(zk::regCounter1), 1u);  // wrapped
 }
 
@@ -383,9 +383,9 @@ TEST(Status, PowerUpBitsUntilCleared) {
 std::vector<Module> TwoModules() {
     ModuleSpec first;
     ModuleSpec second;
-    second.address = 7;
-    second.model = Model::ZK4412;
-    second.baudCode = 6;
+    second.Address = 7;
+    second.Model = Model::ZK4412;
+    second.BaudCode = 6;
     return {MakeModule(first), MakeModule(second)};
 }
 
@@ -393,7 +393,7 @@ TEST(ModuleBus, RoutesByAddressAndStaysSilentForOthers) {
     ModuleBus bus(TwoModules(), {});
     const auto reply = bus.Exchange(MakeFrame(7, zk::cmdIdentify, 0), std::nullopt, kPowerOn);
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->reply[0], 7);
+    EXPECT_EQ(reply->Reply[0], 7);
     EXPECT_FALSE(bus.Exchange(MakeFrame(2, zk::cmdIdentify, 0), std::nullopt, kPowerOn));
     EXPECT_EQ(bus.ExchangeCount(), 1u);
 }
@@ -408,7 +408,7 @@ TEST(ModuleBus, AnswersOnlyAtTheModulesSpeed) {
 
 TEST(ModuleBus, RefusedConfigWriteIsNotStored) {
     FaultPlan plan;
-    plan.rules = {{Fault::RefuseConfigWrite, 0, 2, 0}};  // the second configuration write
+    plan.Rules = {{Fault::RefuseConfigWrite, 0, 2, 0}};  // the second configuration write
     ModuleBus bus(TwoModules(), plan);
     const auto write = [&](std::uint8_t cell, std::uint8_t value) {
         return bus.Exchange(MakeFrame(1, zk::cmdWriteConfig, 0, cell, cell, value, value),
@@ -418,9 +418,9 @@ TEST(ModuleBus, RefusedConfigWriteIsNotStored) {
     const auto first = write(40, 1);
     const auto second = write(41, 2);
     ASSERT_TRUE(first && second);
-    EXPECT_TRUE(first->configStored);
-    EXPECT_FALSE(second->configStored);
-    EXPECT_EQ(second->fault, Fault::RefuseConfigWrite);
+    EXPECT_TRUE(first->ConfigStored);
+    EXPECT_FALSE(second->ConfigStored);
+    EXPECT_EQ(second->Fault, Fault::RefuseConfigWrite);
     EXPECT_EQ(bus.FindByBusAddress(1)->Config().Read(40), 1);
     EXPECT_EQ(bus.FindByBusAddress(1)->Config().Read(41), 0);
 }

@@ -44,7 +44,7 @@ protected:
 
     zktest::RuntimeFolderScope runtime_{zktest::ZkSubfolder::Created};
     SharedBus bus_{
-        ModuleBus({Module({}, ConfigMemory::Factory(ModuleSpec{}.model, 1, ModuleSpec{}.baudCode),
+        ModuleBus({Module({}, ConfigMemory::Factory(ModuleSpec{}.Model, 1, ModuleSpec{}.BaudCode),
                           SimClock::now())},
                   {}),
         ""};

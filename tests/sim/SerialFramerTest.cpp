@@ -27,10 +27,10 @@ TEST(SerialFramer, TellsTheProtocolsApartAndAcceptsPieces) {
         for (const auto& r : Drain(framer)) requests.push_back(r);
     }
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_FALSE(requests[0].modbus);
-    EXPECT_TRUE(requests[1].modbus);
-    EXPECT_EQ(requests[0].frame, kFrame);
-    EXPECT_EQ(requests[1].frame, kFrame);
+    EXPECT_FALSE(requests[0].Modbus);
+    EXPECT_TRUE(requests[1].Modbus);
+    EXPECT_EQ(requests[0].Frame, kFrame);
+    EXPECT_EQ(requests[1].Frame, kFrame);
     EXPECT_FALSE(framer.HasPartial());
 }
 
@@ -39,7 +39,7 @@ TEST(SerialFramer, ModbusSlaveAddressDecides) {
     framer.Feed(zksimtest::ModbusRequest(9, kFrame));
     const auto request = framer.Next();
     ASSERT_TRUE(request);
-    EXPECT_EQ(request->frame[0], 9);
+    EXPECT_EQ(request->Frame[0], 9);
 }
 
 TEST(SerialFramer, BadCrcAndWrongByteCountAreDiscarded) {

@@ -27,8 +27,8 @@ using std::chrono::seconds;
 
 TEST(SignalText, EveryShapeWithItsSettingsAndBack) {
     struct Case {
-        const char* text;
-        AnalogSignal signal;
+        const char* Text;
+        AnalogSignal Signal;
     };
     const Case cases[] = {
         {"const:4.5", {SignalShape::Constant, 4.5}},
@@ -41,11 +41,11 @@ TEST(SignalText, EveryShapeWithItsSettingsAndBack) {
     };
     for (const Case& c : cases) {
         std::string error;
-        const auto parsed = ParseSignal(c.text, error);
-        ASSERT_TRUE(parsed) << c.text << ": " << error;
-        EXPECT_EQ(*parsed, c.signal) << c.text;
+        const auto parsed = ParseSignal(c.Text, error);
+        ASSERT_TRUE(parsed) << c.Text << ": " << error;
+        EXPECT_EQ(*parsed, c.Signal) << c.Text;
         const std::string text = SignalText(*parsed);
-        EXPECT_EQ(ParseSignal(text, error), c.signal) << text;
+        EXPECT_EQ(ParseSignal(text, error), c.Signal) << text;
     }
     EXPECT_EQ(SignalText({SignalShape::Sine, 1.5, 2, 20, 0.01}),
               "sine:1.5,amp=2,period=20,noise=0.01");
@@ -70,12 +70,12 @@ TEST(SignalText, SkewsAndInputs) {
 
     const auto three = ParseInputTarget("3", error);
     ASSERT_TRUE(three);
-    EXPECT_EQ(three->input, 3u);
-    EXPECT_FALSE(three->module);
+    EXPECT_EQ(three->Input, 3u);
+    EXPECT_FALSE(three->Module);
     const auto last = ParseInputTarget("11@255", error);
     ASSERT_TRUE(last);
-    EXPECT_EQ(last->input, 11u);
-    EXPECT_EQ(last->module, 255);
+    EXPECT_EQ(last->Input, 11u);
+    EXPECT_EQ(last->Module, 255);
     for (const char* bad : {"12", "-1", "3@", "3@256", "@1", "a", "3@-1", "+3"})
         EXPECT_FALSE(ParseInputTarget(bad, error)) << bad;
 }
@@ -91,12 +91,12 @@ TEST(AnalogShapes, FollowTimeFromWhenTheyWerePutOn) {
                std::chrono::duration_cast<SimClock::duration>(std::chrono::duration<double>(s));
     };
     struct Point {
-        double seconds, volts;
+        double Seconds, Volts;
     };
     struct Case {
-        const char* name;
-        AnalogSignal signal;
-        std::vector<Point> points;
+        const char* Name;
+        AnalogSignal Signal;
+        std::vector<Point> Points;
     };
     const Case cases[] = {
         {"constant", {SignalShape::Constant, 2.5}, {{0, 2.5}, {17, 2.5}}},
@@ -107,10 +107,10 @@ TEST(AnalogShapes, FollowTimeFromWhenTheyWerePutOn) {
         {"square", {SignalShape::Square, 1, 2, 4}, {{0, 3}, {1.9, 3}, {2, -1}, {3.9, -1}, {4, 3}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(inputs.SetSignal(5, c.signal, on));
-        for (const Point& p : c.points)
-            EXPECT_NEAR(inputs.RawCounts(5, 0, at(p.seconds)), 1000 * p.volts, 0.051) << p.seconds;
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(inputs.SetSignal(5, c.Signal, on));
+        for (const Point& p : c.Points)
+            EXPECT_NEAR(inputs.RawCounts(5, 0, at(p.Seconds)), 1000 * p.Volts, 0.051) << p.Seconds;
     }
 
     ASSERT_TRUE(inputs.SetSignal(5, {SignalShape::Constant, 1, 0, 10, 0.1}, on));
@@ -138,19 +138,19 @@ protected:
     static SimulatorOptions Options() {
         SimulatorOptions options;
         ModuleSpec second;
-        second.address = 2;
-        second.model = Model::ZK4412;
-        options.modules = {ModuleSpec{}, second};
-        options.comPorts.clear();
-        options.cards = false;
+        second.Address = 2;
+        second.Model = Model::ZK4412;
+        options.Modules = {ModuleSpec{}, second};
+        options.ComPorts.clear();
+        options.Cards = false;
         return options;
     }
     void SetUp() override { ASSERT_TRUE(sim_.Running()) << sim_.StartError(); }
 
     // `zkmodsim ctl` with these words: exit code, standard output, error.
     struct Outcome {
-        int code;
-        std::string out, err;
+        int Code;
+        std::string Out, Err;
     };
     static Outcome Ctl(const std::string& line) {
         std::ostringstream out, err;
@@ -172,34 +172,34 @@ protected:
 };
 
 TEST_F(ControlSocket, SetsSignalsAndSkewsOfEveryModuleOrOne) {
-    EXPECT_EQ(Ctl("skew 3 gain=1,offset=0").code, 0);
-    EXPECT_EQ(Ctl("signal 3 const:4.5").code, 0);
+    EXPECT_EQ(Ctl("skew 3 gain=1,offset=0").Code, 0);
+    EXPECT_EQ(Ctl("signal 3 const:4.5").Code, 0);
     // AIN3 is a voltage input of the ZK-4411 (mV) and a current input of the ZK-4412 (uA).
     EXPECT_DOUBLE_EQ(Uncalibrated(1, 3), 4500);
     EXPECT_DOUBLE_EQ(Uncalibrated(2, 3), 4500);
 
-    EXPECT_EQ(Ctl("signal 3@2 const:12").code, 0);
-    EXPECT_EQ(Ctl("skew 3@1 gain=1.01,offset=-3").code, 0);
+    EXPECT_EQ(Ctl("signal 3@2 const:12").Code, 0);
+    EXPECT_EQ(Ctl("skew 3@1 gain=1.01,offset=-3").Code, 0);
     EXPECT_DOUBLE_EQ(Uncalibrated(1, 3), 4545 - 3.0);
     EXPECT_DOUBLE_EQ(Uncalibrated(2, 3), 12000);
 
     const Outcome shown = Ctl("show 3");
-    EXPECT_EQ(shown.code, 0) << shown.err;
-    EXPECT_EQ(shown.out,
+    EXPECT_EQ(shown.Code, 0) << shown.Err;
+    EXPECT_EQ(shown.Out,
               "3@1 const:4.5 skew gain=1.01,offset=-3\n"
               "3@2 const:12 skew gain=1,offset=0\n");
-    const std::string all = Ctl("show").out;
+    const std::string all = Ctl("show").Out;
     EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 2 * 12) << "every input of both modules";
     const Outcome help = Ctl("help");
-    EXPECT_EQ(help.code, 0);
-    EXPECT_NE(help.out.find("signal N[@ADDR] SIGNAL"), std::string::npos);
+    EXPECT_EQ(help.Code, 0);
+    EXPECT_NE(help.Out.find("signal N[@ADDR] SIGNAL"), std::string::npos);
 }
 
 TEST_F(ControlSocket, RefusesWhatItCannotDoAndChangesNothing) {
-    ASSERT_EQ(Ctl("signal 4 const:1.25").code, 0);
+    ASSERT_EQ(Ctl("signal 4 const:1.25").Code, 0);
     struct Case {
-        const char* line;
-        const char* error;
+        const char* Line;
+        const char* Error;
     };
     const Case cases[] = {
         {"signal 12 const:1", "input \"12\""},
@@ -211,12 +211,12 @@ TEST_F(ControlSocket, RefusesWhatItCannotDoAndChangesNothing) {
         {"show 4@9", "no module at address 9"},
     };
     for (const Case& c : cases) {
-        const Outcome outcome = Ctl(c.line);
-        EXPECT_EQ(outcome.code, 1) << c.line;
-        EXPECT_TRUE(outcome.out.empty()) << c.line;
-        EXPECT_NE(outcome.err.find(c.error), std::string::npos) << c.line << ": " << outcome.err;
+        const Outcome outcome = Ctl(c.Line);
+        EXPECT_EQ(outcome.Code, 1) << c.Line;
+        EXPECT_TRUE(outcome.Out.empty()) << c.Line;
+        EXPECT_NE(outcome.Err.find(c.Error), std::string::npos) << c.Line << ": " << outcome.Err;
     }
-    EXPECT_EQ(Ctl("show 4@1").out, "4@1 const:1.25 skew gain=1.002,offset=2\n");
+    EXPECT_EQ(Ctl("show 4@1").Out, "4@1 const:1.25 skew gain=1.002,offset=2\n");
 }
 
 // Several commands on one connection, each answered in turn; a blank line
@@ -243,14 +243,14 @@ TEST_F(ControlSocket, OneConnectionManyLines) {
               "0@2 const:1 skew gain=1.001,offset=-2\nok\n"
               "error: unknown command \"bogus\" (signal, skew, show, help)\n"
               "ok\n");
-    EXPECT_EQ(Ctl("show 1@1").out, "1@1 sine:2,amp=0,period=10 skew gain=1.002,offset=-1\n");
+    EXPECT_EQ(Ctl("show 1@1").Out, "1@1 sine:2,amp=0,period=10 skew gain=1.002,offset=-1\n");
 }
 
 // A second simulator on the same folder serves its modules without a control
 // socket and says so; the first one keeps its socket.
 TEST_F(ControlSocket, ASecondSimulatorGoesWithoutOne) {
     SimulatorOptions options = Options();
-    options.udpPort = 0;
+    options.UdpPort = 0;
     std::string error;
     const auto second = Simulator::Start(options, error);
     ASSERT_TRUE(second) << error;
@@ -258,15 +258,15 @@ TEST_F(ControlSocket, ASecondSimulatorGoesWithoutOne) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "no control socket: " + SocketPath() + ": another simulator serves it");
     second->Stop();
-    EXPECT_EQ(Ctl("signal 0 const:3").code, 0);
+    EXPECT_EQ(Ctl("signal 0 const:3").Code, 0);
     EXPECT_DOUBLE_EQ(Uncalibrated(1, 0), 3000 * 1.001 - 2);
 }
 
 TEST_F(ControlSocket, WithoutASimulatorCtlSaysSo) {
     sim_.Stop();
     const Outcome outcome = Ctl("show");
-    EXPECT_EQ(outcome.code, 1);
-    EXPECT_NE(outcome.err.find("control.sock"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.Code, 1);
+    EXPECT_NE(outcome.Err.find("control.sock"), std::string::npos) << outcome.Err;
     EXPECT_FALSE(std::filesystem::exists(SocketPath()));
 }
 

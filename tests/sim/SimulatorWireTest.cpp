@@ -27,14 +27,14 @@ protected:
     void SetUp() override {
         SimulatorOptions options;
         ModuleSpec second;
-        second.address = 7;
-        second.model = Model::ZK4412;
+        second.Address = 7;
+        second.Model = Model::ZK4412;
         ModuleSpec fast;
-        fast.address = 8;
-        fast.model = Model::ZK4410;
-        fast.baudCode = 6;  // 38400 Bd
-        options.modules = {ModuleSpec{}, second, fast};
-        options.udpPort = 0;
+        fast.Address = 8;
+        fast.Model = Model::ZK4410;
+        fast.BaudCode = 6;  // 38400 Bd
+        options.Modules = {ModuleSpec{}, second, fast};
+        options.UdpPort = 0;
         std::string error;
         simulator_ = Simulator::Start(options, error);
         ASSERT_TRUE(simulator_) << error;
@@ -76,8 +76,8 @@ TEST_F(SimulatorWire, EveryDatagramEndpointAnswersWithTheRequestsSequence) {
         ASSERT_TRUE(bytes) << name;
         const auto datagram = zkwire::DecodeDatagram(*bytes);
         ASSERT_TRUE(datagram) << name;
-        EXPECT_EQ(datagram->sequence, 0xBEEF) << name;
-        EXPECT_EQ(datagram->frame, (zkwire::Frame{7, zk::cmdIdentify, 1, 0, '4', '1', '2', ' '}))
+        EXPECT_EQ(datagram->Sequence, 0xBEEF) << name;
+        EXPECT_EQ(datagram->Frame, (zkwire::Frame{7, zk::cmdIdentify, 1, 0, '4', '1', '2', ' '}))
             << name;
     }
     EXPECT_EQ(simulator_->ExchangeCount(), clients.size());
@@ -183,14 +183,14 @@ TEST_F(SimulatorWire, DelayedReplyComesLateWithoutHoldingTheBus) {
     client.Send(2, MakeFrame(1, zk::cmdIdentify, 2));
     const auto prompt = client.Receive(400);
     ASSERT_TRUE(prompt);
-    EXPECT_EQ(zkwire::DecodeDatagram(*prompt)->sequence, 2);
+    EXPECT_EQ(zkwire::DecodeDatagram(*prompt)->Sequence, 2);
     const auto late = client.Receive(3000);
     ASSERT_TRUE(late);
     EXPECT_GE(std::chrono::steady_clock::now() - sent, 550ms);
     const auto datagram = zkwire::DecodeDatagram(*late);
     ASSERT_TRUE(datagram);
-    EXPECT_EQ(datagram->sequence, 1);
-    EXPECT_EQ(datagram->frame, kIdentify0Reply);
+    EXPECT_EQ(datagram->Sequence, 1);
+    EXPECT_EQ(datagram->Frame, kIdentify0Reply);
 }
 
 TEST_F(SimulatorWire, BadCrcFaultOnTheSerialLine) {
@@ -238,9 +238,9 @@ TEST_F(SimulatorWire, LateDuplicateDatagramKeepsItsOldSequence) {
     const auto first = client.Receive(2000);
     const auto second = client.Receive(2000);
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(zkwire::DecodeDatagram(*first)->frame, kIdentify0Reply);
-    EXPECT_NE(zkwire::DecodeDatagram(*first)->sequence, 500);
-    EXPECT_EQ(zkwire::DecodeDatagram(*second)->sequence, 500);
+    EXPECT_EQ(zkwire::DecodeDatagram(*first)->Frame, kIdentify0Reply);
+    EXPECT_NE(zkwire::DecodeDatagram(*first)->Sequence, 500);
+    EXPECT_EQ(zkwire::DecodeDatagram(*second)->Sequence, 500);
 }
 
 TEST_F(SimulatorWire, LateDuplicateOnTheSerialLineComesFirstInTheStream) {
@@ -345,10 +345,10 @@ TEST_F(SimulatorWire, StopRemovesLinksAndSockets) {
 TEST(PacedSerialLine, RequestAndReplyTakeTheirCharactersAtTheLinesSpeed) {
     zktest::RuntimeFolderScope runtime;
     SimulatorOptions options;
-    options.modules[0].baudCode = 2;  // 2400 Bd
-    options.udp = false;
-    options.cards = false;
-    options.pacedLines = {PacedLine{}};
+    options.Modules[0].BaudCode = 2;  // 2400 Bd
+    options.Udp = false;
+    options.Cards = false;
+    options.PacedLines = {PacedLine{}};
     std::string error;
     const auto simulator = Simulator::Start(options, error);
     ASSERT_TRUE(simulator) << error;
@@ -356,9 +356,9 @@ TEST(PacedSerialLine, RequestAndReplyTakeTheirCharactersAtTheLinesSpeed) {
     constexpr auto kChar = std::chrono::duration<double, std::milli>(11.0 / 2400 * 1000);
     constexpr double kTurnaround = kDefaultTurnaroundCharacters;
     struct Case {
-        const char* protocol;
-        Bytes request;
-        double silence;  // characters the module waits after the request
+        const char* Protocol;
+        Bytes Request;
+        double Silence;  // characters the module waits after the request
     };
     const Case cases[] = {
         {"Trelbus-2", zksimtest::TrelbusRequest(kIdentify0), 0},
@@ -366,21 +366,21 @@ TEST(PacedSerialLine, RequestAndReplyTakeTheirCharactersAtTheLinesSpeed) {
     };
     SerialClient line(runtime.ZkFolder() + "/com1", 2400);
     for (const Case& c : cases) {
-        const double size = static_cast<double>(c.request.size());
+        const double size = static_cast<double>(c.Request.size());
         const auto sent = std::chrono::steady_clock::now();
-        line.Write(c.request);
+        line.Write(c.Request);
         const Bytes first = line.Read(1, 2000);
         const auto firstAt = std::chrono::steady_clock::now() - sent;
-        const Bytes rest = line.Read(c.request.size() - 1, 2000);
+        const Bytes rest = line.Read(c.Request.size() - 1, 2000);
         const auto lastAt = std::chrono::steady_clock::now() - sent;
-        ASSERT_EQ(first.size() + rest.size(), c.request.size()) << c.protocol;
+        ASSERT_EQ(first.size() + rest.size(), c.Request.size()) << c.Protocol;
         // Never sooner than the line allows; later only by the scheduler's delay.
-        const auto firstDue = kChar * (size + c.silence + kTurnaround + 1);
-        const auto lastDue = kChar * (2 * size + c.silence + kTurnaround);
-        EXPECT_GE(firstAt, firstDue) << c.protocol;
-        EXPECT_LT(firstAt, firstDue + 50ms) << c.protocol;
-        EXPECT_GE(lastAt, lastDue) << c.protocol;
-        EXPECT_LT(lastAt, lastDue + 50ms) << c.protocol;
+        const auto firstDue = kChar * (size + c.Silence + kTurnaround + 1);
+        const auto lastDue = kChar * (2 * size + c.Silence + kTurnaround);
+        EXPECT_GE(firstAt, firstDue) << c.Protocol;
+        EXPECT_LT(firstAt, firstDue + 50ms) << c.Protocol;
+        EXPECT_GE(lastAt, lastDue) << c.Protocol;
+        EXPECT_LT(lastAt, lastDue + 50ms) << c.Protocol;
         std::this_thread::sleep_for(kChar * 4);  // the silence that ends the reply
     }
 
@@ -395,20 +395,20 @@ TEST(SimulatorStart, RefusesAnUnsafeRuntimeFolderAndBadOptions) {
     std::filesystem::permissions(runtime.ZkFolder(), std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::add);
     SimulatorOptions options;
-    options.udp = false;
+    options.Udp = false;
     std::string error;
     EXPECT_FALSE(Simulator::Start(options, error));
     EXPECT_NE(error.find("writable"), std::string::npos) << error;
 
     SimulatorOptions twice;
-    twice.modules = {ModuleSpec{}, ModuleSpec{}};
+    twice.Modules = {ModuleSpec{}, ModuleSpec{}};
     EXPECT_FALSE(Simulator::Start(twice, error));
     EXPECT_NE(error.find("two modules"), std::string::npos) << error;
 
     SimulatorOptions pacedElsewhere;
     PacedLine com2;
-    com2.comPort = 2;
-    pacedElsewhere.pacedLines = {com2};
+    com2.ComPort = 2;
+    pacedElsewhere.PacedLines = {com2};
     EXPECT_FALSE(Simulator::Start(pacedElsewhere, error));
     EXPECT_NE(error.find("not served"), std::string::npos) << error;
 }

@@ -38,10 +38,10 @@ TEST(StateFile, RoundTripKeepsEveryCell) {
     std::vector<StoredModule> loaded;
     ASSERT_EQ(LoadStateFile(path, loaded, reason), StateLoad::Loaded) << reason;
     ASSERT_EQ(loaded.size(), 2u);
-    EXPECT_EQ(loaded[0].declaredAddress, 3);
-    EXPECT_EQ(loaded[0].model, Model::ZK4410);
-    EXPECT_TRUE(std::ranges::equal(loaded[0].config.Bytes(), first.Bytes()));
-    EXPECT_EQ(loaded[1].model, Model::ZK4412);
+    EXPECT_EQ(loaded[0].DeclaredAddress, 3);
+    EXPECT_EQ(loaded[0].Model, Model::ZK4410);
+    EXPECT_TRUE(std::ranges::equal(loaded[0].Config.Bytes(), first.Bytes()));
+    EXPECT_EQ(loaded[1].Model, Model::ZK4412);
     // Nothing but the file itself is left in the folder.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 }
@@ -60,8 +60,8 @@ TEST(StateFile, DamagedFilesAreCorruptNeverPartlyLoaded) {
     const std::string good = ReadAll(path);
     const auto pageAt = good.find("page 3 ");
     struct Case {
-        const char* what;
-        std::string text;
+        const char* What;
+        std::string Text;
     };
     std::string badHex = good;
     badHex[pageAt + 10] = 'x';
@@ -90,10 +90,10 @@ TEST(StateFile, DamagedFilesAreCorruptNeverPartlyLoaded) {
         {"page -4294967293", replaced("page 3 ", "page -4294967293 ")},
     };
     for (const Case& c : cases) {
-        WriteAll(path, c.text);
+        WriteAll(path, c.Text);
         loaded.assign(1, {1, Model::ZK4411, ConfigMemory::Factory(Model::ZK4411, 1, 4)});
-        EXPECT_EQ(LoadStateFile(path, loaded, reason), StateLoad::Corrupt) << c.what;
-        EXPECT_TRUE(loaded.empty()) << c.what;
+        EXPECT_EQ(LoadStateFile(path, loaded, reason), StateLoad::Corrupt) << c.What;
+        EXPECT_TRUE(loaded.empty()) << c.What;
         EXPECT_FALSE(reason.empty());
     }
     EXPECT_EQ(LoadStateFile(folder.Path(), loaded, reason), StateLoad::Corrupt);  // a folder
@@ -121,11 +121,11 @@ TEST(StateFile, SaveNeverWritesThroughAPlantedLink) {
 // A simulator reachable over IPv4 UDP only, with a state file.
 std::unique_ptr<Simulator> StartWithState(const std::string& stateFile, std::string& error) {
     SimulatorOptions options;
-    options.comPorts.clear();
-    options.cards = false;
-    options.udpHost6.clear();
-    options.udpPort = 0;
-    options.stateFile = stateFile;
+    options.ComPorts.clear();
+    options.Cards = false;
+    options.UdpHost6.clear();
+    options.UdpPort = 0;
+    options.StateFile = stateFile;
     return Simulator::Start(options, error);
 }
 
@@ -149,7 +149,7 @@ TEST(StateFile, ConfigurationSurvivesARestartAndNewAddressTakesEffect) {
         std::vector<StoredModule> stored;
         std::string reason;
         ASSERT_EQ(LoadStateFile(stateFile, stored, reason), StateLoad::Loaded);
-        EXPECT_EQ(stored.at(0).config.Read(63), 9);
+        EXPECT_EQ(stored.at(0).Config.Read(63), 9);
     }
     auto simulator = StartWithState(stateFile, error);
     ASSERT_TRUE(simulator) << error;

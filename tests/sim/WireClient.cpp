@@ -96,7 +96,7 @@ std::optional<zkwire::Frame> DatagramClient::Exchange(const zkwire::Frame& frame
         const auto bytes = Receive(static_cast<int>(left.count()));
         if (!bytes) return std::nullopt;
         const auto datagram = zkwire::DecodeDatagram(*bytes);
-        if (datagram && datagram->sequence == sequence) return datagram->frame;
+        if (datagram && datagram->Sequence == sequence) return datagram->Frame;
     }
 }
 

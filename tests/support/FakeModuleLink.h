@@ -20,26 +20,26 @@ namespace zktest {
 class FakeModuleLink : public zk::ModuleLink {
 public:
     struct Exchange {
-        std::uint8_t command;
-        std::uint8_t parameter;
-        zk::FrameData request;
+        std::uint8_t Command;
+        std::uint8_t Parameter;
+        zk::FrameData Request;
         friend bool operator==(const Exchange&, const Exchange&) = default;
     };
     // The record's name outside the class, where the member function hides it.
     using Call = Exchange;
 
-    std::map<std::uint16_t, std::uint8_t> cells;      // configuration memory
-    std::map<std::uint8_t, zk::FrameData> registers;  // cmdRead replies by register
-    std::uint32_t statusRegister = 0;                 // cmdReadStatus; cmdClearStatus clears it
-    std::vector<Exchange> exchanges;
+    std::map<std::uint16_t, std::uint8_t> Cells;      // configuration memory
+    std::map<std::uint8_t, zk::FrameData> Registers;  // cmdRead replies by register
+    std::uint32_t StatusRegister = 0;                 // cmdReadStatus; cmdClearStatus clears it
+    std::vector<Exchange> Exchanges;
     // Exchange k (counted from 1) fails with this status.
-    std::map<std::size_t, std::uint8_t> failAt;
+    std::map<std::size_t, std::uint8_t> FailAt;
     // Every cmdRead of the register fails with this status.
-    std::map<std::uint8_t, std::uint8_t> failRegister;
+    std::map<std::uint8_t, std::uint8_t> FailRegister;
     // A config read of the cell answers this instead of the stored value.
-    std::map<std::uint16_t, std::uint8_t> readOverride;
+    std::map<std::uint16_t, std::uint8_t> ReadOverride;
     // Called before each exchange is answered (a test acting meanwhile).
-    std::function<void(const Exchange&)> onExchange;
+    std::function<void(const Exchange&)> OnExchange;
 
     static std::string TextOf(std::uint8_t status) {
         return status == 0 ? "OK" : "chyba " + std::to_string(status);
@@ -48,13 +48,13 @@ public:
 
     zk::ModuleReply Exchange(std::uint8_t command, std::uint8_t parameter,
                              const zk::FrameData& request) override {
-        exchanges.push_back({command, parameter, request});
-        if (onExchange) onExchange(exchanges.back());
+        Exchanges.push_back({command, parameter, request});
+        if (OnExchange) OnExchange(Exchanges.back());
         zk::ModuleReply reply;
         std::optional<std::uint8_t> failure;
-        if (const auto at = failAt.find(exchanges.size()); at != failAt.end()) failure = at->second;
-        if (const auto read = failRegister.find(parameter);
-            command == zk::cmdRead && read != failRegister.end())
+        if (const auto at = FailAt.find(Exchanges.size()); at != FailAt.end()) failure = at->second;
+        if (const auto read = FailRegister.find(parameter);
+            command == zk::cmdRead && read != FailRegister.end())
             failure = read->second;
         if (failure) {
             reply.Status = *failure;
@@ -64,24 +64,24 @@ public:
         const auto address = static_cast<std::uint16_t>(parameter << 8 | request.D2);
         switch (command) {
             case zk::cmdReadConfig: {
-                const auto over = readOverride.find(address);
-                reply.Data.D4 = over != readOverride.end() ? over->second : cells[address];
+                const auto over = ReadOverride.find(address);
+                reply.Data.D4 = over != ReadOverride.end() ? over->second : Cells[address];
                 break;
             }
             case zk::cmdWriteConfig:
-                cells[address] = request.D4;
+                Cells[address] = request.D4;
                 break;
             case zk::cmdRead:
-                reply.Data = registers[parameter];
+                reply.Data = Registers[parameter];
                 break;
             case zk::cmdWrite:
-                registers[parameter] = request;
+                Registers[parameter] = request;
                 break;
             case zk::cmdReadStatus:
-                reply.Data = zk::BitMap32Data(statusRegister);
+                reply.Data = zk::BitMap32Data(StatusRegister);
                 break;
             case zk::cmdClearStatus:
-                statusRegister = 0;
+                StatusRegister = 0;
                 break;
             default:
                 break;
@@ -92,10 +92,10 @@ public:
     // The configuration exchanges, as (command, address) pairs.
     std::vector<std::pair<std::uint8_t, std::uint16_t>> CellTrace() const {
         std::vector<std::pair<std::uint8_t, std::uint16_t>> trace;
-        for (const auto& e : exchanges)
-            if (e.command == zk::cmdReadConfig || e.command == zk::cmdWriteConfig)
-                trace.emplace_back(e.command,
-                                   static_cast<std::uint16_t>(e.parameter << 8 | e.request.D2));
+        for (const auto& e : Exchanges)
+            if (e.Command == zk::cmdReadConfig || e.Command == zk::cmdWriteConfig)
+                trace.emplace_back(e.Command,
+                                   static_cast<std::uint16_t>(e.Parameter << 8 | e.Request.D2));
         return trace;
     }
 };

@@ -16,7 +16,7 @@ namespace zktest {
 class InProcessSimulator {
 public:
     explicit InProcessSimulator(zksim::SimulatorOptions options = {}) {
-        options.udpPort = 0;
+        options.UdpPort = 0;
         sim_ = zksim::Simulator::Start(options, startError_);
     }
     ~InProcessSimulator() { Stop(); }

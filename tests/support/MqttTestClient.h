@@ -19,12 +19,12 @@
 namespace zktest {
 
 struct Received {
-    std::string topic;
-    std::string payload;
-    bool retained = false;
-    std::chrono::steady_clock::time_point at;
+    std::string Topic;
+    std::string Payload;
+    bool Retained = false;
+    std::chrono::steady_clock::time_point At;
 
-    nlohmann::json Json() const { return nlohmann::json::parse(payload, nullptr, false); }
+    nlohmann::json Json() const { return nlohmann::json::parse(Payload, nullptr, false); }
 };
 
 class MqttTestClient {
@@ -87,7 +87,7 @@ public:
     std::vector<Received> On(const std::string& topic) {
         std::vector<Received> on;
         for (Received& m : Messages())
-            if (m.topic == topic) on.push_back(std::move(m));
+            if (m.Topic == topic) on.push_back(std::move(m));
         return on;
     }
 
@@ -99,7 +99,7 @@ public:
         WaitUntil(
             [&] {
                 for (std::size_t i = from; i < messages_.size(); ++i)
-                    if (messages_[i].topic == topic) {
+                    if (messages_[i].Topic == topic) {
                         const auto json = messages_[i].Json();
                         if (!json.is_discarded() && wanted(json)) {
                             found = messages_[i];
@@ -139,11 +139,11 @@ private:
     static void OnMessage(struct mosquitto*, void* self, const struct mosquitto_message* message) {
         auto& c = *static_cast<MqttTestClient*>(self);
         Received received;
-        received.topic = message->topic;
-        received.payload.assign(static_cast<const char*>(message->payload),
+        received.Topic = message->topic;
+        received.Payload.assign(static_cast<const char*>(message->payload),
                                 static_cast<std::size_t>(message->payloadlen));
-        received.retained = message->retain;
-        received.at = std::chrono::steady_clock::now();
+        received.Retained = message->retain;
+        received.At = std::chrono::steady_clock::now();
         {
             std::lock_guard guard(c.lock_);
             c.messages_.push_back(std::move(received));

@@ -23,7 +23,7 @@ static RecordedCall* Record(const char* entry) {
     static RecordedCall overflow;
     RecordedCall* call = callCount < REC_MAX_CALLS ? &calls[callCount++] : &overflow;
     memset(call, 0, sizeof *call);
-    snprintf(call->entry, sizeof call->entry, "%s", entry);
+    snprintf(call->Entry, sizeof call->Entry, "%s", entry);
     return call;
 }
 
@@ -67,29 +67,29 @@ EXPORT uint32_t ENTRY(GetConfig)(void) { return 0; }
 #if ZK_INIT_FORM == 1 /* handle, slot 0 */
 EXPORT uint32_t ENTRY(Init)(uint32_t* handle, uint32_t slot0) {
     RecordedCall* call = Record("Init");
-    call->argCount = 2;
-    call->handleIn = *handle;
-    call->args[1] = slot0;
+    call->ArgCount = 2;
+    call->HandleIn = *handle;
+    call->Args[1] = slot0;
 #elif ZK_INIT_FORM == 2 /* handle only */
 EXPORT uint32_t ENTRY(Init)(uint32_t* handle) {
     RecordedCall* call = Record("Init");
-    call->argCount = 1;
-    call->handleIn = *handle;
+    call->ArgCount = 1;
+    call->HandleIn = *handle;
 #elif ZK_INIT_FORM == 3 /* handle, block */
 EXPORT uint32_t ENTRY(Init)(uint32_t* handle, const uint32_t* block) {
     RecordedCall* call = Record("Init");
-    call->argCount = 2;
-    call->handleIn = *handle;
-    call->hasBlock = 1;
-    memcpy(call->block, block, sizeof call->block);
+    call->ArgCount = 2;
+    call->HandleIn = *handle;
+    call->HasBlock = 1;
+    memcpy(call->Block, block, sizeof call->Block);
 #else                   /* handle, block, IP address */
 EXPORT uint32_t ENTRY(Init)(uint32_t* handle, const uint32_t* block, const char* ipAddress) {
     RecordedCall* call = Record("Init");
-    call->argCount = 3;
-    call->handleIn = *handle;
-    call->hasBlock = 1;
-    memcpy(call->block, block, sizeof call->block);
-    snprintf(call->ipAddress, sizeof call->ipAddress, "%s", ipAddress);
+    call->ArgCount = 3;
+    call->HandleIn = *handle;
+    call->HasBlock = 1;
+    memcpy(call->Block, block, sizeof call->Block);
+    snprintf(call->IpAddress, sizeof call->IpAddress, "%s", ipAddress);
 #endif
     if (initResult == 0) *handle = initHandle;
     return initResult;
@@ -99,18 +99,18 @@ EXPORT uint32_t ENTRY(Init)(uint32_t* handle, const uint32_t* block, const char*
 EXPORT uint32_t ENTRY(SetConfig)(uint32_t handle, uint32_t baud, uint32_t parity, uint32_t two,
                                  uint32_t timeout) {
     RecordedCall* call = Record("SetConfig");
-    call->argCount = 5;
+    call->ArgCount = 5;
     uint32_t args[5] = {handle, baud, parity, two, timeout};
-    memcpy(call->args, args, sizeof args);
+    memcpy(call->Args, args, sizeof args);
     return setConfigResult;
 }
 EXPORT uint32_t ENTRY(Send)(uint32_t handle, const uint32_t* request, uint32_t count,
                             uint32_t* receive, uint32_t* received, uint32_t* status) {
     RecordedCall* call = Record("Send");
-    call->argCount = 6;
-    call->args[0] = handle;
-    call->args[2] = count;
-    memcpy(call->request, request, sizeof call->request);
+    call->ArgCount = 6;
+    call->Args[0] = handle;
+    call->Args[2] = count;
+    memcpy(call->Request, request, sizeof call->Request);
     memcpy(receive, sendSlots, sendSlotCount * sizeof *receive);
     *received = sendReceived;
     *status = sendStatus;
@@ -119,17 +119,17 @@ EXPORT uint32_t ENTRY(Send)(uint32_t handle, const uint32_t* request, uint32_t c
 #else
 EXPORT uint32_t ENTRY(SetConfig)(uint32_t handle, uint32_t baud, uint32_t parity, uint32_t two) {
     RecordedCall* call = Record("SetConfig");
-    call->argCount = 4;
+    call->ArgCount = 4;
     uint32_t args[4] = {handle, baud, parity, two};
-    memcpy(call->args, args, sizeof args);
+    memcpy(call->Args, args, sizeof args);
     return setConfigResult;
 }
 EXPORT uint32_t ENTRY(Send)(uint32_t handle, const uint32_t* request, uint32_t* reply, uint32_t* d1,
                             uint32_t* status) {
     RecordedCall* call = Record("Send");
-    call->argCount = 5;
-    call->args[0] = handle;
-    memcpy(call->request, request, sizeof call->request);
+    call->ArgCount = 5;
+    call->Args[0] = handle;
+    memcpy(call->Request, request, sizeof call->Request);
     memcpy(reply, sendSlots, sendSlotCount * sizeof *reply);
     *d1 = sendD1;
     *status = sendStatus;
@@ -139,8 +139,8 @@ EXPORT uint32_t ENTRY(Send)(uint32_t handle, const uint32_t* request, uint32_t* 
 
 EXPORT uint32_t ENTRY(Done)(uint32_t* handle) {
     RecordedCall* call = Record("Done");
-    call->argCount = 1;
-    call->handleIn = *handle;
+    call->ArgCount = 1;
+    call->HandleIn = *handle;
     *handle = doneHandle;
     return doneResult;
 }
@@ -148,8 +148,8 @@ EXPORT uint32_t ENTRY(Done)(uint32_t* handle) {
 /* Text "rec <code>", so tests can tell the library's text from the tool's. */
 EXPORT uint32_t ENTRY(Error)(uint32_t code, uint32_t* text) {
     RecordedCall* call = Record("Error");
-    call->argCount = 2;
-    call->args[0] = code;
+    call->ArgCount = 2;
+    call->Args[0] = code;
     char buffer[32];
     int n = snprintf(buffer, sizeof buffer, "rec %u", code);
     for (int i = 0; i < n; ++i) text[i] = (unsigned char)buffer[i];

@@ -54,13 +54,13 @@ public:
     std::vector<std::string> Sequence() const {
         std::vector<std::string> names;
         for (const auto& c : Calls())
-            if (std::string(c.entry) != "Error") names.emplace_back(c.entry);
+            if (std::string(c.Entry) != "Error") names.emplace_back(c.Entry);
         return names;
     }
     std::vector<RecordedCall> CallsOf(const std::string& entry) const {
         std::vector<RecordedCall> calls;
         for (const auto& c : Calls())
-            if (entry == c.entry) calls.push_back(c);
+            if (entry == c.Entry) calls.push_back(c);
         return calls;
     }
 

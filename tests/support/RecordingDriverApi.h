@@ -12,14 +12,14 @@ extern "C" {
 #define REC_MAX_CALLS 64
 
 typedef struct {
-    char entry[16];     /* "Init", "SetConfig", "Send", "Done", "Error" */
-    uint32_t argCount;  /* arguments received, the handle pointer counting as one */
-    uint32_t args[6];   /* scalar arguments in order; pointers as 0 */
-    uint32_t handleIn;  /* *handle at Init/Done */
-    uint32_t block[16]; /* Init block copy (block forms) */
-    uint32_t hasBlock;
-    char ipAddress[64];   /* LAN Init third argument */
-    uint32_t request[16]; /* first request slots of Send */
+    char Entry[16];     /* "Init", "SetConfig", "Send", "Done", "Error" */
+    uint32_t ArgCount;  /* arguments received, the handle pointer counting as one */
+    uint32_t Args[6];   /* scalar arguments in order; pointers as 0 */
+    uint32_t HandleIn;  /* *handle at Init/Done */
+    uint32_t Block[16]; /* Init block copy (block forms) */
+    uint32_t HasBlock;
+    char IpAddress[64];   /* LAN Init third argument */
+    uint32_t Request[16]; /* first request slots of Send */
 } RecordedCall;
 
 typedef void (*RecResetFn)(void);

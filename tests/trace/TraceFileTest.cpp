@@ -84,8 +84,8 @@ TEST(TraceFile, EveryOperationReadsBackAsItWasWritten) {
 }
 
 struct Damage {
-    const char* name;
-    std::string line;
+    const char* Name;
+    std::string Line;
 };
 
 // The good line with one field replaced by `to`.
@@ -116,12 +116,12 @@ TEST(TraceFile, TheReaderRefusesADamagedLineByItsNumberAndKeepsTheRest) {
         {"received before sent", With("\"receive_us\":1000250", "\"receive_us\":999999")},
     };
     for (const Damage& d : damages) {
-        std::istringstream in(good + "\n" + d.line + "\n" + good);
+        std::istringstream in(good + "\n" + d.Line + "\n" + good);
         const zk::TraceFileContents contents = zk::ReadTrace(in);
-        EXPECT_EQ(contents.Records.size(), 2u) << d.name;
-        ASSERT_EQ(contents.Errors.size(), 1u) << d.name;
-        EXPECT_EQ(contents.Errors[0].Line, 3u) << d.name << " (line 2 is empty)";
-        EXPECT_FALSE(contents.Errors[0].Reason.empty()) << d.name;
+        EXPECT_EQ(contents.Records.size(), 2u) << d.Name;
+        ASSERT_EQ(contents.Errors.size(), 1u) << d.Name;
+        EXPECT_EQ(contents.Errors[0].Line, 3u) << d.Name << " (line 2 is empty)";
+        EXPECT_FALSE(contents.Errors[0].Reason.empty()) << d.Name;
     }
 }
 

@@ -19,8 +19,8 @@ std::uint64_t Reference(std::vector<std::uint64_t> values, double p) {
 }
 
 struct Series {
-    const char* name;
-    std::vector<std::uint64_t> values;
+    const char* Name;
+    std::vector<std::uint64_t> Values;
 };
 
 std::vector<std::uint64_t> Shuffled(std::size_t n, std::uint64_t seed, std::uint64_t spread) {
@@ -46,15 +46,15 @@ TEST(Percentiles, AgreeWithASortedReference) {
     };
     for (const Series& s : table) {
         for (const double p : {50.0, 95.0, 99.0, 100.0}) {
-            std::vector<std::uint64_t> values = s.values;
-            EXPECT_EQ(zk::Percentile(values, p), Reference(s.values, p)) << s.name << " p" << p;
+            std::vector<std::uint64_t> values = s.Values;
+            EXPECT_EQ(zk::Percentile(values, p), Reference(s.Values, p)) << s.Name << " p" << p;
         }
-        const zk::RoundTripSummary summary = zk::Summarize(s.values);
-        EXPECT_EQ(summary.Min, *std::min_element(s.values.begin(), s.values.end())) << s.name;
-        EXPECT_EQ(summary.Max, *std::max_element(s.values.begin(), s.values.end())) << s.name;
-        EXPECT_EQ(summary.P50, Reference(s.values, 50)) << s.name;
-        EXPECT_EQ(summary.P95, Reference(s.values, 95)) << s.name;
-        EXPECT_EQ(summary.P99, Reference(s.values, 99)) << s.name;
+        const zk::RoundTripSummary summary = zk::Summarize(s.Values);
+        EXPECT_EQ(summary.Min, *std::min_element(s.Values.begin(), s.Values.end())) << s.Name;
+        EXPECT_EQ(summary.Max, *std::max_element(s.Values.begin(), s.Values.end())) << s.Name;
+        EXPECT_EQ(summary.P50, Reference(s.Values, 50)) << s.Name;
+        EXPECT_EQ(summary.P95, Reference(s.Values, 95)) << s.Name;
+        EXPECT_EQ(summary.P99, Reference(s.Values, 99)) << s.Name;
     }
 }
 

@@ -29,26 +29,26 @@ SampleCell Failed(std::uint8_t status) { return {0, status, 0}; }
 
 // Where each column's envelope says the channel went.
 struct Envelope {
-    double max = -1e300;
-    double min = 1e300;
-    std::size_t maxColumn = 0;
-    std::size_t minColumn = 0;
+    double Max = -1e300;
+    double Min = 1e300;
+    std::size_t MaxColumn = 0;
+    std::size_t MinColumn = 0;
 };
 
 Envelope EnvelopeOf(const std::vector<ColumnExtent>& columns) {
     Envelope e;
     for (std::size_t c = 0; c < columns.size(); ++c) {
         if (!columns[c].HasValue) continue;
-        if (columns[c].Max > e.max) e = {columns[c].Max, e.min, c, e.minColumn};
-        if (columns[c].Min < e.min) e = {e.max, columns[c].Min, e.maxColumn, c};
+        if (columns[c].Max > e.Max) e = {columns[c].Max, e.Min, c, e.MinColumn};
+        if (columns[c].Min < e.Min) e = {e.Max, columns[c].Min, e.MaxColumn, c};
     }
     return e;
 }
 
 struct Layout {
-    const char* name;
-    std::size_t rows;
-    StoreLimits limits;
+    const char* Name;
+    std::size_t Rows;
+    StoreLimits Limits;
 };
 
 // Some rows at full resolution only; some mostly thinned; some thinned so
@@ -65,10 +65,10 @@ const Layout kLayouts[] = {
 TEST(TrendStoreTest, EverySpikeSurvivesThinningAndZoom) {
     for (const Layout& layout : kLayouts) {
         for (const double spike : {50.0, -50.0}) {
-            for (std::size_t at = 0; at < layout.rows;
-                 at += std::max<std::size_t>(1, layout.rows / 97)) {
-                TrendStore store(2, layout.limits);
-                for (std::size_t i = 0; i < layout.rows; ++i)
+            for (std::size_t at = 0; at < layout.Rows;
+                 at += std::max<std::size_t>(1, layout.Rows / 97)) {
+                TrendStore store(2, layout.Limits);
+                for (std::size_t i = 0; i < layout.Rows; ++i)
                     store.Append(Row(i, {Good(i == at ? spike : 1.0), Good(2.0)}));
                 const std::int64_t t0 = store.FirstNs();
                 const std::int64_t t1 = store.LastNs() + kPeriodNs;
@@ -79,27 +79,27 @@ TEST(TrendStoreTest, EverySpikeSurvivesThinningAndZoom) {
                     const std::int64_t when = Row(at, {}).MonotonicNs;
                     const std::size_t expected =
                         static_cast<std::size_t>((when - t0) * std::int64_t(width) / (t1 - t0));
-                    SCOPED_TRACE(std::string(layout.name) + ", spike " + std::to_string(spike) +
+                    SCOPED_TRACE(std::string(layout.Name) + ", spike " + std::to_string(spike) +
                                  " at " + std::to_string(at) + ", " + std::to_string(width) +
                                  " columns");
                     if (spike > 0) {
-                        EXPECT_EQ(e.max, spike);
-                        EXPECT_EQ(e.min, 1.0);
+                        EXPECT_EQ(e.Max, spike);
+                        EXPECT_EQ(e.Min, 1.0);
                         // A bucket lends its envelope to every column it spans.
-                        EXPECT_LE(e.maxColumn, expected);
+                        EXPECT_LE(e.MaxColumn, expected);
                     } else {
-                        EXPECT_EQ(e.min, spike);
-                        EXPECT_EQ(e.max, 1.0);
-                        EXPECT_LE(e.minColumn, expected);
+                        EXPECT_EQ(e.Min, spike);
+                        EXPECT_EQ(e.Max, 1.0);
+                        EXPECT_LE(e.MinColumn, expected);
                     }
                     if (!store.Thinned()) {
-                        EXPECT_EQ(spike > 0 ? e.maxColumn : e.minColumn, expected);
+                        EXPECT_EQ(spike > 0 ? e.MaxColumn : e.MinColumn, expected);
                     }
                     // The other channel never takes the spike.
                     store.Columns(1, t0, t1, columns);
                     const Envelope other = EnvelopeOf(columns);
-                    EXPECT_EQ(other.max, 2.0);
-                    EXPECT_EQ(other.min, 2.0);
+                    EXPECT_EQ(other.Max, 2.0);
+                    EXPECT_EQ(other.Min, 2.0);
                 }
             }
         }

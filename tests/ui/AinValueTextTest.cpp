@@ -6,11 +6,11 @@ namespace {
 
 TEST(FormatAinValueTest, Cases) {
     struct Case {
-        double value;
-        unsigned decimals;
-        const char* unit;
-        const char* separator;
-        const char* text;
+        double Value;
+        unsigned Decimals;
+        const char* Unit;
+        const char* Separator;
+        const char* Text;
     };
     const Case cases[] = {
         {9.987, 4, "V", ".", "9.9870 V"},
@@ -35,8 +35,8 @@ TEST(FormatAinValueTest, Cases) {
         {1.23456789, 20, "V", ".", "1.23460000000000000000 V"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(zk::FormatAinValue(c.value, c.decimals, c.unit, c.separator), c.text)
-            << c.value << " / " << c.decimals << " " << c.unit;
+        EXPECT_EQ(zk::FormatAinValue(c.Value, c.Decimals, c.Unit, c.Separator), c.Text)
+            << c.Value << " / " << c.Decimals << " " << c.Unit;
 }
 
 TEST(FormatAinValueTest, NumberFormHasNoUnit) {

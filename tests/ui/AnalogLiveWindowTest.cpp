@@ -29,9 +29,9 @@ protected:
     // Every live value and every combined value the same.
     void SetAllValues(double live, double combined) {
         for (std::uint8_t n = 0; n < zk::kAnalogInputCount; ++n) {
-            link.registers[static_cast<std::uint8_t>(zk::regAinValue + n)] =
+            link.Registers[static_cast<std::uint8_t>(zk::regAinValue + n)] =
                 zk::ScaledValueData(live, 3);
-            link.registers[static_cast<std::uint8_t>(zk::regAinPairValue + n)] =
+            link.Registers[static_cast<std::uint8_t>(zk::regAinPairValue + n)] =
                 zk::ScaledValueData(combined, 3);
         }
     }
@@ -39,8 +39,8 @@ protected:
 
 TEST_F(AnalogLiveWindow, FirstTickReadsTheUnitsThenTheValuesLaterTicksOnlyTheValues) {
     bool timerRanDuringAnExchange = false;
-    link.onExchange = [&](const FakeModuleLink::Call&) {
-        timerRanDuringAnExchange |= host.timerRunning;
+    link.OnExchange = [&](const FakeModuleLink::Call&) {
+        timerRanDuringAnExchange |= host.TimerRunning;
     };
     window.Timer1Timer();
 
@@ -49,26 +49,26 @@ TEST_F(AnalogLiveWindow, FirstTickReadsTheUnitsThenTheValuesLaterTicksOnlyTheVal
         expected.push_back({zk::cmdReadConfig, 0, {0, n, n, 0, 0}});
     for (std::uint8_t n = 0; n < 12; ++n) expected.push_back({zk::cmdRead, n, {}});
     for (std::uint8_t n = 17; n < 29; ++n) expected.push_back({zk::cmdRead, n, {}});
-    EXPECT_EQ(link.exchanges, expected);
-    EXPECT_EQ(host.eventPasses, 36);
+    EXPECT_EQ(link.Exchanges, expected);
+    EXPECT_EQ(host.EventPasses, 36);
     EXPECT_TRUE(window.UnitsKnown());
-    EXPECT_EQ(host.statuses, (std::vector<zktest::TestHost::Status>{{0, " OK"}}));
+    EXPECT_EQ(host.Statuses, (std::vector<zktest::TestHost::Status>{{0, " OK"}}));
     EXPECT_EQ(window.StatusText(), " OK");
     EXPECT_FALSE(timerRanDuringAnExchange);
-    EXPECT_TRUE(host.timerRunning);
-    EXPECT_EQ(host.timerInterval, 100u);
+    EXPECT_TRUE(host.TimerRunning);
+    EXPECT_EQ(host.TimerInterval, 100u);
 
     window.Timer1Timer();
     EXPECT_EQ(ExchangesSince(36), std::vector(expected.begin() + 12, expected.end()));
-    EXPECT_EQ(host.eventPasses, 36 + 24);
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_EQ(host.EventPasses, 36 + 24);
+    EXPECT_TRUE(host.TimerRunning);
 }
 
 TEST_F(AnalogLiveWindow, FieldsShowEachValueWithTheUnitOfItsRange) {
     struct Input {
-        std::uint8_t range;
-        FrameData reply;
-        const char* text;
+        std::uint8_t Range;
+        FrameData Reply;
+        const char* Text;
     };
     const Input inputs[zk::kAnalogInputCount] = {
         {0, zk::ScaledValueData(9.987, 4), "9,9870 V"},
@@ -85,15 +85,15 @@ TEST_F(AnalogLiveWindow, FieldsShowEachValueWithTheUnitOfItsRange) {
         {13, zk::ScaledValueData(0.02, 6), "20,000 mA"},
     };
     for (std::uint8_t n = 0; n < zk::kAnalogInputCount; ++n) {
-        link.cells[n] = inputs[n].range;
-        link.registers[n] = inputs[n].reply;
-        link.registers[static_cast<std::uint8_t>(zk::regAinPairValue + n)] =
+        link.Cells[n] = inputs[n].Range;
+        link.Registers[n] = inputs[n].Reply;
+        link.Registers[static_cast<std::uint8_t>(zk::regAinPairValue + n)] =
             zk::ScaledValueData(0.5, 3);
     }
     window.Timer1Timer();
 
     for (unsigned n = 0; n < zk::kAnalogInputCount; ++n)
-        EXPECT_EQ(window.State().InputValues[n], inputs[n].text) << n;
+        EXPECT_EQ(window.State().InputValues[n], inputs[n].Text) << n;
     // A combined value has the unit of the pair's first input: "2-0" that of
     // AIN2, "5-3" that of AIN5.
     const Texts pairs = {"0,500 V", "0,500 V", "500 mA",  "0,500 V", "0,500 V", "500 mA",
@@ -103,16 +103,16 @@ TEST_F(AnalogLiveWindow, FieldsShowEachValueWithTheUnitOfItsRange) {
                                                   "7-8", "8-6", "9-10", "10-11", "11-9"}));
     EXPECT_EQ(window.State().InputCaptions[11], "AIN11");
 
-    host.decimalSeparator = ".";
+    host.Separator = ".";
     window.Timer1Timer();
     EXPECT_EQ(window.State().InputValues[0], "9.9870 V");
 }
 
 TEST_F(AnalogLiveWindow, AFailedValueReadKeepsTheFieldsOfTheStepsNotFinished) {
     struct Case {
-        std::size_t failingExchange;  // within the second tick
-        const char* inputs;           // the live-value fields afterwards
-        const char* pairs;
+        std::size_t FailingExchange;  // within the second tick
+        const char* Inputs;           // the live-value fields afterwards
+        const char* Pairs;
     };
     const Case cases[] = {
         {1, "1,000 V", "2,000 V"},   // first live value: nothing of this tick shown
@@ -121,9 +121,9 @@ TEST_F(AnalogLiveWindow, AFailedValueReadKeepsTheFieldsOfTheStepsNotFinished) {
         {24, "3,000 V", "2,000 V"},  // last combined value
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.failingExchange);
-        link.exchanges.clear();
-        link.failAt.clear();
+        SCOPED_TRACE(c.FailingExchange);
+        link.Exchanges.clear();
+        link.FailAt.clear();
         zktest::TestHost freshHost;
         zk::AnalogLiveWindowLogic w(freshHost, &data);
         w.UseLink(link);
@@ -132,14 +132,14 @@ TEST_F(AnalogLiveWindow, AFailedValueReadKeepsTheFieldsOfTheStepsNotFinished) {
         SetAllValues(1, 2);
         w.Timer1Timer();
         SetAllValues(3, 4);
-        link.failAt[36 + c.failingExchange] = 7;
+        link.FailAt[36 + c.FailingExchange] = 7;
         w.Timer1Timer();
 
-        EXPECT_EQ(link.exchanges.size(), 36 + c.failingExchange);
-        EXPECT_EQ(w.State().InputValues, Filled(c.inputs));
-        EXPECT_EQ(w.State().PairValues, Filled(c.pairs));
+        EXPECT_EQ(link.Exchanges.size(), 36 + c.FailingExchange);
+        EXPECT_EQ(w.State().InputValues, Filled(c.Inputs));
+        EXPECT_EQ(w.State().PairValues, Filled(c.Pairs));
         EXPECT_EQ(w.StatusText(), " chyba 7");
-        EXPECT_TRUE(freshHost.timerRunning);
+        EXPECT_TRUE(freshHost.TimerRunning);
 
         w.Timer1Timer();  // the next tick recovers
         EXPECT_EQ(w.State().InputValues, Filled("3,000 V"));
@@ -149,27 +149,27 @@ TEST_F(AnalogLiveWindow, AFailedValueReadKeepsTheFieldsOfTheStepsNotFinished) {
 }
 
 TEST_F(AnalogLiveWindow, AFailedRangeReadLeavesTheFieldsEmptyAndTheUnitsAreReadAgain) {
-    for (std::uint8_t n = 0; n < zk::kAnalogInputCount; ++n) link.cells[n] = 6;
+    for (std::uint8_t n = 0; n < zk::kAnalogInputCount; ++n) link.Cells[n] = 6;
     SetAllValues(0.01, 0.002);
     for (const std::size_t failing : {1u, 12u}) {
         SCOPED_TRACE(failing);
-        link.exchanges.clear();
-        link.failAt = {{failing, 3}};
+        link.Exchanges.clear();
+        link.FailAt = {{failing, 3}};
         zk::AnalogLiveWindowLogic w(host, &data);
         w.UseLink(link);
         w.FormCreate();
         w.FormShow();
         w.Timer1Timer();
-        EXPECT_EQ(link.exchanges.size(), failing);
+        EXPECT_EQ(link.Exchanges.size(), failing);
         EXPECT_FALSE(w.UnitsKnown());
         EXPECT_EQ(w.State().InputValues, Texts{});
         EXPECT_EQ(w.State().PairValues, Texts{});
         EXPECT_EQ(w.StatusText(), " chyba 3");
-        EXPECT_TRUE(host.timerRunning);
+        EXPECT_TRUE(host.TimerRunning);
 
-        link.failAt.clear();
+        link.FailAt.clear();
         w.Timer1Timer();
-        EXPECT_EQ(link.exchanges.size(), failing + 36);
+        EXPECT_EQ(link.Exchanges.size(), failing + 36);
         EXPECT_EQ(w.State().InputValues, Filled("10 mA"));
         EXPECT_EQ(w.State().PairValues, Filled("2 mA"));
     }
@@ -179,13 +179,13 @@ TEST_F(AnalogLiveWindow, WithoutAConnectionEveryTickShowsTheMessageAndTheTimerRu
     for (const auto& [connected, handle] : {std::pair{false, 1u}, std::pair{true, 0u}}) {
         data.Connected = connected;
         data.DriverHandle = handle;
-        host.statuses.clear();
+        host.Statuses.clear();
         window.Timer1Timer();
         window.Timer1Timer();
         EXPECT_EQ(host.TextsOf(0), (std::vector<std::string>(2, zk::kNoConnectionText)));
-        EXPECT_TRUE(host.timerRunning);
+        EXPECT_TRUE(host.TimerRunning);
     }
-    EXPECT_TRUE(link.exchanges.empty());
+    EXPECT_TRUE(link.Exchanges.empty());
     EXPECT_EQ(window.State().InputValues, Texts{});
 }
 
@@ -197,22 +197,22 @@ TEST(AnalogLiveWindowWithoutRecord, DoesNothing) {
     window.FormCreate();
     window.FormShow();
     window.Timer1Timer();
-    EXPECT_TRUE(host.statuses.empty());
-    EXPECT_TRUE(link.exchanges.empty());
+    EXPECT_TRUE(host.Statuses.empty());
+    EXPECT_TRUE(link.Exchanges.empty());
 }
 
 TEST_F(AnalogLiveWindow, DuringATickClicksAreTakenAndACloseWaitsForItsEnd) {
     std::size_t exchangesAtClose = 0;
-    host.onClose = [&] { exchangesAtClose = link.exchanges.size(); };
-    host.onPendingEvents = [&] {
-        if (host.eventPasses != 5) return;
+    host.OnClose = [&] { exchangesAtClose = link.Exchanges.size(); };
+    host.OnPendingEvents = [&] {
+        if (host.EventPasses != 5) return;
         window.Timer1Timer();   // a tick delivered meanwhile does not nest
         window.Button1Click();  // "Cancel"
-        EXPECT_EQ(host.closeCount, 0);
+        EXPECT_EQ(host.CloseCount, 0);
     };
     window.Timer1Timer();
-    EXPECT_EQ(link.exchanges.size(), 36u);
-    EXPECT_EQ(host.closeCount, 1);
+    EXPECT_EQ(link.Exchanges.size(), 36u);
+    EXPECT_EQ(host.CloseCount, 1);
     EXPECT_EQ(exchangesAtClose, 36u);
     EXPECT_EQ(window.StatusText(), " OK");
 }

@@ -156,7 +156,7 @@ TEST_F(CalibrationRecordWindowSimulator, ZrusitEndsTheWaitForAStableReading) {
     window.Button1Click();
     ASSERT_EQ(window.Step(), RecordStep::AsFound);
     int passes = 0;
-    host.onPendingEvents = [&] {
+    host.OnPendingEvents = [&] {
         if (++passes == 3) window.Button4Click();
     };
     window.Button2Click();

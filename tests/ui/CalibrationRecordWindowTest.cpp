@@ -33,9 +33,9 @@ TEST_F(CalibrationRecordWindow, AReferencePastItsDueDateIsWarnedOf) {
     EXPECT_EQ(window.State().Label16Text, "Pozor: platnost kalibrace etalonu skončila 31.1.2020!");
 
     const struct {
-        const char* typed;
-        bool warned;
-        const char* text;
+        const char* Typed;
+        bool Warned;
+        const char* Text;
     } cases[] = {
         {"31.12.2099", false, ""},
         {"2099-12-31", false, ""},
@@ -44,10 +44,10 @@ TEST_F(CalibrationRecordWindow, AReferencePastItsDueDateIsWarnedOf) {
         {"1.1.2001", true, "Pozor: platnost kalibrace etalonu skončila 1.1.2001!"},
     };
     for (const auto& c : cases) {
-        window.Input().Edit12Text = c.typed;
+        window.Input().Edit12Text = c.Typed;
         window.Edit12Change();
-        EXPECT_EQ(window.State().Label16Visible, c.warned) << c.typed;
-        EXPECT_EQ(window.State().Label16Text, c.text) << c.typed;
+        EXPECT_EQ(window.State().Label16Visible, c.Warned) << c.Typed;
+        EXPECT_EQ(window.State().Label16Text, c.Text) << c.Typed;
     }
 }
 
@@ -150,13 +150,13 @@ TEST(CalibrationRecordMenu, TheServiceMenuOpensIt) {
     zktest::TempFolder folder;
     zk::SetSettingsFolder(folder.Path());
     zktest::TestHost host;
-    host.availableWindows = {zk::MenuWindow::Connection, zk::MenuWindow::CalibrationRecord};
+    host.AvailableWindows = {zk::MenuWindow::Connection, zk::MenuWindow::CalibrationRecord};
     zk::MainWindowLogic window{host};
     window.FormCreate();
     EXPECT_EQ(window.State().ProtokolKalibrace1.Caption, "Protokol kalibrace");
     EXPECT_TRUE(window.State().ProtokolKalibrace1.Enabled);
     window.ProtokolKalibrace1Click();
-    EXPECT_EQ(host.shownWindows, (std::vector<zk::MenuWindow>{zk::MenuWindow::CalibrationRecord}));
+    EXPECT_EQ(host.ShownWindows, (std::vector<zk::MenuWindow>{zk::MenuWindow::CalibrationRecord}));
     window.FormClose();
     zk::SetSettingsFolder({});
 }

@@ -38,17 +38,17 @@ std::string Typed(double value) {
 }
 
 struct ModelCase {
-    zksim::Model model;
-    int interface;
-    const char* name;
+    zksim::Model Model;
+    int Interface;
+    const char* Name;
 };
 
-void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.Name; }
 
 struct RangeCase {
-    unsigned input;
-    unsigned range;
-    double level;  // applied at the span point, V or mA
+    unsigned Input;
+    unsigned Range;
+    double Level;  // applied at the span point, V or mA
 };
 
 // Each model's inputs with every range of their kind.
@@ -75,12 +75,12 @@ class CalibrationThroughTheSimulator : public zktest::SimulatorFixture,
 protected:
     void SetUp() override {
         zksim::SimulatorOptions options;
-        options.modules[0].model = GetParam().model;
+        options.Modules[0].Model = GetParam().Model;
         StartSimulator(options);
         data.UdpPort = UdpPort();
         zk::ConnectionWindowLogic connection(host, &data);
         connection.FormShow();
-        connection.Input().ComboBox2Index = GetParam().interface;
+        connection.Input().ComboBox2Index = GetParam().Interface;
         connection.ComboBox2Change();
         connection.Button1Click();
         ASSERT_TRUE(zk::ConnectionUsable(data)) << connection.State().Panel1Text;
@@ -110,42 +110,42 @@ protected:
 TEST_P(CalibrationThroughTheSimulator, EveryRangeReadsTrueAfterwards) {
     const double gainErrors[] = {1.0123, 0.9871, 1.0452, 0.9634, 1.0007, 1.0291, 0.9915};
     const double offsetErrors[] = {-7.3, 12.0, 3.5, -0.4, 25.6, -18.2, 2.5};
-    const std::vector<RangeCase> cases = RangeCasesOf(GetParam().model);
+    const std::vector<RangeCase> cases = RangeCasesOf(GetParam().Model);
     for (std::size_t n = 0; n < cases.size(); ++n) {
         const RangeCase& c = cases[n];
-        const zk::RangeFacts& range = *zk::RangeFactsOf(c.range);
-        const double gainError = gainErrors[(n + c.range) % 7];
-        const double offsetError = offsetErrors[(3 * n + c.range) % 7];
-        SCOPED_TRACE("AIN" + std::to_string(c.input) + " " + std::string(range.text) +
+        const zk::RangeFacts& range = *zk::RangeFactsOf(c.Range);
+        const double gainError = gainErrors[(n + c.Range) % 7];
+        const double offsetError = offsetErrors[(3 * n + c.Range) % 7];
+        SCOPED_TRACE("AIN" + std::to_string(c.Input) + " " + std::string(range.Text) +
                      ", gain error " + std::to_string(gainError) + ", offset error " +
                      std::to_string(offsetError));
 
         CalibrationWindowLogic window(host, &data);
-        window.Input().ComboBox2Index = static_cast<int>(c.input);
-        window.Input().ComboBox1Index = static_cast<int>(c.range);
-        Apply(c.input, 0.0, gainError, offsetError);  // shorted
+        window.Input().ComboBox2Index = static_cast<int>(c.Input);
+        window.Input().ComboBox1Index = static_cast<int>(c.Range);
+        Apply(c.Input, 0.0, gainError, offsetError);  // shorted
         window.Button1Click();
-        ASSERT_EQ(Sim().ConfigByte(1, static_cast<std::uint16_t>(c.input)), c.range);
-        const auto uncalibrated = static_cast<std::uint8_t>(zk::regAinUncalibratedValue + c.input);
+        ASSERT_EQ(Sim().ConfigByte(1, static_cast<std::uint16_t>(c.Input)), c.Range);
+        const auto uncalibrated = static_cast<std::uint8_t>(zk::regAinUncalibratedValue + c.Input);
         const double zero = zk::ScaledValueOf(Read(uncalibrated).Data);
         window.Button2Click();
-        ASSERT_EQ(window.CalState(), range.current ? zk::CalibrationState::CurrentSpan
+        ASSERT_EQ(window.CalState(), range.Current ? zk::CalibrationState::CurrentSpan
                                                    : zk::CalibrationState::VoltageSpan);
 
-        Apply(c.input, c.level, gainError, offsetError);
+        Apply(c.Input, c.Level, gainError, offsetError);
         const double span = zk::ScaledValueOf(Read(uncalibrated).Data);
         // The value the module reports in V or A, and the size of its last
         // decimal.
-        const double truth = range.current ? c.level / 1000.0 : c.level;
-        const auto value = static_cast<std::uint8_t>(zk::regAinValue + c.input);
+        const double truth = range.Current ? c.Level / 1000.0 : c.Level;
+        const auto value = static_cast<std::uint8_t>(zk::regAinValue + c.Input);
         const zk::ModuleReply before = Read(value);
         const double count = std::pow(10.0, -static_cast<int>(before.Data.D5 & 0x7F));
         EXPECT_GT(std::fabs(zk::ScaledValueOf(before.Data) - truth), 2 * count)
             << "errors too small to tell";
 
-        const std::uint16_t start = zk::CalBlockAddress(c.input, c.range);
+        const std::uint16_t start = zk::CalBlockAddress(c.Input, c.Range);
         const auto byte7 = Sim().ConfigByte(1, static_cast<std::uint16_t>(start + 7));
-        window.Input().Edit2Text = Typed(c.level);
+        window.Input().Edit2Text = Typed(c.Level);
         window.Button2Click();
         const std::vector<std::string>& log = window.State().Memo1Lines;
         ASSERT_GE(log.size(), 5u);
@@ -154,7 +154,7 @@ TEST_P(CalibrationThroughTheSimulator, EveryRangeReadsTrueAfterwards) {
 
         // The module's block holds what the computation gives, byte 7 untouched.
         const auto offset = zk::ComputeOffset(zero);
-        const auto gain = zk::ComputeCalibration(c.range, zero, span, c.level);
+        const auto gain = zk::ComputeCalibration(c.Range, zero, span, c.Level);
         ASSERT_TRUE(offset && gain);
         const zk::CalibrationBytes expected = zk::EncodeCalibrationBlock(
             {*offset, gain->GainCode, gain->GainDivisor, gain->ExponentCode});
@@ -165,7 +165,7 @@ TEST_P(CalibrationThroughTheSimulator, EveryRangeReadsTrueAfterwards) {
 
         // And it reads true, as far as the block's precision goes.
         const zk::ModuleReply after = Read(value);
-        EXPECT_EQ(after.Data.D5 & 0x7F, range.exponentCode & 0x7F);
+        EXPECT_EQ(after.Data.D5 & 0x7F, range.ExponentCode & 0x7F);
         const double afterCount = std::pow(10.0, -static_cast<int>(after.Data.D5 & 0x7F));
         const double tolerance =
             zktest::CalibratedReadingTolerance(truth / afterCount, span - zero, gain->GainCode) *
@@ -229,6 +229,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ModelCase{zksim::Model::ZK4410, zk::ikLanConverter, "ZK4410"},
                       ModelCase{zksim::Model::ZK4411, zk::ikUsbConverter, "ZK4411"},
                       ModelCase{zksim::Model::ZK4412, zk::ikCom, "ZK4412"}),
-    [](const ::testing::TestParamInfo<ModelCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<ModelCase>& p) { return std::string(p.param.Name); });
 
 }  // namespace

@@ -54,39 +54,39 @@ std::vector<T> Last(const std::vector<T>& all, std::size_t n) {
 
 // A window over a connected record, talking to a fake module.
 struct Bench {
-    zk::TData data;
-    zktest::TestHost host;
-    zktest::FakeModuleLink link;
-    std::unique_ptr<Window> window;
+    zk::TData Data;
+    zktest::TestHost Host;
+    zktest::FakeModuleLink Link;
+    std::unique_ptr<zk::CalibrationWindowLogic> Window;
 
     Bench() {
-        data.Connected = true;
-        data.DriverHandle = 7;
-        window = std::make_unique<Window>(host, &data);
-        window->UseLink(link);
+        Data.Connected = true;
+        Data.DriverHandle = 7;
+        Window = std::make_unique<zk::CalibrationWindowLogic>(Host, &Data);
+        Window->UseLink(Link);
     }
 
-    const zk::CalibrationWindowState& State() const { return window->State(); }
+    const zk::CalibrationWindowState& State() const { return Window->State(); }
     // The uncalibrated reading the module gives for `input`, in counts.
     void Uncalibrated(unsigned input, double counts) {
-        link.registers[static_cast<std::uint8_t>(zk::regAinUncalibratedValue + input)] =
+        Link.Registers[static_cast<std::uint8_t>(zk::regAinUncalibratedValue + input)] =
             zk::ScaledValueData(counts, 1);
     }
     void Start(int input, int range) {
-        window->Input().ComboBox2Index = input;
-        window->Input().ComboBox1Index = range;
-        window->Button1Click();
+        Window->Input().ComboBox2Index = input;
+        Window->Input().ComboBox1Index = range;
+        Window->Button1Click();
     }
     // "Kalibrace", then "Potvrzení" with the input shorted.
     void ReachSpan(int input, int range, double zero) {
         Start(input, range);
         Uncalibrated(static_cast<unsigned>(input), zero);
-        window->Button2Click();
+        Window->Button2Click();
     }
     void ConfirmSpan(const std::string& entered, unsigned input, double span) {
-        window->Input().Edit2Text = entered;
+        Window->Input().Edit2Text = entered;
         Uncalibrated(input, span);
-        window->Button2Click();
+        Window->Button2Click();
     }
     // Log lines appended since `count` lines.
     Lines LinesSince(std::size_t count) const {
@@ -97,11 +97,11 @@ struct Bench {
     }
     // The exchanges made since `count` exchanges.
     std::vector<Recorded> ExchangesSince(std::size_t count) const {
-        const auto& all = link.exchanges;
+        const auto& all = Link.Exchanges;
         return std::vector<Recorded>(
             all.begin() + static_cast<std::ptrdiff_t>(std::min(count, all.size())), all.end());
     }
-    std::uint8_t Cell(std::uint16_t address) { return link.cells[address]; }
+    std::uint8_t Cell(std::uint16_t address) { return Link.Cells[address]; }
 };
 
 TEST(CalibrationWindow, CreatedIdleWithItsControls) {
@@ -127,10 +127,10 @@ TEST(CalibrationWindow, CreatedIdleWithItsControls) {
     EXPECT_EQ(s.Edit2Text, "0,0");
     EXPECT_EQ(s.Edit3Text, "");
     EXPECT_EQ(s.Memo1Lines, Lines{kChoose});
-    EXPECT_EQ(b.window->CalState(), Cal::Idle);
-    EXPECT_TRUE(b.host.timerRunning);
-    EXPECT_EQ(b.host.timerInterval, 500u);
-    EXPECT_TRUE(b.link.exchanges.empty());
+    EXPECT_EQ(b.Window->CalState(), Cal::Idle);
+    EXPECT_TRUE(b.Host.TimerRunning);
+    EXPECT_EQ(b.Host.TimerInterval, 500u);
+    EXPECT_TRUE(b.Link.Exchanges.empty());
 }
 
 TEST(CalibrationWindow, WithoutARecordTheHandlersDoNothing) {
@@ -142,10 +142,10 @@ TEST(CalibrationWindow, WithoutARecordTheHandlersDoNothing) {
     window.Button2Click();
     window.Button4Click();
     window.Timer1Timer();
-    EXPECT_TRUE(host.statuses.empty());
-    EXPECT_TRUE(link.exchanges.empty());
+    EXPECT_TRUE(host.Statuses.empty());
+    EXPECT_TRUE(link.Exchanges.empty());
     window.Button3Click();
-    EXPECT_EQ(host.closeCount, 1);
+    EXPECT_EQ(host.CloseCount, 1);
 }
 
 TEST(CalibrationWindow, WithoutAConnectionEveryHandlerSaysSo) {
@@ -159,12 +159,12 @@ TEST(CalibrationWindow, WithoutAConnectionEveryHandlerSaysSo) {
         for (const auto& [name, handler] : handlers) {
             SCOPED_TRACE(name);
             Bench b;
-            b.data.Connected = connected;
-            b.data.DriverHandle = connected ? 0 : 7;
-            ((*b.window).*handler)();
-            EXPECT_EQ(b.host.TextsOf(0), Lines{kNoConnection});
-            EXPECT_EQ(b.window->StatusText(), kNoConnection);
-            EXPECT_TRUE(b.link.exchanges.empty());
+            b.Data.Connected = connected;
+            b.Data.DriverHandle = connected ? 0 : 7;
+            ((*b.Window).*handler)();
+            EXPECT_EQ(b.Host.TextsOf(0), Lines{kNoConnection});
+            EXPECT_EQ(b.Window->StatusText(), kNoConnection);
+            EXPECT_TRUE(b.Link.Exchanges.empty());
             EXPECT_EQ(b.State().Memo1Lines, Lines{kChoose});
         }
     }
@@ -173,16 +173,16 @@ TEST(CalibrationWindow, WithoutAConnectionEveryHandlerSaysSo) {
 TEST(CalibrationWindow, KalibraceSwitchesTheRangeAndAsksForAShortedInput) {
     Bench b;
     b.Start(3, 1);
-    EXPECT_EQ(b.link.exchanges, (std::vector<Recorded>{{zk::cmdWriteConfig, 0, {0, 3, 3, 1, 1}},
+    EXPECT_EQ(b.Link.Exchanges, (std::vector<Recorded>{{zk::cmdWriteConfig, 0, {0, 3, 3, 1, 1}},
                                                        {zk::cmdReadConfig, 0, {0, 3, 3, 0, 0}}}));
     EXPECT_EQ(b.Cell(3), 1);
     EXPECT_EQ(
         b.State().Memo1Lines,
         (Lines{kChoose, "", kSeparator + "Kalibrace vstupu AIN3" + " (+/- 5V ss) ", "", kShort}));
-    EXPECT_EQ(b.window->CalState(), Cal::VoltageZero);
-    EXPECT_EQ(b.window->CalInput(), 3);
-    EXPECT_EQ(b.window->CalRange(), 1);
-    EXPECT_EQ(b.host.TextsOf(0), Lines{" "});
+    EXPECT_EQ(b.Window->CalState(), Cal::VoltageZero);
+    EXPECT_EQ(b.Window->CalInput(), 3);
+    EXPECT_EQ(b.Window->CalRange(), 1);
+    EXPECT_EQ(b.Host.TextsOf(0), Lines{" "});
 }
 
 // Every range: its label in the header, the voltage or the current states
@@ -199,16 +199,16 @@ TEST(CalibrationWindow, EveryRangeHasItsLabelAndItsKindOfSteps) {
         b.ReachSpan(11, range, 0.0);
         EXPECT_EQ(b.LinesSince(1), (Lines{"", kSeparator + "Kalibrace vstupu AIN11" + labels[range],
                                           "", kShort, current ? kApplyCurrent : kApplyVoltage}));
-        EXPECT_EQ(b.window->CalState(), current ? Cal::CurrentSpan : Cal::VoltageSpan);
+        EXPECT_EQ(b.Window->CalState(), current ? Cal::CurrentSpan : Cal::VoltageSpan);
     }
 }
 
 TEST(CalibrationWindow, ARangeSwitchThatFailsLeavesTheWindowIdleWithAStatusOnly) {
     struct Case {
-        const char* name;
-        std::size_t failAt;  // exchange failing with status 5, 0 for none
-        int readBack;        // the range cell read back, -1: as written
-        std::string status;
+        const char* Name;
+        std::size_t FailAt;  // exchange failing with status 5, 0 for none
+        int ReadBack;        // the range cell read back, -1: as written
+        std::string Status;
     };
     const Case cases[] = {
         {"write fails", 1, -1, " chyba 5"},
@@ -216,61 +216,61 @@ TEST(CalibrationWindow, ARangeSwitchThatFailsLeavesTheWindowIdleWithAStatusOnly)
         {"read-back differs", 0, 4, " " + kConfigWriteError},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         Bench b;
-        if (c.failAt != 0) b.link.failAt[c.failAt] = 5;
-        if (c.readBack >= 0) b.link.readOverride[2] = static_cast<std::uint8_t>(c.readBack);
+        if (c.FailAt != 0) b.Link.FailAt[c.FailAt] = 5;
+        if (c.ReadBack >= 0) b.Link.ReadOverride[2] = static_cast<std::uint8_t>(c.ReadBack);
         b.Start(2, 8);
-        EXPECT_EQ(b.host.TextsOf(0), Lines{c.status});
+        EXPECT_EQ(b.Host.TextsOf(0), Lines{c.Status});
         EXPECT_EQ(b.State().Memo1Lines, Lines{kChoose});
-        EXPECT_EQ(b.window->CalState(), Cal::Idle);
-        EXPECT_LE(b.link.exchanges.size(), 2u);
+        EXPECT_EQ(b.Window->CalState(), Cal::Idle);
+        EXPECT_LE(b.Link.Exchanges.size(), 2u);
     }
 }
 
 TEST(CalibrationWindow, PotvrzeniWhileIdleAndKalibraceWhileRunningChangeNothing) {
     Bench b;
-    b.window->Button2Click();
-    b.window->Button4Click();
-    EXPECT_TRUE(b.link.exchanges.empty());
+    b.Window->Button2Click();
+    b.Window->Button4Click();
+    EXPECT_TRUE(b.Link.Exchanges.empty());
     EXPECT_EQ(b.State().Memo1Lines, Lines{kChoose});
-    EXPECT_EQ(b.window->CalState(), Cal::Idle);
+    EXPECT_EQ(b.Window->CalState(), Cal::Idle);
 
     b.Start(0, 0);
     const Lines log = b.State().Memo1Lines;
-    const std::size_t exchanges = b.link.exchanges.size();
+    const std::size_t exchanges = b.Link.Exchanges.size();
     b.Start(5, 7);
-    EXPECT_EQ(b.link.exchanges.size(), exchanges);
+    EXPECT_EQ(b.Link.Exchanges.size(), exchanges);
     EXPECT_EQ(b.State().Memo1Lines, log);
-    EXPECT_EQ(b.window->CalInput(), 0);
-    EXPECT_EQ(b.window->CalRange(), 0);
-    EXPECT_EQ(b.window->CalState(), Cal::VoltageZero);
+    EXPECT_EQ(b.Window->CalInput(), 0);
+    EXPECT_EQ(b.Window->CalRange(), 0);
+    EXPECT_EQ(b.Window->CalState(), Cal::VoltageZero);
 }
 
 TEST(CalibrationWindow, AVoltageCalibrationStoresTheBlockAfterSettledReadings) {
     Bench b;
-    b.link.cells[7687] = 0x5A;  // byte 7 of the block is the module's
+    b.Link.Cells[7687] = 0x5A;  // byte 7 of the block is the module's
     // The settling wait comes before each uncalibrated reading.
     std::vector<std::size_t> sleepsBeforeReading;
-    b.link.onExchange = [&](const Recorded& e) {
-        if (e.command == zk::cmdRead && e.parameter == zk::regAinUncalibratedValue)
-            sleepsBeforeReading.push_back(b.host.sleeps.size());
+    b.Link.OnExchange = [&](const Recorded& e) {
+        if (e.Command == zk::cmdRead && e.Parameter == zk::regAinUncalibratedValue)
+            sleepsBeforeReading.push_back(b.Host.Sleeps.size());
     };
     b.ReachSpan(0, 0, 12);
-    EXPECT_EQ(b.window->StatusText(), " ");
+    EXPECT_EQ(b.Window->StatusText(), " ");
     b.ConfirmSpan("9", 0, 9012);
 
-    EXPECT_EQ(b.host.sleeps, (std::vector<unsigned>{400, 400}));
+    EXPECT_EQ(b.Host.Sleeps, (std::vector<unsigned>{400, 400}));
     EXPECT_EQ(sleepsBeforeReading, (std::vector<std::size_t>{1, 2}));
     const std::uint8_t expected[] = {0xF4, 0xFF, 0x10, 0x27, 0x10, 0x27, 0x83};
     for (std::uint16_t k = 0; k < 7; ++k) EXPECT_EQ(b.Cell(7680 + k), expected[k]) << k;
     EXPECT_EQ(b.Cell(7687), 0x5A);
-    EXPECT_EQ(b.window->Block(), (zk::CalibrationBlock{-12, 10000, 10000, 0x83}));
+    EXPECT_EQ(b.Window->Block(), (zk::CalibrationBlock{-12, 10000, 10000, 0x83}));
     // Range switch 2, two readings, the block 14.
-    EXPECT_EQ(b.link.exchanges.size(), 2u + 2u + 14u);
+    EXPECT_EQ(b.Link.Exchanges.size(), 2u + 2u + 14u);
     EXPECT_EQ(b.LinesSince(5), Join({kApplyVoltage}, kCalibrated));
-    EXPECT_EQ(b.host.TextsOf(0), (Lines{" ", " ", kStoring, " "}));
-    EXPECT_EQ(b.window->CalState(), Cal::Idle);
+    EXPECT_EQ(b.Host.TextsOf(0), (Lines{" ", " ", kStoring, " "}));
+    EXPECT_EQ(b.Window->CalState(), Cal::Idle);
 }
 
 TEST(CalibrationWindow, ACurrentCalibrationStoresItsBlock) {
@@ -280,7 +280,7 @@ TEST(CalibrationWindow, ACurrentCalibrationStoresItsBlock) {
     const std::uint8_t expected[] = {0x03, 0x00, 0x10, 0x27, 0x10, 0x27, 0x86};
     for (std::uint16_t k = 0; k < 7; ++k) EXPECT_EQ(b.Cell(9192 + k), expected[k]) << k;
     EXPECT_EQ(b.LinesSince(5), Join({kApplyCurrent}, kCalibrated));
-    EXPECT_EQ(b.window->CalState(), Cal::Idle);
+    EXPECT_EQ(b.Window->CalState(), Cal::Idle);
 }
 
 TEST(CalibrationWindow, AFailedReadingAbandonsWithTheLibrarysText) {
@@ -289,14 +289,14 @@ TEST(CalibrationWindow, AFailedReadingAbandonsWithTheLibrarysText) {
     for (const bool atSpan : {false, true}) {
         SCOPED_TRACE(atSpan ? "span" : "zero");
         Bench b;
-        b.link.failAt[atSpan ? 4 : 3] = 9;
+        b.Link.FailAt[atSpan ? 4 : 3] = 9;
         b.ReachSpan(4, 2, 1.0);
         if (atSpan) b.ConfirmSpan("1,8", 4, 1801);
         const Lines failure = Join({"chyba 9"}, kAbandoned);
         EXPECT_EQ(b.LinesSince(5), atSpan ? Join({kApplyVoltage}, failure) : failure);
-        EXPECT_EQ(b.window->StatusText(), " chyba 9");
-        EXPECT_EQ(b.window->CalState(), Cal::Idle);
-        EXPECT_EQ(b.link.exchanges.size(), atSpan ? 4u : 3u);
+        EXPECT_EQ(b.Window->StatusText(), " chyba 9");
+        EXPECT_EQ(b.Window->CalState(), Cal::Idle);
+        EXPECT_EQ(b.Link.Exchanges.size(), atSpan ? 4u : 3u);
         EXPECT_EQ(b.Cell(4), 2) << "the range stays switched";
     }
 }
@@ -311,17 +311,17 @@ TEST(CalibrationWindow, AStoreExchangeFailureKeepsTheSpanPoint) {
         SCOPED_TRACE(failing);
         Bench b;
         b.ReachSpan(9, 10, -5);
-        const std::size_t before = b.link.exchanges.size() + 1;  // + the span reading
-        b.link.failAt[before + failing] = 6;
+        const std::size_t before = b.Link.Exchanges.size() + 1;  // + the span reading
+        b.Link.FailAt[before + failing] = 6;
         b.ConfirmSpan("0,9", 9, 9000 * 1.002 - 5);
-        EXPECT_EQ(b.window->CalState(), Cal::VoltageSpan);
-        EXPECT_EQ(Last(b.host.TextsOf(0), 2), (Lines{kStoring, " chyba 6"}));
+        EXPECT_EQ(b.Window->CalState(), Cal::VoltageSpan);
+        EXPECT_EQ(Last(b.Host.TextsOf(0), 2), (Lines{kStoring, " chyba 6"}));
         EXPECT_EQ(b.LinesSince(5), Lines{kApplyVoltage});
-        EXPECT_EQ(b.link.exchanges.size(), before + failing);
+        EXPECT_EQ(b.Link.Exchanges.size(), before + failing);
 
-        const std::size_t again = b.link.exchanges.size();
-        b.window->Button2Click();
-        EXPECT_EQ(b.host.sleeps.size(), 3u);
+        const std::size_t again = b.Link.Exchanges.size();
+        b.Window->Button2Click();
+        EXPECT_EQ(b.Host.Sleeps.size(), 3u);
         const std::vector<Recorded> repeated = b.ExchangesSince(again);
         ASSERT_EQ(repeated.size(), 1u + 14u);
         EXPECT_EQ(repeated[0], (Recorded{zk::cmdRead, zk::regAinUncalibratedValue + 9, {}}));
@@ -329,55 +329,55 @@ TEST(CalibrationWindow, AStoreExchangeFailureKeepsTheSpanPoint) {
                   (Recorded{zk::cmdWriteConfig, 34, {0, 208, 208, block[0], block[0]}}));
         for (std::uint16_t k = 0; k < 7; ++k) EXPECT_EQ(b.Cell(kStart + k), block[k]) << k;
         EXPECT_EQ(b.LinesSince(5), Join({kApplyVoltage}, kCalibrated));
-        EXPECT_EQ(b.window->CalState(), Cal::Idle);
+        EXPECT_EQ(b.Window->CalState(), Cal::Idle);
     }
 }
 
 // The log tells of a differing byte; the status panel keeps the store's text.
 TEST(CalibrationWindow, AStoreReadBackMismatchAbandons) {
     Bench b;
-    b.link.readOverride[7680 + 2] = 0x00;
+    b.Link.ReadOverride[7680 + 2] = 0x00;
     b.ReachSpan(0, 0, 0);
     b.ConfirmSpan("9", 0, 9000);
     EXPECT_EQ(b.LinesSince(5), Join({kApplyVoltage, kConfigWriteError}, kAbandoned));
-    EXPECT_EQ(b.window->CalState(), Cal::Idle);
+    EXPECT_EQ(b.Window->CalState(), Cal::Idle);
     // Stopped at byte 2: bytes 0 and 1 written, nothing after the read-back.
-    EXPECT_EQ(b.link.exchanges.size(), 2u + 2u + 6u);
-    EXPECT_EQ(b.host.TextsOf(0), (Lines{" ", " ", kStoring}));
-    EXPECT_EQ(b.window->StatusText(), kStoring);
+    EXPECT_EQ(b.Link.Exchanges.size(), 2u + 2u + 6u);
+    EXPECT_EQ(b.Host.TextsOf(0), (Lines{" ", " ", kStoring}));
+    EXPECT_EQ(b.Window->StatusText(), kStoring);
 }
 
 TEST(CalibrationWindow, TheSpanCurrentMustLieWithin1To25mA) {
     struct Case {
-        const char* entered;
-        bool accepted;
+        const char* Entered;
+        bool Accepted;
     };
     const Case cases[] = {{"0,5", false}, {"0,99", false},  {"25,5", false}, {"25,001", false},
                           {"-20", false}, {"1", true},      {"20", true},    {"25", true},
                           {"1,0", true},  {" 2,5e1 ", true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.entered);
+        SCOPED_TRACE(c.Entered);
         Bench b;
         b.ReachSpan(6, 6, 0);
-        const double value = *zk::ParseEnteredValue(c.entered, ",");
-        b.ConfirmSpan(c.entered, 6, value * 1000);
-        if (c.accepted) {
+        const double value = *zk::ParseEnteredValue(c.Entered, ",");
+        b.ConfirmSpan(c.Entered, 6, value * 1000);
+        if (c.Accepted) {
             EXPECT_EQ(b.LinesSince(5), Join({kApplyCurrent}, kCalibrated));
         } else {
             EXPECT_EQ(b.LinesSince(5), Join({kApplyCurrent, kCurrentOutside}, kAbandoned));
-            EXPECT_EQ(b.link.exchanges.size(), 3u) << "no span reading";
+            EXPECT_EQ(b.Link.Exchanges.size(), 3u) << "no span reading";
         }
-        EXPECT_EQ(b.window->CalState(), Cal::Idle);
+        EXPECT_EQ(b.Window->CalState(), Cal::Idle);
     }
 }
 
 // The entered value is read with the system's decimal separator only.
 TEST(CalibrationWindow, AValueWithTheOtherSeparatorIsAParseFailure) {
     struct Case {
-        int range;
-        const char* separator;
-        const char* entered;
-        std::string message;  // empty: accepted
+        int Range;
+        const char* Separator;
+        const char* Entered;
+        std::string Message;  // empty: accepted
     };
     const Case cases[] = {
         {0, ",", "9.5", kBadVoltage},   {0, ",", "", kBadVoltage},
@@ -386,26 +386,26 @@ TEST(CalibrationWindow, AValueWithTheOtherSeparatorIsAParseFailure) {
         {13, ".", "19.5", ""},          {0, ",", "9,5", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.entered) + " with " + c.separator);
+        SCOPED_TRACE(std::string(c.Entered) + " with " + c.Separator);
         Bench b;
-        b.host.decimalSeparator = c.separator;
-        b.ReachSpan(0, c.range, 0);
-        b.ConfirmSpan(c.entered, 0, c.range == 13 ? 19500 : 9500);
-        const std::string apply = c.range == 13 ? kApplyCurrent : kApplyVoltage;
-        if (c.message.empty())
+        b.Host.Separator = c.Separator;
+        b.ReachSpan(0, c.Range, 0);
+        b.ConfirmSpan(c.Entered, 0, c.Range == 13 ? 19500 : 9500);
+        const std::string apply = c.Range == 13 ? kApplyCurrent : kApplyVoltage;
+        if (c.Message.empty())
             EXPECT_EQ(b.LinesSince(5), Join({apply}, kCalibrated));
         else
-            EXPECT_EQ(b.LinesSince(5), Join({apply, c.message}, kAbandoned));
-        EXPECT_EQ(b.window->CalState(), Cal::Idle);
+            EXPECT_EQ(b.LinesSince(5), Join({apply, c.Message}, kAbandoned));
+        EXPECT_EQ(b.Window->CalState(), Cal::Idle);
     }
 }
 
 TEST(CalibrationWindow, AMeasurementErrorAbandonsAndStoresNothing) {
     struct Case {
-        const char* name;
-        double zero;
-        const char* entered;
-        double span;
+        const char* Name;
+        double Zero;
+        const char* Entered;
+        double Span;
     };
     const Case cases[] = {
         {"span reading equal to the zero reading", 3, "9", 3},
@@ -414,13 +414,13 @@ TEST(CalibrationWindow, AMeasurementErrorAbandonsAndStoresNothing) {
         {"reference of the other sign", 0, "-9", 9000},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         Bench b;
-        b.ReachSpan(1, 7, c.zero);
-        b.ConfirmSpan(c.entered, 1, c.span);
+        b.ReachSpan(1, 7, c.Zero);
+        b.ConfirmSpan(c.Entered, 1, c.Span);
         EXPECT_EQ(b.LinesSince(5), Join({kApplyVoltage, kMeasurementError}, kAbandoned));
-        EXPECT_EQ(b.link.exchanges.size(), 4u);
-        EXPECT_EQ(b.window->CalState(), Cal::Idle);
+        EXPECT_EQ(b.Link.Exchanges.size(), 4u);
+        EXPECT_EQ(b.Window->CalState(), Cal::Idle);
     }
 }
 
@@ -430,15 +430,15 @@ TEST(CalibrationWindow, AZeroReadingBeyondTheOffsetAbandonsAtTheZeroPoint) {
     Bench b;
     b.ReachSpan(0, 6, 40000);
     EXPECT_EQ(b.LinesSince(5), Join({kMeasurementError}, kAbandoned));
-    EXPECT_EQ(b.window->CalState(), Cal::Idle);
+    EXPECT_EQ(b.Window->CalState(), Cal::Idle);
 }
 
 TEST(CalibrationWindow, ZrusitAbandonsInEveryStateButIdle) {
     struct Case {
-        const char* name;
-        int range;
-        int steps;  // 0 idle, 1 after "Kalibrace", 2 after the zero point
-        Cal state;
+        const char* Name;
+        int Range;
+        int Steps;  // 0 idle, 1 after "Kalibrace", 2 after the zero point
+        Cal State;
     };
     const Case cases[] = {
         {"idle", 0, 0, Cal::Idle},
@@ -448,67 +448,67 @@ TEST(CalibrationWindow, ZrusitAbandonsInEveryStateButIdle) {
         {"current span point", 13, 2, Cal::CurrentSpan},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         Bench b;
-        b.link.cells[5] = 0;
-        if (c.steps >= 1) b.Start(5, c.range);
-        if (c.steps >= 2) {
+        b.Link.Cells[5] = 0;
+        if (c.Steps >= 1) b.Start(5, c.Range);
+        if (c.Steps >= 2) {
             b.Uncalibrated(5, 0);
-            b.window->Button2Click();
+            b.Window->Button2Click();
         }
-        ASSERT_EQ(b.window->CalState(), c.state);
+        ASSERT_EQ(b.Window->CalState(), c.State);
         const std::size_t lines = b.State().Memo1Lines.size();
-        const std::size_t exchanges = b.link.exchanges.size();
-        b.window->Button4Click();
-        EXPECT_EQ(b.LinesSince(lines), c.steps == 0 ? Lines{} : kAbandoned);
-        EXPECT_EQ(b.window->CalState(), Cal::Idle);
-        EXPECT_EQ(b.link.exchanges.size(), exchanges);
-        EXPECT_EQ(b.Cell(5), c.steps == 0 ? 0 : c.range) << "the range written stays";
+        const std::size_t exchanges = b.Link.Exchanges.size();
+        b.Window->Button4Click();
+        EXPECT_EQ(b.LinesSince(lines), c.Steps == 0 ? Lines{} : kAbandoned);
+        EXPECT_EQ(b.Window->CalState(), Cal::Idle);
+        EXPECT_EQ(b.Link.Exchanges.size(), exchanges);
+        EXPECT_EQ(b.Cell(5), c.Steps == 0 ? 0 : c.Range) << "the range written stays";
     }
 }
 
 TEST(CalibrationWindow, CancelInTheMiddleClosesWithoutFurtherExchanges) {
     Bench b;
     b.ReachSpan(0, 0, 0);
-    const std::size_t exchanges = b.link.exchanges.size();
-    b.window->Button3Click();
-    EXPECT_EQ(b.host.closeCount, 1);
-    EXPECT_EQ(b.link.exchanges.size(), exchanges);
+    const std::size_t exchanges = b.Link.Exchanges.size();
+    b.Window->Button3Click();
+    EXPECT_EQ(b.Host.CloseCount, 1);
+    EXPECT_EQ(b.Link.Exchanges.size(), exchanges);
 }
 
 // A close requested while a step runs waits until the step has ended.
 TEST(CalibrationWindow, ACloseDuringTheStoreTakesEffectWhenTheStepHasEnded) {
     Bench b;
     b.ReachSpan(0, 0, 0);
-    b.host.onStatus = [&](const zktest::TestHost::Status& status) {
-        if (status.text == kStoring) {
-            EXPECT_FALSE(b.window->RequestClose());
+    b.Host.OnStatus = [&](const zktest::TestHost::Status& status) {
+        if (status.Text == kStoring) {
+            EXPECT_FALSE(b.Window->RequestClose());
         }
     };
-    b.host.onClose = [&] { EXPECT_FALSE(b.window->HandlerRunning()); };
+    b.Host.OnClose = [&] { EXPECT_FALSE(b.Window->HandlerRunning()); };
     b.ConfirmSpan("9", 0, 9000);
-    EXPECT_EQ(b.host.closeCount, 1);
+    EXPECT_EQ(b.Host.CloseCount, 1);
     EXPECT_EQ(b.LinesSince(5), Join({kApplyVoltage}, kCalibrated));
 }
 
 TEST(CalibrationWindow, TheLiveValueIsTheChosenInputsNumber) {
     Bench b;
-    b.window->Input().ComboBox2Index = 4;
-    b.link.registers[4] = zk::ScaledValueData(0.019994, 6);
-    b.window->Timer1Timer();
-    EXPECT_EQ(b.link.exchanges, (std::vector<Recorded>{{zk::cmdRead, 4, {}}}));
+    b.Window->Input().ComboBox2Index = 4;
+    b.Link.Registers[4] = zk::ScaledValueData(0.019994, 6);
+    b.Window->Timer1Timer();
+    EXPECT_EQ(b.Link.Exchanges, (std::vector<Recorded>{{zk::cmdRead, 4, {}}}));
     EXPECT_EQ(b.State().Edit3Text, "0,019994") << "no unit, no mA";
-    EXPECT_TRUE(b.host.statuses.empty());
+    EXPECT_TRUE(b.Host.Statuses.empty());
 
-    b.link.registers[4] = zk::ScaledValueData(-1.234567, 6);
-    b.host.decimalSeparator = ".";
-    b.window->Timer1Timer();
+    b.Link.Registers[4] = zk::ScaledValueData(-1.234567, 6);
+    b.Host.Separator = ".";
+    b.Window->Timer1Timer();
     EXPECT_EQ(b.State().Edit3Text, "-1.234600");
 
-    b.link.failAt[b.link.exchanges.size() + 1] = 3;
-    b.window->Timer1Timer();
+    b.Link.FailAt[b.Link.Exchanges.size() + 1] = 3;
+    b.Window->Timer1Timer();
     EXPECT_EQ(b.State().Edit3Text, "");
-    EXPECT_EQ(b.host.TextsOf(0), Lines{" chyba 3"});
+    EXPECT_EQ(b.Host.TextsOf(0), Lines{" chyba 3"});
 }
 
 // Another input chosen during a calibration: the live value follows it, the
@@ -516,10 +516,10 @@ TEST(CalibrationWindow, TheLiveValueIsTheChosenInputsNumber) {
 TEST(CalibrationWindow, ChoosingAnotherInputMidwayChangesOnlyTheLiveValue) {
     Bench b;
     b.ReachSpan(2, 0, 0);
-    b.window->Input().ComboBox2Index = 7;
-    b.window->Input().ComboBox1Index = 5;
-    const std::size_t before = b.link.exchanges.size();
-    b.window->Timer1Timer();
+    b.Window->Input().ComboBox2Index = 7;
+    b.Window->Input().ComboBox1Index = 5;
+    const std::size_t before = b.Link.Exchanges.size();
+    b.Window->Timer1Timer();
     EXPECT_EQ(b.ExchangesSince(before), (std::vector<Recorded>{{zk::cmdRead, 7, {}}}));
     b.ConfirmSpan("9", 2, 9000);
     const std::vector<Recorded> span = b.ExchangesSince(before + 1);
@@ -534,42 +534,42 @@ TEST(CalibrationWindow, ChoosingAnotherInputMidwayChangesOnlyTheLiveValue) {
 // would come between the step's exchanges and put its value and status in.
 TEST(CalibrationWindow, NoLiveValueTickWithinAStep) {
     Bench b;
-    b.host.onSleep = [&](unsigned) {
-        if (b.host.timerRunning) b.window->Timer1Timer();
+    b.Host.OnSleep = [&](unsigned) {
+        if (b.Host.TimerRunning) b.Window->Timer1Timer();
     };
-    b.link.registers[0] = zk::ScaledValueData(1.5, 3);
-    b.window->Timer1Timer();
+    b.Link.Registers[0] = zk::ScaledValueData(1.5, 3);
+    b.Window->Timer1Timer();
     ASSERT_EQ(b.State().Edit3Text, "1,500");
     // Any live-value read from here on fails, so that its text would show.
-    b.link.failRegister[0] = 4;
+    b.Link.FailRegister[0] = 4;
 
     const auto onlyTheStepsExchanges = [&](std::size_t since, std::size_t count) {
         const std::vector<Recorded> made = b.ExchangesSince(since);
         EXPECT_EQ(made.size(), count);
         for (const Recorded& e : made)
-            EXPECT_FALSE(e.command == zk::cmdRead && e.parameter == 0) << "a live-value read";
+            EXPECT_FALSE(e.Command == zk::cmdRead && e.Parameter == 0) << "a live-value read";
     };
-    std::size_t since = b.link.exchanges.size();
+    std::size_t since = b.Link.Exchanges.size();
     b.ReachSpan(0, 0, 12);
     onlyTheStepsExchanges(since, 2 + 1);
-    EXPECT_TRUE(b.host.timerRunning) << "ticks again after the step";
-    since = b.link.exchanges.size();
+    EXPECT_TRUE(b.Host.TimerRunning) << "ticks again after the step";
+    since = b.Link.Exchanges.size();
     b.ConfirmSpan("9", 0, 9012);
     onlyTheStepsExchanges(since, 1 + 14);
 
-    EXPECT_EQ(b.host.sleeps.size(), 2u);
+    EXPECT_EQ(b.Host.Sleeps.size(), 2u);
     EXPECT_EQ(b.LinesSince(5), Join({kApplyVoltage}, kCalibrated));
-    EXPECT_EQ(b.host.TextsOf(0), (Lines{" ", " ", kStoring, " "}));
+    EXPECT_EQ(b.Host.TextsOf(0), (Lines{" ", " ", kStoring, " "}));
     EXPECT_EQ(b.State().Edit3Text, "1,500");
-    EXPECT_TRUE(b.host.timerRunning);
-    EXPECT_EQ(b.host.timerInterval, 500u);
+    EXPECT_TRUE(b.Host.TimerRunning);
+    EXPECT_EQ(b.Host.TimerInterval, 500u);
 }
 
 TEST(ParseEnteredValue, TheSystemSeparatorBlanksSignAndExponent) {
     struct Case {
-        const char* text;
-        const char* separator;
-        std::optional<double> value;
+        const char* Text;
+        const char* Separator;
+        std::optional<double> Value;
     };
     const Case cases[] = {
         {"9,5", ",", 9.5},
@@ -598,7 +598,7 @@ TEST(ParseEnteredValue, TheSystemSeparatorBlanksSignAndExponent) {
         {"1\u066B5", "\u066B", 1.5},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(zk::ParseEnteredValue(c.text, c.separator), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(zk::ParseEnteredValue(c.Text, c.Separator), c.Value) << '"' << c.Text << '"';
 }
 
 }  // namespace

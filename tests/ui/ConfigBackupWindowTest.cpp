@@ -29,11 +29,11 @@ class ConfigBackupWindow : public zktest::SimulatorFixture {
 protected:
     void SetUp() override {
         zksim::SimulatorOptions options;
-        options.modules = {{1, Model::ZK4411, "1.03", 4, {}, {}, {}},
+        options.Modules = {{1, Model::ZK4411, "1.03", 4, {}, {}, {}},
                            {2, Model::ZK4411, "1.03", 4, {}, {}, {}},
                            {3, Model::ZK4412, "1.03", 4, {}, {}, {}}};
-        options.cards = false;
-        options.udpHost6.clear();
+        options.Cards = false;
+        options.UdpHost6.clear();
         StartSimulator(options);
         data.InterfaceType = zk::ikLanConverter;
         data.UdpPort = UdpPort();
@@ -99,20 +99,20 @@ TEST_F(ConfigBackupWindow, FileQuestionsStartInTheHomeFolderWithANamedBackup) {
         << window->QuestionText(Question::SaveBackup).Start;
 
     struct Case {
-        Question question;
-        bool save;
-        std::string title;
+        zk::ConfigBackupWindowLogic::FileQuestion Question;
+        bool Save;
+        std::string Title;
     };
     const Case cases[] = {{Question::SaveBackup, true, "Uložit zálohu"},
                           {Question::OpenBackup, false, "Otevřít zálohu"},
                           {Question::OpenSecondBackup, false, "Otevřít druhou zálohu"}};
     for (const Case& c : cases) {
-        const auto text = window->QuestionText(c.question);
-        EXPECT_EQ(text.Save, c.save) << c.title;
-        EXPECT_EQ(text.Title, c.title);
-        EXPECT_EQ(text.Filter, "Záloha konfigurace (*.json)") << c.title;
-        if (!c.save) {
-            EXPECT_EQ(text.Start, folder.Path()) << c.title;
+        const auto text = window->QuestionText(c.Question);
+        EXPECT_EQ(text.Save, c.Save) << c.Title;
+        EXPECT_EQ(text.Title, c.Title);
+        EXPECT_EQ(text.Filter, "Záloha konfigurace (*.json)") << c.Title;
+        if (!c.Save) {
+            EXPECT_EQ(text.Start, folder.Path()) << c.Title;
         }
     }
 }
@@ -121,11 +121,11 @@ TEST_F(ConfigBackupWindow, BackupLetsEventsThroughAfterEveryExchange) {
     ConnectTo(1);
     EXPECT_EQ(window->State().ModuleText, "ZK-4411  v.1.03, adresa 1, 9600 Bd");
     bool stopOffered = true;
-    host.onPendingEvents = [&] { stopOffered = stopOffered && window->State().Button6Enabled; };
+    host.OnPendingEvents = [&] { stopOffered = stopOffered && window->State().Button6Enabled; };
     const std::uint64_t before = Sim().ExchangeCount();
     Backup("z.json");
     EXPECT_EQ(Sim().ExchangeCount() - before, 1205u);
-    EXPECT_EQ(host.eventPasses, 1205);
+    EXPECT_EQ(host.EventPasses, 1205);
     EXPECT_TRUE(stopOffered);
     EXPECT_EQ(window->State().ProgressPosition, 1205);
     EXPECT_EQ(window->State().ProgressMax, 1205);
@@ -134,13 +134,13 @@ TEST_F(ConfigBackupWindow, BackupLetsEventsThroughAfterEveryExchange) {
 
 TEST_F(ConfigBackupWindow, ZastavitStopsTheBackupAndWritesNoFile) {
     ConnectTo(1);
-    host.onPendingEvents = [&] {
-        if (host.eventPasses == 100) window->Button6Click();
+    host.OnPendingEvents = [&] {
+        if (host.EventPasses == 100) window->Button6Click();
     };
     window->Input().FileName1 = Path("z.json");
     window->Button1Click();
     EXPECT_EQ(window->StatusText(), " Zastaveno; nic dalšího nebylo přečteno ani zapsáno.");
-    EXPECT_EQ(host.eventPasses, 100);
+    EXPECT_EQ(host.EventPasses, 100);
     EXPECT_FALSE(std::filesystem::exists(Path("z.json")));
     EXPECT_TRUE(window->State().Button1Enabled);
 }

@@ -47,7 +47,7 @@ protected:
     zk::ConnectionWindowState& Input() { return window->Input(); }
     const zk::ConnectionWindowState& State() const { return window->State(); }
     void SetUpConnection() {
-        host.statuses.clear();
+        host.Statuses.clear();
         window->Button1Click();
     }
 
@@ -62,8 +62,8 @@ TEST_F(ConnectionSetupRecording, SuccessStoresTheConnectionAndTheIdentification)
     // 0x8A is "Š" in Windows-1250; a code 0 counts as a character.
     com.SetSend(0, 0, {'Z', 0x8A, 0, 'k'});
     std::size_t callsWhenPainted = 99;
-    host.onStatus = [&](const zktest::TestHost::Status& s) {
-        if (s.text == kInitialising) callsWhenPainted = com.Calls().size();
+    host.OnStatus = [&](const zktest::TestHost::Status& s) {
+        if (s.Text == kInitialising) callsWhenPainted = com.Calls().size();
     };
     Open(zk::ikCom);
     Input().Edit1Text = "5";
@@ -74,15 +74,15 @@ TEST_F(ConnectionSetupRecording, SuccessStoresTheConnectionAndTheIdentification)
 
     EXPECT_EQ(callsWhenPainted, 0u);
     EXPECT_EQ(com.Sequence(), (Sequence{"Init", "SetConfig", "Send", "Send", "Send"}));
-    EXPECT_EQ(com.CallsOf("Init")[0].args[1], 4u);
+    EXPECT_EQ(com.CallsOf("Init")[0].Args[1], 4u);
     const auto setConfig = com.CallsOf("SetConfig")[0];
-    EXPECT_EQ(setConfig.argCount, 4u);
-    EXPECT_EQ(std::vector<std::uint32_t>(setConfig.args, setConfig.args + 4),
+    EXPECT_EQ(setConfig.ArgCount, 4u);
+    EXPECT_EQ(std::vector<std::uint32_t>(setConfig.Args, setConfig.Args + 4),
               (std::vector<std::uint32_t>{kInitHandle, 19200, 0, 2}));
     const auto sends = com.CallsOf("Send");
     for (std::uint32_t part = 0; part < 3; ++part) {
-        EXPECT_EQ(sends[part].args[0], kInitHandle);
-        EXPECT_EQ(std::vector<std::uint32_t>(sends[part].request, sends[part].request + 8),
+        EXPECT_EQ(sends[part].Args[0], kInitHandle);
+        EXPECT_EQ(std::vector<std::uint32_t>(sends[part].Request, sends[part].Request + 8),
                   (std::vector<std::uint32_t>{5, 200, part, 0, 0, 0, 0, 0}));
     }
 
@@ -101,16 +101,16 @@ TEST_F(ConnectionSetupRecording, SuccessStoresTheConnectionAndTheIdentification)
     EXPECT_EQ(data.Parity, 2);
     EXPECT_EQ(data.ComPort, 4);
     EXPECT_EQ(data.ConnectionStatusText, "V pořádku");
-    EXPECT_EQ(host.closeCount, 0);
+    EXPECT_EQ(host.CloseCount, 0);
 }
 
 struct FailureCase {
-    const char* name;
-    const char* entry;  // the entry point that fails
-    std::uint32_t result;
-    std::uint32_t sendStatus;
-    Sequence calls;
-    std::string panel;
+    const char* Name;
+    const char* Entry;  // the entry point that fails
+    std::uint32_t Result;
+    std::uint32_t SendStatus;
+    Sequence Calls;
+    std::string Panel;
 };
 
 class SetUpFailure : public ConnectionSetupRecording,
@@ -120,8 +120,8 @@ TEST_P(SetUpFailure, LeavesNoConnectionAndKeepsTheOldIdentification) {
     const FailureCase& c = GetParam();
     RecordingDriver& com = Library("ZKCOM.DLL");
     com.SetHandles(kInitHandle, 0x55);
-    com.SetResult(c.entry, c.result);
-    com.SetSend(c.sendStatus, 0, {'Z', 'K', '-', '4'});
+    com.SetResult(c.Entry, c.Result);
+    com.SetSend(c.SendStatus, 0, {'Z', 'K', '-', '4'});
     data.ModuleName = "ZK-4410 v.1.00";
     data.ConnectionStatusText = "V pořádku";
     Open(zk::ikCom);
@@ -131,10 +131,10 @@ TEST_P(SetUpFailure, LeavesNoConnectionAndKeepsTheOldIdentification) {
     Input().ComboBox3Index = 1;
     SetUpConnection();
 
-    EXPECT_EQ(com.Sequence(), c.calls);
-    EXPECT_EQ(host.TextsOf(0), (Sequence{kInitialising, c.panel}));
+    EXPECT_EQ(com.Sequence(), c.Calls);
+    EXPECT_EQ(host.TextsOf(0), (Sequence{kInitialising, c.Panel}));
     EXPECT_FALSE(data.Connected);
-    if (c.calls.back() == "Done") {
+    if (c.Calls.back() == "Done") {
         EXPECT_EQ(data.DriverHandle, 0x55u);
     }
     // The interface fields are stored as soon as they are read ...
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"IdentifyStatus", "Send", 0, 9, {"Init", "SetConfig", "Send", "Done"}, "rec 9"},
         FailureCase{
             "IdentifyResult", "Send", 3, 0, {"Init", "SetConfig", "Send", "Done"}, "rec 3"}),
-    [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
+    [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.Name); });
 
 TEST_F(ConnectionSetupRecording, AMissingLibraryIsReportedWithTheToolsText) {
     zk::SetDriverSearchFolder(zktest::kEmptyFolder);
@@ -187,7 +187,7 @@ TEST_F(ConnectionSetupRecording, ASetUpWhileConnectedClosesTheOldConnectionFirst
     SetUpConnection();
     EXPECT_EQ(com.Sequence(),
               (Sequence{"Init", "SetConfig", "Send", "Send", "Send", "Done", "Init"}));
-    EXPECT_EQ(com.CallsOf("Done")[0].handleIn, kInitHandle);
+    EXPECT_EQ(com.CallsOf("Done")[0].HandleIn, kInitHandle);
     EXPECT_FALSE(data.Connected);
 
     // A failed set-up left no connection, so the next one closes nothing.
@@ -218,8 +218,8 @@ TEST_F(ConnectionSetupRecording, ConnectionStatusTextChangesOnlyOnSuccess) {
 }
 
 struct LineCase {
-    int speed, parity;
-    std::uint32_t baud, parityCode, timeout;
+    int Speed, Parity;
+    std::uint32_t Baud, ParityCode, Timeout;
 };
 
 TEST_F(ConnectionSetupRecording, ModbusGetsSpeedParityAndReplyTimeout) {
@@ -229,22 +229,22 @@ TEST_F(ConnectionSetupRecording, ModbusGetsSpeedParityAndReplyTimeout) {
         {4, 2, 9600, 0, 500}, {8, 0, 115200, 1, 500}, {-1, -1, 9600, 1, 500},
     };
     for (const LineCase& c : cases) {
-        SCOPED_TRACE(c.speed);
+        SCOPED_TRACE(c.Speed);
         modbus.Reset();
         Open(zk::ikModbusCom);
-        Input().ComboBox1Index = c.speed;
-        Input().ComboBox3Index = c.parity;
+        Input().ComboBox1Index = c.Speed;
+        Input().ComboBox3Index = c.Parity;
         SetUpConnection();
         const auto calls = modbus.CallsOf("SetConfig");
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].argCount, 5u);
-        EXPECT_EQ(std::vector<std::uint32_t>(calls[0].args + 1, calls[0].args + 5),
-                  (std::vector<std::uint32_t>{c.baud, c.parityCode, 2, c.timeout}));
-        EXPECT_EQ(data.BaudRate, c.baud);
-        EXPECT_EQ(data.Parity, static_cast<std::uint8_t>(c.parity));
+        EXPECT_EQ(calls[0].ArgCount, 5u);
+        EXPECT_EQ(std::vector<std::uint32_t>(calls[0].Args + 1, calls[0].Args + 5),
+                  (std::vector<std::uint32_t>{c.Baud, c.ParityCode, 2, c.Timeout}));
+        EXPECT_EQ(data.BaudRate, c.Baud);
+        EXPECT_EQ(data.Parity, static_cast<std::uint8_t>(c.Parity));
         // The Modbus request tunnels the frame after slave, 69, 0, 8.
         const auto send = modbus.CallsOf("Send")[0];
-        EXPECT_EQ(std::vector<std::uint32_t>(send.request, send.request + 6),
+        EXPECT_EQ(std::vector<std::uint32_t>(send.Request, send.Request + 6),
                   (std::vector<std::uint32_t>{1, 69, 0, 8, 1, 200}));
     }
 }
@@ -254,23 +254,23 @@ TEST_F(ConnectionSetupRecording, CardsGetTheirInitForms) {
     RecordingDriver& euart = Library("ZK9050U.DLL");
     Open(zk::ikPciCard);
     SetUpConnection();
-    EXPECT_EQ(pci.CallsOf("Init")[0].argCount, 1u);
+    EXPECT_EQ(pci.CallsOf("Init")[0].ArgCount, 1u);
     EXPECT_EQ(data.DriverParams, zk::DriverParamBlock{});
 
     Choose(zk::ikPciEuartCard);
     Input().ComboBox4Index = 3;
     SetUpConnection();
     const auto init = euart.CallsOf("Init")[0];
-    EXPECT_EQ(std::vector<std::uint32_t>(init.block, init.block + 16),
+    EXPECT_EQ(std::vector<std::uint32_t>(init.Block, init.Block + 16),
               (std::vector<std::uint32_t>{0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(data.EuartController, 3);
     EXPECT_TRUE(data.Connected);
 }
 
 struct TextCase {
-    const char* text;
-    std::uint32_t value;
-    const char* shown;
+    const char* Text;
+    std::uint32_t Value;
+    const char* Shown;
 };
 
 TEST_F(ConnectionSetupRecording, AddressAndComPortTextRules) {
@@ -278,27 +278,27 @@ TEST_F(ConnectionSetupRecording, AddressAndComPortTextRules) {
     const TextCase addresses[] = {
         {"300", 44, "44"}, {"abc", 0, "0"}, {"-1", 255, "255"}, {"", 0, "0"}};
     for (const TextCase& c : addresses) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.Text);
         com.Reset();
         Open(zk::ikCom);
-        Input().Edit1Text = c.text;
+        Input().Edit1Text = c.Text;
         SetUpConnection();
-        EXPECT_EQ(com.CallsOf("Send")[0].request[0], c.value);
-        EXPECT_EQ(State().Edit1Text, c.shown);
-        EXPECT_EQ(data.ModuleAddress, c.value);
+        EXPECT_EQ(com.CallsOf("Send")[0].Request[0], c.Value);
+        EXPECT_EQ(State().Edit1Text, c.Shown);
+        EXPECT_EQ(data.ModuleAddress, c.Value);
     }
     // Port: slot 0 and the field get the low 16 bits, ComPort the low 8.
     const TextCase ports[] = {
         {"abc", 1, "1"}, {"300", 300, "300"}, {"65537", 1, "1"}, {"-1", 65535, "65535"}};
     for (const TextCase& c : ports) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.Text);
         com.Reset();
         Open(zk::ikCom);
-        Input().Edit2Text = c.text;
+        Input().Edit2Text = c.Text;
         SetUpConnection();
-        EXPECT_EQ(com.CallsOf("Init")[0].args[1], c.value);
-        EXPECT_EQ(State().Edit2Text, c.shown);
-        EXPECT_EQ(data.ComPort, c.value & 0xFF);
+        EXPECT_EQ(com.CallsOf("Init")[0].Args[1], c.Value);
+        EXPECT_EQ(State().Edit2Text, c.Shown);
+        EXPECT_EQ(data.ComPort, c.Value & 0xFF);
     }
 }
 
@@ -309,22 +309,22 @@ TEST_F(ConnectionSetupRecording, IsaBaseTextRules) {
         {"2g0h", 0x300, "300h"}, {"FFFh", 0xFFF, "FFFh"},
     };
     for (const TextCase& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.Text);
         isa.Reset();
         Open(zk::ikIsaCard);
-        Input().Edit2Text = c.text;
+        Input().Edit2Text = c.Text;
         SetUpConnection();
-        EXPECT_EQ(isa.CallsOf("Init")[0].args[1], c.value);
-        EXPECT_EQ(State().Edit2Text, c.shown);
-        EXPECT_EQ(data.IsaBaseAddress, c.value);
+        EXPECT_EQ(isa.CallsOf("Init")[0].Args[1], c.Value);
+        EXPECT_EQ(State().Edit2Text, c.Shown);
+        EXPECT_EQ(data.IsaBaseAddress, c.Value);
     }
 }
 
 struct LanCase {
-    const char* ip;
-    const char* port;
-    const char* timeout;
-    const char* panel;  // null: the set-up goes on
+    const char* Ip;
+    const char* Port;
+    const char* Timeout;
+    const char* Panel;  // null: the set-up goes on
 };
 
 TEST_F(ConnectionSetupRecording, LanChecksStopBeforeAnyLibraryIsLoaded) {
@@ -338,20 +338,20 @@ TEST_F(ConnectionSetupRecording, LanChecksStopBeforeAnyLibraryIsLoaded) {
         {"10.0.0.7", "65535", "", "Neplatný UDP timeout"},
     };
     for (const LanCase& c : cases) {
-        SCOPED_TRACE(std::string(c.ip) + "/" + c.port + "/" + c.timeout);
+        SCOPED_TRACE(std::string(c.Ip) + "/" + c.Port + "/" + c.Timeout);
         data = zk::TData{};
         Open(zk::ikLanConverter);
-        Input().Edit2Text = c.ip;
-        Input().Edit3Text = c.port;
-        Input().Edit4Text = c.timeout;
+        Input().Edit2Text = c.Ip;
+        Input().Edit3Text = c.Port;
+        Input().Edit4Text = c.Timeout;
         SetUpConnection();
-        EXPECT_EQ(host.TextsOf(0), (Sequence{kInitialising, c.panel}));
+        EXPECT_EQ(host.TextsOf(0), (Sequence{kInitialising, c.Panel}));
         EXPECT_TRUE(lan.Calls().empty());
         EXPECT_FALSE(zk::DriverLoaded());
         EXPECT_FALSE(data.Connected);
         EXPECT_EQ(data.InterfaceType, zk::ikLanConverter);
-        if (*c.ip != '\0') {
-            EXPECT_EQ(data.IpAddress, c.ip);
+        if (*c.Ip != '\0') {
+            EXPECT_EQ(data.IpAddress, c.Ip);
         }
     }
 }
@@ -364,8 +364,8 @@ TEST_F(ConnectionSetupRecording, LanTimeoutIsRaisedToOneSecond) {
     Input().Edit4Text = "500";
     SetUpConnection();
     const auto init = lan.CallsOf("Init")[0];
-    EXPECT_EQ(std::string(init.ipAddress), "10.0.0.7");
-    EXPECT_EQ(std::vector<std::uint32_t>(init.block, init.block + 5),
+    EXPECT_EQ(std::string(init.IpAddress), "10.0.0.7");
+    EXPECT_EQ(std::vector<std::uint32_t>(init.Block, init.Block + 5),
               (std::vector<std::uint32_t>{0, 65535, 1000, 4, 0}));
     EXPECT_EQ(data.UdpPort, 65535u);
     EXPECT_EQ(data.UdpTimeout, 1000u);

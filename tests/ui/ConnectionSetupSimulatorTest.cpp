@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EveryInterface, ::testing::Range(0, 7), KindName
 TEST_F(ConnectionSetupSimulator, AFailedIdentificationShowsTheLibrarysTextAndClosesTheLibrary) {
     data.ModuleName = "ZK-4410 v.1.00";
     zksim::FaultPlan plan;
-    plan.rules.push_back({zksim::Fault::NoReply, 0.0, 2, 0});
+    plan.Rules.push_back({zksim::Fault::NoReply, 0.0, 2, 0});
     Sim().SetFaults(plan);
     Open(zk::ikUsbConverter);
     window->Button1Click();

@@ -10,12 +10,12 @@ namespace {
 using zk::ConnectionWindowState;
 
 struct Rows {
-    std::string label3;  // empty: hidden
-    bool edit2, combo4;
-    std::string label6;
-    bool edit3, combo3;
-    bool row4;
-    std::string edit2Text;
+    std::string Label3;  // empty: hidden
+    bool Edit2, Combo4;
+    std::string Label6;
+    bool Edit3, Combo3;
+    bool Row4;
+    std::string Edit2Text;
 };
 
 Rows RowsOf(const ConnectionWindowState& s) {
@@ -31,14 +31,14 @@ Rows RowsOf(const ConnectionWindowState& s) {
 
 void ExpectRows(const ConnectionWindowState& s, const Rows& want) {
     const Rows got = RowsOf(s);
-    EXPECT_EQ(got.label3, want.label3);
-    EXPECT_EQ(got.edit2, want.edit2);
-    EXPECT_EQ(got.combo4, want.combo4);
-    EXPECT_EQ(got.label6, want.label6);
-    EXPECT_EQ(got.edit3, want.edit3);
-    EXPECT_EQ(got.combo3, want.combo3);
-    EXPECT_EQ(got.row4, want.row4);
-    EXPECT_EQ(got.edit2Text, want.edit2Text);
+    EXPECT_EQ(got.Label3, want.Label3);
+    EXPECT_EQ(got.Edit2, want.Edit2);
+    EXPECT_EQ(got.Combo4, want.Combo4);
+    EXPECT_EQ(got.Label6, want.Label6);
+    EXPECT_EQ(got.Edit3, want.Edit3);
+    EXPECT_EQ(got.Combo3, want.Combo3);
+    EXPECT_EQ(got.Row4, want.Row4);
+    EXPECT_EQ(got.Edit2Text, want.Edit2Text);
     EXPECT_FALSE(s.RadioButton1Visible);
     EXPECT_FALSE(s.RadioButton2Visible);
     EXPECT_TRUE(s.RadioButton1Checked);
@@ -143,11 +143,11 @@ TEST(ConnectionWindowWithoutRecord, HandlersDoNothingButCancelStillCloses) {
     window.Input().ComboBox2Index = zk::ikLanConverter;
     window.ComboBox2Change();
     window.Button1Click();
-    EXPECT_TRUE(host.statuses.empty());
+    EXPECT_TRUE(host.Statuses.empty());
     EXPECT_FALSE(window.State().Label3Visible);
-    EXPECT_EQ(host.closeCount, 0);
+    EXPECT_EQ(host.CloseCount, 0);
     window.Button2Click();
-    EXPECT_EQ(host.closeCount, 1);
+    EXPECT_EQ(host.CloseCount, 1);
 }
 
 }  // namespace

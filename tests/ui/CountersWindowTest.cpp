@@ -32,21 +32,21 @@ protected:
         window.FormShow();
     }
     Exchanges Tick() {
-        const std::size_t mark = link.exchanges.size();
+        const std::size_t mark = link.Exchanges.size();
         window.Timer1Timer();
         return ExchangesSince(mark);
     }
 };
 
 TEST_F(CountersWindow, FirstTickReadsTheRunStateOnceThenBothCounters) {
-    EXPECT_EQ(host.timerInterval, 100u);
-    EXPECT_TRUE(host.timerRunning);
-    link.registers[zk::regCounterRun] = {0, 0x02, 0, 0, 0};  // CNT1 runs
-    link.registers[zk::regCounter0] = {0, 0xFF, 0xFF, 0xFF, 0xFF};
-    link.registers[zk::regCounter1] = zk::Unsigned32Data(12345);
+    EXPECT_EQ(host.TimerInterval, 100u);
+    EXPECT_TRUE(host.TimerRunning);
+    link.Registers[zk::regCounterRun] = {0, 0x02, 0, 0, 0};  // CNT1 runs
+    link.Registers[zk::regCounter0] = {0, 0xFF, 0xFF, 0xFF, 0xFF};
+    link.Registers[zk::regCounter1] = zk::Unsigned32Data(12345);
     bool timerRanDuringAnExchange = false;
-    link.onExchange = [&](const FakeModuleLink::Call&) {
-        timerRanDuringAnExchange |= host.timerRunning;
+    link.OnExchange = [&](const FakeModuleLink::Call&) {
+        timerRanDuringAnExchange |= host.TimerRunning;
     };
 
     EXPECT_EQ(Tick(),
@@ -56,9 +56,9 @@ TEST_F(CountersWindow, FirstTickReadsTheRunStateOnceThenBothCounters) {
     EXPECT_EQ(window.State().Label3Caption, "4294967295");
     EXPECT_EQ(window.State().Label4Caption, "12345");
     EXPECT_EQ(host.TextsOf(0), std::vector<std::string>{" OK"});
-    EXPECT_EQ(host.eventPasses, 2);
+    EXPECT_EQ(host.EventPasses, 2);
     EXPECT_FALSE(timerRanDuringAnExchange);
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_TRUE(host.TimerRunning);
 
     EXPECT_EQ(Tick(), (Exchanges{Read(zk::regCounter0), Read(zk::regCounter1)}));
 }
@@ -66,13 +66,13 @@ TEST_F(CountersWindow, FirstTickReadsTheRunStateOnceThenBothCounters) {
 TEST_F(CountersWindow, ButtonsRecordRequestsThatTheNextTickCarriesOut) {
     using Click = void (Window::*)();
     struct Case {
-        const char* name;
-        std::uint8_t moduleRunBits;
-        bool clickBeforeRunStateKnown;
-        std::vector<Click> clicks;
-        Exchanges writes;
-        const char* caption1;
-        const char* caption2;
+        const char* Name;
+        std::uint8_t ModuleRunBits;
+        bool ClickBeforeRunStateKnown;
+        std::vector<Click> Clicks;
+        Exchanges Writes;
+        const char* Caption1;
+        const char* Caption2;
     };
     const Case cases[] = {
         {"both clears in one write",
@@ -129,37 +129,37 @@ TEST_F(CountersWindow, ButtonsRecordRequestsThatTheNextTickCarriesOut) {
          "Stop"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.Name);
         FakeModuleLink module;
-        module.registers[zk::regCounterRun] = {0, c.moduleRunBits, 0, 0, 0};
+        module.Registers[zk::regCounterRun] = {0, c.ModuleRunBits, 0, 0, 0};
         zktest::TestHost testHost;
         Window w(testHost, &data);
         w.UseLink(module);
         w.FormCreate();
         w.FormShow();
-        if (!c.clickBeforeRunStateKnown) w.Timer1Timer();
-        for (const Click click : c.clicks) (w.*click)();
-        const std::size_t mark = module.exchanges.size();
+        if (!c.ClickBeforeRunStateKnown) w.Timer1Timer();
+        for (const Click click : c.Clicks) (w.*click)();
+        const std::size_t mark = module.Exchanges.size();
         w.Timer1Timer();
 
         Exchanges writes;
-        for (std::size_t i = mark; i < module.exchanges.size(); ++i)
-            if (module.exchanges[i].command == zk::cmdWrite) writes.push_back(module.exchanges[i]);
-        EXPECT_EQ(writes, c.writes);
-        EXPECT_EQ(module.exchanges.back(), Read(zk::regCounter1));
-        EXPECT_EQ(w.State().Button1Caption, c.caption1);
-        EXPECT_EQ(w.State().Button2Caption, c.caption2);
+        for (std::size_t i = mark; i < module.Exchanges.size(); ++i)
+            if (module.Exchanges[i].Command == zk::cmdWrite) writes.push_back(module.Exchanges[i]);
+        EXPECT_EQ(writes, c.Writes);
+        EXPECT_EQ(module.Exchanges.back(), Read(zk::regCounter1));
+        EXPECT_EQ(w.State().Button1Caption, c.Caption1);
+        EXPECT_EQ(w.State().Button2Caption, c.Caption2);
 
-        const std::size_t before = module.exchanges.size();
+        const std::size_t before = module.Exchanges.size();
         w.Timer1Timer();  // every request was taken
-        EXPECT_EQ(module.exchanges.size(), before + 2);
+        EXPECT_EQ(module.Exchanges.size(), before + 2);
     }
 }
 
 TEST_F(CountersWindow, PresetTexts) {
     struct Case {
-        const char* text;
-        std::optional<std::uint32_t> written;  // empty: the text is refused
+        const char* Text;
+        std::optional<std::uint32_t> Written;  // empty: the text is refused
     };
     const Case cases[] = {
         {"0", 0},
@@ -192,24 +192,24 @@ TEST_F(CountersWindow, PresetTexts) {
         {"1e3", {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.Text);
         window.Timer1Timer();
-        host.statuses.clear();
-        host.sleeps.clear();
-        window.Input().Edit1Text = c.text;
+        host.Statuses.clear();
+        host.Sleeps.clear();
+        window.Input().Edit1Text = c.Text;
         window.Button6Click();
         const Exchanges tick = Tick();
-        if (c.written) {
-            EXPECT_EQ(tick, (Exchanges{Write(zk::regCounter0, zk::Unsigned32Data(*c.written)),
+        if (c.Written) {
+            EXPECT_EQ(tick, (Exchanges{Write(zk::regCounter0, zk::Unsigned32Data(*c.Written)),
                                        Read(zk::regCounter0), Read(zk::regCounter1)}));
             EXPECT_EQ(host.TextsOf(0), std::vector<std::string>{" OK"});
-            EXPECT_TRUE(host.sleeps.empty());
+            EXPECT_TRUE(host.Sleeps.empty());
         } else {
             // The message stays for the pause; the counters are read all the same.
             EXPECT_EQ(tick, (Exchanges{Read(zk::regCounter0), Read(zk::regCounter1)}));
             EXPECT_EQ(host.TextsOf(0),
                       (std::vector<std::string>{" Chyba hodnoty přednastavení CNT0", " OK"}));
-            EXPECT_EQ(host.sleeps, std::vector<unsigned>{1000});
+            EXPECT_EQ(host.Sleeps, std::vector<unsigned>{1000});
         }
     }
 }
@@ -223,7 +223,7 @@ TEST_F(CountersWindow, PresetOfCnt1UsesItsOwnFieldRegisterAndMessage) {
                                  Read(zk::regCounter0), Read(zk::regCounter1)}));
     EXPECT_EQ(window.State().Label4Caption, "4294967295");
 
-    host.statuses.clear();
+    host.Statuses.clear();
     window.Input().Edit2Text = "4294967295";
     window.Button6Click();
     window.Button7Click();
@@ -231,15 +231,15 @@ TEST_F(CountersWindow, PresetOfCnt1UsesItsOwnFieldRegisterAndMessage) {
     EXPECT_EQ(host.TextsOf(0),
               (std::vector<std::string>{" Chyba hodnoty přednastavení CNT0",
                                         " Chyba hodnoty přednastavení CNT1", " OK"}));
-    EXPECT_EQ(host.sleeps, (std::vector<unsigned>{1000, 1000}));
+    EXPECT_EQ(host.Sleeps, (std::vector<unsigned>{1000, 1000}));
 }
 
 TEST_F(CountersWindow, AFailureEndsTheTickAndLeavesTheStepsNotReachedPending) {
     struct Case {
-        std::size_t failing;   // exchange of the tick with every request
-        Exchanges nextTick;    // the tick after it
-        const char* caption1;  // after the next tick
-        const char* value0;    // CNT0's field after the next tick
+        std::size_t Failing;   // exchange of the tick with every request
+        Exchanges NextTick;    // the tick after it
+        const char* Caption1;  // after the next tick
+        const char* Value0;    // CNT0's field after the next tick
     };
     const FakeModuleLink::Call readRun = Read(zk::regCounterRun);
     const FakeModuleLink::Call clear = WriteBits(zk::regCounterClear, 1);
@@ -258,10 +258,10 @@ TEST_F(CountersWindow, AFailureEndsTheTickAndLeavesTheStepsNotReachedPending) {
         {6, {read0, read1}, "Stop", "5"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.failing);
+        SCOPED_TRACE(c.Failing);
         FakeModuleLink module;
-        module.registers[zk::regCounter0] = zk::Unsigned32Data(100);
-        module.registers[zk::regCounter1] = zk::Unsigned32Data(200);
+        module.Registers[zk::regCounter0] = zk::Unsigned32Data(100);
+        module.Registers[zk::regCounter1] = zk::Unsigned32Data(200);
         zktest::TestHost testHost;
         Window w(testHost, &data);
         w.UseLink(module);
@@ -274,39 +274,39 @@ TEST_F(CountersWindow, AFailureEndsTheTickAndLeavesTheStepsNotReachedPending) {
         w.Input().Edit2Text = "6";
         w.Button6Click();
         w.Button7Click();
-        module.failAt[3 + c.failing] = 9;
+        module.FailAt[3 + c.Failing] = 9;
         w.Timer1Timer();
-        EXPECT_EQ(module.exchanges.size(), 3 + c.failing);
+        EXPECT_EQ(module.Exchanges.size(), 3 + c.Failing);
         EXPECT_EQ(w.StatusText(), " chyba 9");
         EXPECT_EQ(w.State().Label3Caption, "100");
         EXPECT_EQ(w.State().Label4Caption, "200");
-        EXPECT_TRUE(testHost.timerRunning);
-        if (c.failing == 6) {
+        EXPECT_TRUE(testHost.TimerRunning);
+        if (c.Failing == 6) {
             EXPECT_EQ(w.Counter0Value(), 5u);  // read, kept, not shown
         }
 
-        const std::size_t mark = module.exchanges.size();
+        const std::size_t mark = module.Exchanges.size();
         w.Timer1Timer();
-        EXPECT_EQ(Exchanges(module.exchanges.begin() + static_cast<std::ptrdiff_t>(mark),
-                            module.exchanges.end()),
-                  c.nextTick);
-        EXPECT_EQ(w.State().Button1Caption, c.caption1);
+        EXPECT_EQ(Exchanges(module.Exchanges.begin() + static_cast<std::ptrdiff_t>(mark),
+                            module.Exchanges.end()),
+                  c.NextTick);
+        EXPECT_EQ(w.State().Button1Caption, c.Caption1);
         EXPECT_EQ(w.StatusText(), " OK");
-        EXPECT_EQ(w.State().Label3Caption, c.value0);
+        EXPECT_EQ(w.State().Label3Caption, c.Value0);
     }
 }
 
 TEST_F(CountersWindow, ClicksDuringTheTickWaitForTheNextOneAndACloseForItsEnd) {
     window.Timer1Timer();
-    host.onPendingEvents = [&] {
+    host.OnPendingEvents = [&] {
         window.Timer1Timer();  // does not nest
-        if (host.eventPasses == 3) window.Button3Click();
-        if (host.eventPasses == 4) window.Button5Click();
-        EXPECT_EQ(host.closeCount, 0);
+        if (host.EventPasses == 3) window.Button3Click();
+        if (host.EventPasses == 4) window.Button5Click();
+        EXPECT_EQ(host.CloseCount, 0);
     };
     EXPECT_EQ(Tick(), (Exchanges{Read(zk::regCounter0), Read(zk::regCounter1)}));
-    EXPECT_EQ(host.closeCount, 1);
-    host.onPendingEvents = nullptr;
+    EXPECT_EQ(host.CloseCount, 1);
+    host.OnPendingEvents = nullptr;
     EXPECT_EQ(Tick(), (Exchanges{WriteBits(zk::regCounterClear, 1), Read(zk::regCounter0),
                                  Read(zk::regCounter1)}));
 }
@@ -315,9 +315,9 @@ TEST_F(CountersWindow, WithoutAConnectionNothingChanges) {
     data.Connected = false;
     window.Timer1Timer();
     window.Timer1Timer();
-    EXPECT_TRUE(link.exchanges.empty());
+    EXPECT_TRUE(link.Exchanges.empty());
     EXPECT_EQ(host.TextsOf(0), (std::vector<std::string>(2, zk::kNoConnectionText)));
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_TRUE(host.TimerRunning);
     const zk::CountersWindowState& s = window.State();
     EXPECT_EQ(s.Label3Caption, "0");
     EXPECT_EQ(s.Label4Caption, "0");

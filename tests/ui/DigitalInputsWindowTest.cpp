@@ -22,8 +22,8 @@ Values Ones(std::initializer_list<unsigned> channels) {
 }
 
 struct BitCase {
-    FrameData reply;
-    Values shown;
+    FrameData Reply;
+    Values Shown;
 };
 
 const BitCase kBitCases[] = {
@@ -48,36 +48,36 @@ TEST_F(DigitalInputsWindow, EachPollReadsTheInputsOnceWithTheTimerStopped) {
     EXPECT_EQ(window.State().ChannelCaptions[0], "DIN0");
     EXPECT_EQ(window.State().ChannelCaptions[31], "DIN31");
     EXPECT_EQ(window.State().Values, Ones({}));
-    EXPECT_TRUE(host.timerRunning);
-    EXPECT_EQ(host.timerInterval, 10u);
+    EXPECT_TRUE(host.TimerRunning);
+    EXPECT_EQ(host.TimerInterval, 10u);
 
     bool timerRanDuringTheExchange = false;
-    link.onExchange = [&](const FakeModuleLink::Call&) {
-        timerRanDuringTheExchange |= host.timerRunning;
+    link.OnExchange = [&](const FakeModuleLink::Call&) {
+        timerRanDuringTheExchange |= host.TimerRunning;
     };
     for (const BitCase& c : kBitCases) {
-        link.registers[zk::regDigitalIo] = c.reply;
+        link.Registers[zk::regDigitalIo] = c.Reply;
         window.Timer1Timer();
-        EXPECT_EQ(window.State().Values, c.shown) << int{c.reply.D2};
+        EXPECT_EQ(window.State().Values, c.Shown) << int{c.Reply.D2};
     }
-    EXPECT_EQ(link.exchanges.size(), std::size(kBitCases));
-    for (const auto& e : link.exchanges)
+    EXPECT_EQ(link.Exchanges.size(), std::size(kBitCases));
+    for (const auto& e : link.Exchanges)
         EXPECT_EQ(e, (FakeModuleLink::Call{zk::cmdRead, zk::regDigitalIo, {}}));
     EXPECT_EQ(host.TextsOf(0), std::vector<std::string>(std::size(kBitCases), " OK"));
-    EXPECT_EQ(host.eventPasses, 0);
+    EXPECT_EQ(host.EventPasses, 0);
     EXPECT_FALSE(timerRanDuringTheExchange);
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_TRUE(host.TimerRunning);
 }
 
 TEST_F(DigitalInputsWindow, AFailedPollKeepsTheLastGoodValuesAndTheNextOneRecovers) {
-    link.registers[zk::regDigitalIo] = {0, 0x01, 0, 0, 0x80};
+    link.Registers[zk::regDigitalIo] = {0, 0x01, 0, 0, 0x80};
     window.Timer1Timer();
-    link.failAt[2] = 4;
-    link.registers[zk::regDigitalIo] = {0, 0x02, 0, 0, 0};
+    link.FailAt[2] = 4;
+    link.Registers[zk::regDigitalIo] = {0, 0x02, 0, 0, 0};
     window.Timer1Timer();
     EXPECT_EQ(window.State().Values, Ones({0, 31}));
     EXPECT_EQ(window.StatusText(), " chyba 4");
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_TRUE(host.TimerRunning);
     window.Timer1Timer();
     EXPECT_EQ(window.State().Values, Ones({1}));
     EXPECT_EQ(window.StatusText(), " OK");
@@ -88,9 +88,9 @@ TEST_F(DigitalInputsWindow, WithoutAConnectionTheValuesStayAndTheMessageComesEve
     window.Timer1Timer();
     window.Timer1Timer();
     EXPECT_EQ(host.TextsOf(0), (std::vector<std::string>(2, zk::kNoConnectionText)));
-    EXPECT_TRUE(link.exchanges.empty());
+    EXPECT_TRUE(link.Exchanges.empty());
     EXPECT_EQ(window.State().Values, Ones({}));
-    EXPECT_TRUE(host.timerRunning);
+    EXPECT_TRUE(host.TimerRunning);
 }
 
 TEST(DigitalInputsWindowWithoutRecord, DoesNothing) {
@@ -98,7 +98,7 @@ TEST(DigitalInputsWindowWithoutRecord, DoesNothing) {
     zk::DigitalInputsWindowLogic window(host, nullptr);
     window.FormShow();
     window.Timer1Timer();
-    EXPECT_TRUE(host.statuses.empty());
+    EXPECT_TRUE(host.Statuses.empty());
 }
 
 // --- Status register (TForm15) ---------------------------------------------------
@@ -125,30 +125,30 @@ TEST_F(StatusRegisterWindow, BitsCarryTheirLabels) {
 
 TEST_F(StatusRegisterWindow, PollsWithTheTimerRunningAndNeverNest) {
     bool timerStoppedDuringTheExchange = false;
-    link.onExchange = [&](const FakeModuleLink::Call&) {
-        timerStoppedDuringTheExchange |= !host.timerRunning;
+    link.OnExchange = [&](const FakeModuleLink::Call&) {
+        timerStoppedDuringTheExchange |= !host.TimerRunning;
         window.Timer1Timer();  // a tick delivered meanwhile
     };
     for (const BitCase& c : kBitCases) {
-        link.statusRegister = zk::BitMap32Of(c.reply);
+        link.StatusRegister = zk::BitMap32Of(c.Reply);
         window.Timer1Timer();
-        EXPECT_EQ(window.State().Values, c.shown) << int{c.reply.D2};
+        EXPECT_EQ(window.State().Values, c.Shown) << int{c.Reply.D2};
     }
-    EXPECT_EQ(link.exchanges.size(), std::size(kBitCases));
-    for (const auto& e : link.exchanges)
+    EXPECT_EQ(link.Exchanges.size(), std::size(kBitCases));
+    for (const auto& e : link.Exchanges)
         EXPECT_EQ(e, (FakeModuleLink::Call{zk::cmdReadStatus, 0, {}}));
     EXPECT_EQ(host.TextsOf(0), std::vector<std::string>(std::size(kBitCases), " OK"));
     EXPECT_FALSE(timerStoppedDuringTheExchange);
-    EXPECT_EQ(host.timerInterval, 10u);
+    EXPECT_EQ(host.TimerInterval, 10u);
 }
 
 TEST_F(StatusRegisterWindow, ClearSendsTheCommandAndTheNextPollShowsTheClearedBits) {
-    link.statusRegister = zk::statusPwr | zk::statusRst;
+    link.StatusRegister = zk::statusPwr | zk::statusRst;
     window.Timer1Timer();
     EXPECT_EQ(window.State().Values, Ones({4, 5}));
 
     window.Button2Click();
-    EXPECT_EQ(link.exchanges.back(), (FakeModuleLink::Call{zk::cmdClearStatus, 0, {}}));
+    EXPECT_EQ(link.Exchanges.back(), (FakeModuleLink::Call{zk::cmdClearStatus, 0, {}}));
     EXPECT_EQ(host.TextsOf(0), std::vector<std::string>{" OK"});  // nothing shown on success
     EXPECT_EQ(window.State().Values, Ones({4, 5}));
 
@@ -157,10 +157,10 @@ TEST_F(StatusRegisterWindow, ClearSendsTheCommandAndTheNextPollShowsTheClearedBi
 }
 
 TEST_F(StatusRegisterWindow, FailuresShowTheTextAndTheNextPollReplacesIt) {
-    link.statusRegister = zk::statusFn;
+    link.StatusRegister = zk::statusFn;
     window.Timer1Timer();
-    link.failAt = {{2, 5}, {3, 6}};
-    link.statusRegister = 0;
+    link.FailAt = {{2, 5}, {3, 6}};
+    link.StatusRegister = 0;
     window.Timer1Timer();  // failed poll: the bits stay
     EXPECT_EQ(window.State().Values, Ones({1}));
     EXPECT_EQ(window.StatusText(), " chyba 5");
@@ -176,7 +176,7 @@ TEST_F(StatusRegisterWindow, WithoutAConnectionNeitherPollNorClearExchanges) {
     window.Timer1Timer();
     window.Button2Click();
     EXPECT_EQ(host.TextsOf(0), (std::vector<std::string>(2, zk::kNoConnectionText)));
-    EXPECT_TRUE(link.exchanges.empty());
+    EXPECT_TRUE(link.Exchanges.empty());
     EXPECT_EQ(window.State().Values, Ones({}));
 }
 

@@ -23,8 +23,8 @@ TEST_F(DigitalOutputsWindow, OneWriteSetsAllOutputs) {
     EXPECT_EQ(window.State().CheckBoxCaptions[0], "DOUT0");
     EXPECT_EQ(window.State().CheckBoxCaptions[31], "DOUT31");
     struct Case {
-        std::vector<unsigned> checked;
-        FrameData sent;
+        std::vector<unsigned> Checked;
+        FrameData Sent;
     };
     std::vector<unsigned> all(32);
     for (unsigned n = 0; n < 32; ++n) all[n] = n;
@@ -36,23 +36,23 @@ TEST_F(DigitalOutputsWindow, OneWriteSetsAllOutputs) {
     };
     for (const Case& c : cases) {
         window.Input().CheckBoxChecked = {};
-        for (const unsigned n : c.checked) window.Input().CheckBoxChecked[n] = true;
+        for (const unsigned n : c.Checked) window.Input().CheckBoxChecked[n] = true;
         window.Button1Click();
-        EXPECT_EQ(link.exchanges.back(),
-                  (FakeModuleLink::Call{zk::cmdWrite, zk::regDigitalIo, c.sent}));
+        EXPECT_EQ(link.Exchanges.back(),
+                  (FakeModuleLink::Call{zk::cmdWrite, zk::regDigitalIo, c.Sent}));
     }
-    EXPECT_EQ(link.exchanges.size(), std::size(cases));
+    EXPECT_EQ(link.Exchanges.size(), std::size(cases));
     EXPECT_EQ(host.TextsOf(0), std::vector<std::string>(std::size(cases), " Data zapsána"));
 }
 
 TEST_F(DigitalOutputsWindow, AFailedWriteShowsTheTextAndKeepsTheBoxes) {
     Check({3});
-    link.failAt[1] = 2;
+    link.FailAt[1] = 2;
     window.Button1Click();
     EXPECT_EQ(window.StatusText(), " chyba 2");
     EXPECT_TRUE(window.State().CheckBoxChecked[3]);
     window.Button1Click();  // the same write again
-    EXPECT_EQ(link.exchanges[0], link.exchanges[1]);
+    EXPECT_EQ(link.Exchanges[0], link.Exchanges[1]);
     EXPECT_EQ(window.StatusText(), " Data zapsána");
 }
 
@@ -60,7 +60,7 @@ TEST_F(DigitalOutputsWindow, WithoutAConnectionNothingIsSent) {
     data.Connected = false;
     Check({0});
     window.Button1Click();
-    EXPECT_TRUE(link.exchanges.empty());
+    EXPECT_TRUE(link.Exchanges.empty());
     EXPECT_EQ(window.StatusText(), zk::kNoConnectionText);
 }
 

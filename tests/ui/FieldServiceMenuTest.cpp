@@ -16,7 +16,7 @@ class FieldServiceMenu : public ::testing::Test {
 protected:
     void SetUp() override {
         zk::SetSettingsFolder(folder.Path());
-        host.availableWindows = {MenuWindow::Connection, MenuWindow::ModuleScan,
+        host.AvailableWindows = {MenuWindow::Connection, MenuWindow::ModuleScan,
                                  MenuWindow::ConfigBackup};
         window.FormCreate();
     }
@@ -36,7 +36,7 @@ TEST_F(FieldServiceMenu, ItemsOpenTheirWindows) {
     EXPECT_TRUE(s.ZalohaKonfigurace1.Enabled);
     window.VyhledaniModulu1Click();
     window.ZalohaKonfigurace1Click();
-    EXPECT_EQ(host.shownWindows,
+    EXPECT_EQ(host.ShownWindows,
               (std::vector<MenuWindow>{MenuWindow::ModuleScan, MenuWindow::ConfigBackup}));
 
     zktest::TestHost bare;
@@ -51,7 +51,7 @@ TEST_F(FieldServiceMenu, PanelsShowAModuleTheSearchConnected) {
     window.ZalohaKonfigurace1Click();
     EXPECT_EQ(window.State().StatusPanels, (Panels{" Modul", " Adresa", " Rychlost", ""}));
 
-    host.onShowModal = [](MenuWindow, zk::TData& data) {
+    host.OnShowModal = [](MenuWindow, zk::TData& data) {
         data.Connected = true;
         data.ModuleName = "ZK-4412  v.1.03";
         data.ModuleAddress = 7;

@@ -21,7 +21,7 @@ protected:
 
     // Exchanges made since the mark.
     std::vector<FakeModuleLink::Call> ExchangesSince(std::size_t mark) const {
-        return {link.exchanges.begin() + static_cast<std::ptrdiff_t>(mark), link.exchanges.end()};
+        return {link.Exchanges.begin() + static_cast<std::ptrdiff_t>(mark), link.Exchanges.end()};
     }
 
     TestHost host;

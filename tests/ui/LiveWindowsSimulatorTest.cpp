@@ -49,14 +49,14 @@ std::string Shown(double level, bool current) {
 
 zksim::SimulatorOptions ModuleOptions(ModuleModel model) {
     zksim::SimulatorOptions options;
-    options.modules[0].model = model;
-    options.modules[0].baudCode = *zk::BaudCodeOf(kFastBaud);
+    options.Modules[0].Model = model;
+    options.Modules[0].BaudCode = *zk::BaudCodeOf(kFastBaud);
     for (unsigned n = 0; n < zk::kAnalogInputCount; ++n) {
         zksim::AnalogSignal signal;
-        signal.level = LevelOf(model, n);
-        options.modules[0].analog.push_back(signal);
+        signal.Level = LevelOf(model, n);
+        options.Modules[0].Analog.push_back(signal);
     }
-    options.modules[0].skew.assign(zk::kAnalogInputCount, zksim::InputSkew{});
+    options.Modules[0].Skew.assign(zk::kAnalogInputCount, zksim::InputSkew{});
     return options;
 }
 
@@ -92,7 +92,7 @@ protected:
     // The next exchange answered claims another module.
     void FailNextExchange(std::uint64_t atExchange = 1) {
         zksim::FaultPlan plan;
-        plan.rules.push_back({zksim::Fault::WrongAddress, 0.0, atExchange, 0});
+        plan.Rules.push_back({zksim::Fault::WrongAddress, 0.0, atExchange, 0});
         Sim().SetFaults(plan);
     }
     static std::string ForeignReplyText() {
@@ -138,8 +138,8 @@ TEST_P(LiveWindowsEveryInterface, AnalogWindowShowsTheModulesValuesWithTheirUnit
         // The module's combined value: the first input of the pair minus the second.
         const zk::AinPair pair = zk::AinPairOfRow(n);
         EXPECT_EQ(window->State().PairValues[n],
-                  Shown(LevelOf(ModuleModel::ZK4411, pair.first) -
-                            LevelOf(ModuleModel::ZK4411, pair.second),
+                  Shown(LevelOf(ModuleModel::ZK4411, pair.First) -
+                            LevelOf(ModuleModel::ZK4411, pair.Second),
                         current))
             << n;
     }

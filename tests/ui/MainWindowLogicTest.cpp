@@ -32,7 +32,7 @@ protected:
     }
     // The connection window as the user would run it: set-up, then Cancel.
     void ConnectOnShow(const std::string& address, int speed) {
-        host.onShowModal = [=](MenuWindow, zk::TData& data) {
+        host.OnShowModal = [=](MenuWindow, zk::TData& data) {
             zktest::TestHost dialogHost;
             zk::ConnectionWindowLogic dialog(dialogHost, &data);
             dialog.FormShow();
@@ -61,7 +61,7 @@ TEST_F(MainWindowLogicTest, StartsWithDefaultsAndTheInitialPanels) {
     EXPECT_FALSE(s.Statusregistr1.Enabled);
     EXPECT_TRUE(s.Konec2.Enabled);
     window.Statusregistr1Click();
-    EXPECT_TRUE(host.shownWindows.empty());
+    EXPECT_TRUE(host.ShownWindows.empty());
 }
 
 TEST_F(MainWindowLogicTest, ReadsTheSettingsFileAtStart) {
@@ -76,7 +76,7 @@ TEST_F(MainWindowLogicTest, ReadsTheSettingsFileAtStart) {
 TEST_F(MainWindowLogicTest, PanelsShowTheRecordAfterTheConnectionWindowWhateverHappened) {
     window.FormCreate();
     window.Pipojen1Click();  // closed with Cancel right away
-    EXPECT_EQ(host.shownWindows, std::vector<MenuWindow>{MenuWindow::Connection});
+    EXPECT_EQ(host.ShownWindows, std::vector<MenuWindow>{MenuWindow::Connection});
     EXPECT_EQ(window.State().StatusPanels,
               (Panels{" Modul  ", " Adresa  1", " Rychlost  9600Bd", ""}));
 
@@ -96,7 +96,7 @@ TEST_F(MainWindowLogicTest, AModulesIdentificationIsShownEscaped) {
     zktest::RecordingDriver com("ZKCOM.DLL");
     com.SetSend(0, 0, {'\x1B', '[', '2', 'J'});
     std::string connectionPanel;
-    host.onShowModal = [&](MenuWindow, zk::TData& data) {
+    host.OnShowModal = [&](MenuWindow, zk::TData& data) {
         zktest::TestHost dialogHost;
         zk::ConnectionWindowLogic dialog(dialogHost, &data);
         dialog.FormShow();
@@ -151,23 +151,23 @@ TEST_F(MainWindowLogicTest, ClosingTellsTheUserWhenTheSettingsCannotBeSaved) {
     zktest::ScopedEnv config("XDG_CONFIG_HOME", "/proc/no-such-folder");
     window.FormCreate();
     window.FormClose();
-    ASSERT_EQ(host.warnings.size(), 1u);
-    EXPECT_TRUE(host.warnings[0].starts_with(
+    ASSERT_EQ(host.Warnings.size(), 1u);
+    EXPECT_TRUE(host.Warnings[0].starts_with(
         "Nastavení připojení nelze uložit do souboru /proc/no-such-folder/zksetup/zksetup.ini: "))
-        << host.warnings[0];
+        << host.Warnings[0];
     EXPECT_EQ(window.Data(), nullptr);
 }
 
 TEST_F(MainWindowLogicTest, ASavedCloseSaysNothing) {
     window.FormCreate();
     window.FormClose();
-    EXPECT_TRUE(host.warnings.empty());
+    EXPECT_TRUE(host.Warnings.empty());
 }
 
 TEST_F(MainWindowLogicTest, KonecClosesTheWindowAfterItsHandler) {
     window.FormCreate();
     window.Konec2Click();
-    EXPECT_EQ(host.closeCount, 1);
+    EXPECT_EQ(host.CloseCount, 1);
     EXPECT_TRUE(window.CloseQuery());
     EXPECT_EQ(window.Data(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/zksetup.ini"));
@@ -176,10 +176,10 @@ TEST_F(MainWindowLogicTest, KonecClosesTheWindowAfterItsHandler) {
 TEST_F(MainWindowLogicTest, ACloseWhileAWindowIsOpenWaitsForIt) {
     window.FormCreate();
     bool refused = false;
-    host.onShowModal = [&](MenuWindow, zk::TData&) { refused = !window.CloseQuery(); };
+    host.OnShowModal = [&](MenuWindow, zk::TData&) { refused = !window.CloseQuery(); };
     window.Pipojen1Click();
     EXPECT_TRUE(refused);
-    EXPECT_EQ(host.closeCount, 1);
+    EXPECT_EQ(host.CloseCount, 1);
     // The record survived the refused close; the real close comes from the host.
     EXPECT_NE(window.Data(), nullptr);
     EXPECT_TRUE(window.CloseQuery());
@@ -193,7 +193,7 @@ TEST(MainWindowWithoutRecord, ShowsTheFailureAndDoesNothingElse) {
     window.FormCreate();
     EXPECT_EQ(window.State().StatusPanels[3], " Nelze vytvořit datové struktury programu");
     window.Pipojen1Click();
-    EXPECT_TRUE(host.shownWindows.empty());
+    EXPECT_TRUE(host.ShownWindows.empty());
     EXPECT_EQ(window.State().StatusPanels[0], " Modul");
     EXPECT_TRUE(window.CloseQuery());
     EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/zksetup.ini"));

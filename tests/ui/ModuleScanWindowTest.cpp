@@ -21,11 +21,11 @@ class ModuleScanWindow : public zktest::SimulatorFixture {
 protected:
     void SetUp() override {
         zksim::SimulatorOptions options;
-        options.modules = {{1, Model::ZK4411, "1.03", 4, {}, {}, {}},
+        options.Modules = {{1, Model::ZK4411, "1.03", 4, {}, {}, {}},
                            {2, Model::ZK4410, "2.01", 5, {}, {}, {}},
                            {4, Model::ZK4412, "1.03", 4, {}, {}, {}}};
-        options.cards = false;
-        options.udpHost6.clear();
+        options.Cards = false;
+        options.UdpHost6.clear();
         StartSimulator(options);
         data.UdpPort = UdpPort();
     }
@@ -95,7 +95,7 @@ TEST_F(ModuleScanWindow, RowsAppearAsTheyAreFound) {
     Open();
     std::vector<std::size_t> rowCounts;
     bool stopEnabled = true;
-    host.onPendingEvents = [&] {
+    host.OnPendingEvents = [&] {
         rowCounts.push_back(window->State().GridRows.size());
         stopEnabled =
             stopEnabled && window->State().Button2Enabled && !window->State().Button1Enabled;
@@ -124,23 +124,23 @@ TEST_F(ModuleScanWindow, RowsAppearAsTheyAreFound) {
 
 TEST_F(ModuleScanWindow, ZastavitStopsWithinOneExchange) {
     Open();
-    host.onPendingEvents = [&] {
-        if (host.eventPasses == 3) window->Button2Click();
+    host.OnPendingEvents = [&] {
+        if (host.EventPasses == 3) window->Button2Click();
     };
     Search("5", "255", 9);  // 115200 Bd: nobody there
     EXPECT_EQ(window->StatusText(), " Vyhledávání zastaveno. Nalezeno modulů: 0.");
-    EXPECT_EQ(host.eventPasses, 3);
+    EXPECT_EQ(host.EventPasses, 3);
     EXPECT_TRUE(window->State().Button1Enabled);
 }
 
 TEST_F(ModuleScanWindow, ClosingDuringTheSearchStopsItAndCloses) {
     Open();
-    host.onPendingEvents = [&] {
-        if (host.eventPasses == 2) window->Button5Click();
+    host.OnPendingEvents = [&] {
+        if (host.EventPasses == 2) window->Button5Click();
     };
     Search("0", "255", 5);
-    EXPECT_EQ(host.eventPasses, 2);
-    EXPECT_EQ(host.closeCount, 1);
+    EXPECT_EQ(host.EventPasses, 2);
+    EXPECT_EQ(host.CloseCount, 1);
 }
 
 // "Připojit" leaves the record as the connection window's set-up to the same
@@ -157,7 +157,7 @@ TEST_F(ModuleScanWindow, PripojitConnectsAsTheConnectionWindowDoes) {
             static_cast<int>(window->Rows().size()) - 1;  // the ZK-4410 at address 2
         window->GridSelect();
         EXPECT_TRUE(window->State().Button3Enabled);
-        host.statuses.clear();
+        host.Statuses.clear();
         window->Button3Click();
 
         zktest::TestHost otherHost;

@@ -38,19 +38,19 @@ public:
     explicit StatusRecorder(QDialog& dialog) {
         QObject::connect(&timer_, &QTimer::timeout, [this, &dialog] {
             const QString text = Status(dialog);
-            if (texts.empty() || texts.back().first != text)
-                texts.emplace_back(text, clock_.elapsed());
+            if (Texts.empty() || Texts.back().first != text)
+                Texts.emplace_back(text, clock_.elapsed());
         });
         clock_.start();
         timer_.start(5);
     }
     // When the text was first seen after `after`; -1 when it was not.
     qint64 Seen(const QString& text, qint64 after = -1) const {
-        for (const auto& [shown, at] : texts)
+        for (const auto& [shown, at] : Texts)
             if (shown == text && at > after) return at;
         return -1;
     }
-    std::vector<std::pair<QString, qint64>> texts;
+    std::vector<std::pair<QString, qint64>> Texts;
 
 private:
     QTimer timer_;

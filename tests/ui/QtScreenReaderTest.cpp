@@ -182,8 +182,8 @@ protected:
 TEST_F(QtScreenReader, WithoutAConnectionEachWindowSaysSo) {
     const QString none = U(" Připojení k modulu není inicializováno.");
     struct Case {
-        const char* item;
-        const char* button;  // pressed first; none for a window that polls
+        const char* Item;
+        const char* Button;  // pressed first; none for a window that polls
     };
     const Case cases[] = {
         {"AdresaRychlost1", "Button2"},  // "Přečíst"
@@ -194,8 +194,8 @@ TEST_F(QtScreenReader, WithoutAConnectionEachWindowSaysSo) {
         {"Statusregistr1", nullptr},    {"ProtokolKalibrace1", nullptr},
     };
     for (const Case& c : cases) {
-        InWindow(c.item, [&](QDialog& dialog) {
-            if (c.button != nullptr) Click(dialog, c.button);
+        InWindow(c.Item, [&](QDialog& dialog) {
+            if (c.Button != nullptr) Click(dialog, c.Button);
             ExpectStatusHeard(dialog, none);
         });
     }
@@ -304,7 +304,7 @@ TEST_F(QtScreenReader, StatusTextsAndValuesAreReadOutWithTheirNames) {
         EXPECT_TRUE(HeardInRow(dialog, U("Připojený modul")).startsWith("ZK-4411"))
             << HeardInRow(dialog, U("Připojený modul")).toStdString();
         auto& backup = static_cast<zk::ConfigBackupDialog&>(dialog);
-        backup.chooseFile = [&](zk::ConfigBackupDialog::FileQuestion) {
+        backup.ChooseFile = [&](zk::ConfigBackupDialog::FileQuestion) {
             return QString::fromStdString(settings.Path() + "/zaloha.json");
         };
         Click(dialog, "Button1");  // "Zálohovat…"

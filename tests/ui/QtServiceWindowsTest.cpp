@@ -151,7 +151,7 @@ TEST_F(QtServiceWindows, BackupAndCompareThroughTheFileQuestions) {
             EXPECT_FALSE(QtChild<QPushButton>(&dialog, "Button5")->isEnabled());
 
             std::vector<zk::ConfigBackupDialog::FileQuestion> asked;
-            dialog.chooseFile = [&](zk::ConfigBackupDialog::FileQuestion question) {
+            dialog.ChooseFile = [&](zk::ConfigBackupDialog::FileQuestion question) {
                 asked.push_back(question);
                 return QString::fromStdString(file);
             };
@@ -166,7 +166,7 @@ TEST_F(QtServiceWindows, BackupAndCompareThroughTheFileQuestions) {
                                  zk::ConfigBackupDialog::FileQuestion::OpenBackup}));
 
             // Without a file chosen a button does nothing.
-            dialog.chooseFile = [](zk::ConfigBackupDialog::FileQuestion) { return QString(); };
+            dialog.ChooseFile = [](zk::ConfigBackupDialog::FileQuestion) { return QString(); };
             Click(dialog, "Button4");
             EXPECT_EQ(Status(dialog), QString::fromUtf8(" Modul a záloha se shodují."));
         });
@@ -179,7 +179,7 @@ TEST_F(QtServiceWindows, TheDifferencesFillTheTableAndTheProgressBarSpansTheWind
     const std::string file = files.Path() + "/zaloha.json";
     zktest::WithMenuDialog<zk::ConfigBackupDialog>(
         *window, "ZalohaKonfigurace1", [&](zk::ConfigBackupDialog& dialog) {
-            dialog.chooseFile = [&](zk::ConfigBackupDialog::FileQuestion) {
+            dialog.ChooseFile = [&](zk::ConfigBackupDialog::FileQuestion) {
                 return QString::fromStdString(file);
             };
             Click(dialog, "Button1");

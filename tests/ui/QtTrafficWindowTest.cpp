@@ -43,7 +43,7 @@ TEST(QtTrafficWindow, ShowsTheRowsAsTheyComeFiltersThemAndExportsAndOpensATrace)
     zk::TrafficDialog dialog(record, nullptr, &ring);
     zktest::TempFolder folder;
     const QString exported = QString::fromStdString(folder.Path() + "/komunikace.jsonl");
-    dialog.chooseFile = [&](zk::TrafficDialog::FileQuestion) { return exported; };
+    dialog.ChooseFile = [&](zk::TrafficDialog::FileQuestion) { return exported; };
     dialog.show();
     auto* table = QtChild<QTableView>(&dialog, "TableView1");
     for (std::uint64_t i = 0; i < 30; ++i)

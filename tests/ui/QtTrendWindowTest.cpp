@@ -66,7 +66,7 @@ protected:
         trend = window->Trend();
         ASSERT_NE(trend, nullptr);
         ASSERT_TRUE(WaitUntil([&] { return trend->isVisible(); }));
-        trend->chooseFile = [this](const std::string& title) -> std::optional<std::string> {
+        trend->ChooseFile = [this](const std::string& title) -> std::optional<std::string> {
             asked.push_back(title);
             if (nextFile.empty()) return std::nullopt;
             return nextFile;

@@ -42,8 +42,8 @@ class QtWindows : public zktest::SimulatorFixture {
 protected:
     void SetUp() override {
         zksim::SimulatorOptions options;
-        options.modules[0].address = 5;
-        options.modules[0].baudCode = 5;  // 19200 Bd
+        options.Modules[0].Address = 5;
+        options.Modules[0].BaudCode = 5;  // 19200 Bd
         StartSimulator(options);
         zk::SetSettingsFolder(settings.Path());
     }

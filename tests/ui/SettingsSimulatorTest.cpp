@@ -51,7 +51,7 @@ protected:
     // Fault `fault` at the n-th exchange from now.
     void FaultAt(zksim::Fault fault, std::uint64_t n) {
         zksim::FaultPlan plan;
-        plan.rules.push_back({fault, 0.0, n, 0});
+        plan.Rules.push_back({fault, 0.0, n, 0});
         Sim().SetFaults(plan);
     }
 
@@ -153,7 +153,7 @@ class AddressChange : public zktest::SimulatorFixture {};
 TEST_F(AddressChange, TheModuleAnswersAtItsNewAddressAndSpeedAfterARestart) {
     zktest::TempFolder folder;
     zksim::SimulatorOptions options;
-    options.stateFile = folder.Path() + "/module.state";
+    options.StateFile = folder.Path() + "/module.state";
     StartSimulator(options);
 
     zk::TData data;

@@ -16,68 +16,68 @@ namespace zktest {
 class TestHost : public zk::MainWindowHost {
 public:
     struct Status {
-        int panel;
-        std::string text;
+        int Panel;
+        std::string Text;
         friend bool operator==(const Status&, const Status&) = default;
     };
 
-    std::vector<Status> statuses;
-    int closeCount = 0;
-    int eventPasses = 0;
-    std::vector<unsigned> sleeps;
-    bool timerRunning = false;
-    unsigned timerInterval = 0;
-    std::string decimalSeparator = ",";
+    std::vector<Status> Statuses;
+    int CloseCount = 0;
+    int EventPasses = 0;
+    std::vector<unsigned> Sleeps;
+    bool TimerRunning = false;
+    unsigned TimerInterval = 0;
+    std::string Separator = ",";  // what DecimalSeparator() answers
 
-    std::function<void(const Status&)> onStatus;
-    std::function<void()> onPendingEvents;
+    std::function<void(const Status&)> OnStatus;
+    std::function<void()> OnPendingEvents;
     // During a pause, for a platform whose pause lets events through.
-    std::function<void(unsigned milliseconds)> onSleep;
-    std::function<void()> onClose;
+    std::function<void(unsigned milliseconds)> OnSleep;
+    std::function<void()> OnClose;
 
-    std::set<zk::MenuWindow> availableWindows{zk::MenuWindow::Connection};
-    std::vector<zk::MenuWindow> shownWindows;
-    std::function<void(zk::MenuWindow, zk::TData&)> onShowModal;
-    std::vector<std::string> warnings;
+    std::set<zk::MenuWindow> AvailableWindows{zk::MenuWindow::Connection};
+    std::vector<zk::MenuWindow> ShownWindows;
+    std::function<void(zk::MenuWindow, zk::TData&)> OnShowModal;
+    std::vector<std::string> Warnings;
 
     // Texts shown in one panel, in order.
     std::vector<std::string> TextsOf(int panel) const {
         std::vector<std::string> texts;
-        for (const auto& s : statuses)
-            if (s.panel == panel) texts.push_back(s.text);
+        for (const auto& s : Statuses)
+            if (s.Panel == panel) texts.push_back(s.Text);
         return texts;
     }
 
     void ShowStatus(int panel, const std::string& text) override {
-        statuses.push_back({panel, text});
-        if (onStatus) onStatus(statuses.back());
+        Statuses.push_back({panel, text});
+        if (OnStatus) OnStatus(Statuses.back());
     }
     void ProcessPendingEvents() override {
-        ++eventPasses;
-        if (onPendingEvents) onPendingEvents();
+        ++EventPasses;
+        if (OnPendingEvents) OnPendingEvents();
     }
     void Sleep(unsigned milliseconds) override {
-        sleeps.push_back(milliseconds);
-        if (onSleep) onSleep(milliseconds);
+        Sleeps.push_back(milliseconds);
+        if (OnSleep) OnSleep(milliseconds);
     }
     void StartTimer(unsigned intervalMs) override {
-        timerRunning = true;
-        timerInterval = intervalMs;
+        TimerRunning = true;
+        TimerInterval = intervalMs;
     }
-    void StopTimer() override { timerRunning = false; }
-    std::string DecimalSeparator() const override { return decimalSeparator; }
+    void StopTimer() override { TimerRunning = false; }
+    std::string DecimalSeparator() const override { return Separator; }
     void CloseWindow() override {
-        ++closeCount;
-        if (onClose) onClose();
+        ++CloseCount;
+        if (OnClose) OnClose();
     }
     bool WindowAvailable(zk::MenuWindow window) const override {
-        return availableWindows.count(window) != 0;
+        return AvailableWindows.count(window) != 0;
     }
     void ShowModalWindow(zk::MenuWindow window, zk::TData& data) override {
-        shownWindows.push_back(window);
-        if (onShowModal) onShowModal(window, data);
+        ShownWindows.push_back(window);
+        if (OnShowModal) OnShowModal(window, data);
     }
-    void ShowWarning(const std::string& text) override { warnings.push_back(text); }
+    void ShowWarning(const std::string& text) override { Warnings.push_back(text); }
 };
 
 }  // namespace zktest

@@ -13,16 +13,16 @@ namespace {
 class PumpingWindow : public zk::WindowLogic {
 public:
     PumpingWindow(zk::WindowHost& host, zk::TData* data) : WindowLogic(host, data) {}
-    std::vector<std::string> trace;
+    std::vector<std::string> Trace;
     void Button1Click() {
         HandlerGuard guard(*this);
-        trace.push_back("enter");
+        Trace.push_back("enter");
         host_.ProcessPendingEvents();
-        trace.push_back("leave");
+        Trace.push_back("leave");
     }
     void Button2Click() {
         HandlerGuard guard(*this);
-        trace.push_back("cancel");
+        Trace.push_back("cancel");
         RequestClose();
     }
 };
@@ -32,10 +32,10 @@ TEST(WindowGuard, CloseRequestsWaitForTheOutermostHandler) {
     zk::TData data;
     PumpingWindow window(host, &data);
     std::vector<std::string> closedAfter;
-    host.onClose = [&] { closedAfter = window.trace; };
+    host.OnClose = [&] { closedAfter = window.Trace; };
 
     int depth = 0;
-    host.onPendingEvents = [&] {
+    host.OnPendingEvents = [&] {
         // The user presses the button again, then Cancel, then the close box.
         if (depth++ == 0) window.Button1Click();
         window.Button2Click();
@@ -43,7 +43,7 @@ TEST(WindowGuard, CloseRequestsWaitForTheOutermostHandler) {
     };
     window.Button1Click();
 
-    EXPECT_EQ(host.closeCount, 1);
+    EXPECT_EQ(host.CloseCount, 1);
     EXPECT_EQ(closedAfter,
               (std::vector<std::string>{"enter", "enter", "cancel", "leave", "cancel", "leave"}));
     EXPECT_FALSE(window.HandlerRunning());
@@ -60,17 +60,17 @@ TEST(WindowGuard, ConnectionWindowClosesOnlyAfterTheSetUpHasFinished) {
 
     // The close box is pressed while "set-up in progress" is painted.
     bool refused = false;
-    host.onStatus = [&](const zktest::TestHost::Status& s) {
-        if (s.text == "Probíhá inicializace připojení") refused = !window.RequestClose();
+    host.OnStatus = [&](const zktest::TestHost::Status& s) {
+        if (s.Text == "Probíhá inicializace připojení") refused = !window.RequestClose();
     };
     bool completeAtClose = false;
-    host.onClose = [&] {
+    host.OnClose = [&] {
         completeAtClose = data.Connected && data.ConnectionStatusText == "V pořádku";
     };
     window.Button1Click();
 
     EXPECT_TRUE(refused);
-    EXPECT_EQ(host.closeCount, 1);
+    EXPECT_EQ(host.CloseCount, 1);
     EXPECT_TRUE(completeAtClose);
     // Closing the window leaves the connection alone.
     EXPECT_EQ(com.Sequence(),

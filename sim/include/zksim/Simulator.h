@@ -27,11 +27,11 @@ enum class SignalShape { Constant, Ramp, Sine, Square };
 // holds level + amplitude for the first half. Every reading adds noise drawn
 // evenly within +/- `noise`.
 struct AnalogSignal {
-    SignalShape shape = SignalShape::Constant;
-    double level = 0.0;
-    double amplitude = 0.0;
-    double periodSeconds = 10.0;
-    double noise = 0.0;
+    SignalShape Shape = SignalShape::Constant;
+    double Level = 0.0;
+    double Amplitude = 0.0;
+    double PeriodSeconds = 10.0;
+    double Noise = 0.0;
 
     friend bool operator==(const AnalogSignal&, const AnalogSignal&) = default;
 };
@@ -41,8 +41,8 @@ struct AnalogSignal {
 // counts of the uncalibrated register: mV, 0.1 mV in the 1 V-200 mV ranges,
 // uA).
 struct InputSkew {
-    double gain = 1.0;
-    double offset = 0.0;
+    double Gain = 1.0;
+    double Offset = 0.0;
 
     friend bool operator==(const InputSkew&, const InputSkew&) = default;
 };
@@ -50,15 +50,15 @@ struct InputSkew {
 inline constexpr unsigned kSimulatedAnalogInputs = 12;
 
 struct ModuleSpec {
-    std::uint8_t address = 1;
-    Model model = Model::ZK4411;
-    std::string version = "1.03";  // four characters of identification part 2
-    std::uint8_t baudCode = 4;     // 9600 Bd
+    std::uint8_t Address = 1;
+    zksim::Model Model = zksim::Model::ZK4411;
+    std::string Version = "1.03";  // four characters of identification part 2
+    std::uint8_t BaudCode = 4;     // 9600 Bd
     // Up to 12 each; missing inputs get a default signal (a constant inside
     // the factory range) and a default skew (a small gain and offset error).
-    std::vector<AnalogSignal> analog;
-    std::vector<InputSkew> skew;
-    std::optional<std::uint32_t> digitalInputs;  // fixed pattern; unset = loop back the outputs
+    std::vector<AnalogSignal> Analog;
+    std::vector<InputSkew> Skew;
+    std::optional<std::uint32_t> DigitalInputs;  // fixed pattern; unset = loop back the outputs
 };
 
 // What goes wrong, and when. Probabilities are per exchange, drawn from a
@@ -77,19 +77,19 @@ enum class Fault {
 };
 
 struct FaultRule {
-    Fault fault = Fault::NoReply;
-    double probability = 0.0;      // 0..1
-    std::uint64_t atExchange = 0;  // the k-th exchange (0 = unused)
-    std::uint64_t everyNth = 0;    // every n-th exchange (0 = unused)
+    zksim::Fault Fault = zksim::Fault::NoReply;
+    double Probability = 0.0;      // 0..1
+    std::uint64_t AtExchange = 0;  // the k-th exchange (0 = unused)
+    std::uint64_t EveryNth = 0;    // every n-th exchange (0 = unused)
 };
 
 struct FaultPlan {
-    std::uint64_t seed = 1;
-    unsigned delayMs = 3000;
-    std::vector<FaultRule> rules;
+    std::uint64_t Seed = 1;
+    unsigned DelayMs = 3000;
+    std::vector<FaultRule> Rules;
     // Above delayMs: each delay is drawn between delayMs and this, evenly on a
     // logarithmic scale (as many within the first doubling as within any other).
-    unsigned delayUpToMs = 0;
+    unsigned DelayUpToMs = 0;
 };
 
 // A pseudo-terminal that keeps a real line's timing. Every byte a client
@@ -102,32 +102,32 @@ struct FaultPlan {
 // than 3.5 characters after the line's last traffic is not understood.
 inline constexpr unsigned kDefaultTurnaroundCharacters = 3;
 struct PacedLine {
-    unsigned comPort = 1;  // one of SimulatorOptions::comPorts
+    unsigned ComPort = 1;  // one of SimulatorOptions::comPorts
     // Unset: kDefaultTurnaroundCharacters character times at the line's speed.
-    std::optional<std::chrono::nanoseconds> turnaround;
+    std::optional<std::chrono::nanoseconds> Turnaround;
     // A pseudo-terminal drops the parity setting; this says whether the
     // characters carry a parity bit (the libraries' default, even parity).
-    bool parityBit = true;
+    bool ParityBit = true;
 };
 
 struct SimulatorOptions {
-    std::vector<ModuleSpec> modules{ModuleSpec{}};  // default: one ZK-4411 at address 1
-    std::vector<unsigned> comPorts{1};              // pty published as com<n>; both protocols
-    std::vector<PacedLine> pacedLines;              // of comPorts; none: bytes arrive at once
-    bool udp = true;
-    std::string udpHost4 = "127.0.0.1";
-    std::string udpHost6 = "::1";  // empty = no IPv6
-    std::uint16_t udpPort = 5000;  // 0 = any free port (see UdpPort())
-    bool cards = true;             // the virtual card endpoints
-    std::vector<unsigned> isaBases{0x300};
-    std::string stateFile;  // empty = nothing kept
+    std::vector<ModuleSpec> Modules{ModuleSpec{}};  // default: one ZK-4411 at address 1
+    std::vector<unsigned> ComPorts{1};              // pty published as com<n>; both protocols
+    std::vector<PacedLine> PacedLines;              // of comPorts; none: bytes arrive at once
+    bool Udp = true;
+    std::string UdpHost4 = "127.0.0.1";
+    std::string UdpHost6 = "::1";  // empty = no IPv6
+    std::uint16_t UdpPort = 5000;  // 0 = any free port (see UdpPort())
+    bool Cards = true;             // the virtual card endpoints
+    std::vector<unsigned> IsaBases{0x300};
+    std::string StateFile;  // empty = nothing kept
     // The control socket (control.sock in the runtime folder): the inputs'
     // signals and skews set while running, one text command a line.
-    bool control = true;
+    bool Control = true;
     // Told at once, on the serving thread, when a save of the state file
     // fails (not again for the same reason until a save succeeds).
-    std::function<void(const std::string& reason)> saveFailed;
-    FaultPlan faults;
+    std::function<void(const std::string& reason)> SaveFailed;
+    FaultPlan Faults;
 };
 
 class Simulator {

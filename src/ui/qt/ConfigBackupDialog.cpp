@@ -15,7 +15,7 @@ ConfigBackupDialog::ConfigBackupDialog(TData& record, QWidget* parent)
     : LogicDialog(parent), ui_(std::make_unique<Ui::TFormZaloha>()), logic_(*this, record) {
     ui_->setupUi(this);
     AddStatusPanel(ui_->StatusBar1, "StatusPanel1");
-    chooseFile = [this](FileQuestion question) {
+    ChooseFile = [this](FileQuestion question) {
         const ConfigBackupWindowLogic::FileQuestionText ask = logic_.QuestionText(question);
         const QString title = DisplayText(ask.Title);
         const QString start = DisplayText(ask.Start);
@@ -37,7 +37,7 @@ void ConfigBackupDialog::Bind() {
         connect(button, &QPushButton::clicked, this, [this, questions, handler] {
             std::string* fields[] = {&logic_.Input().FileName1, &logic_.Input().FileName2};
             for (std::size_t i = 0; i < questions.size(); ++i) {
-                const QString file = chooseFile ? chooseFile(questions[i]) : QString();
+                const QString file = ChooseFile ? ChooseFile(questions[i]) : QString();
                 if (file.isEmpty()) return;
                 *fields[i] = Utf8Of(file);
             }

@@ -29,7 +29,7 @@ public:
     void reject() override;
 
     // Asks for a file; empty: none (the button does nothing). Tests replace it.
-    std::function<QString(FileQuestion)> chooseFile;
+    std::function<QString(FileQuestion)> ChooseFile;
 
 protected:
     WindowLogic& Logic() override { return logic_; }

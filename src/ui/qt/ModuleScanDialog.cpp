@@ -17,7 +17,7 @@ ModuleScanDialog::ModuleScanDialog(TData& record, QWidget* parent)
     : LogicDialog(parent), ui_(std::make_unique<Ui::TFormVyhledani>()), logic_(*this, record) {
     ui_->setupUi(this);
     AddStatusPanel(ui_->StatusBar1, "StatusPanel1");
-    chooseExportFile = [this] {
+    ChooseExportFile = [this] {
         return QFileDialog::getSaveFileName(
             this, "Export tabulky", QDir::homePath() + "/moduly.csv", "Tabulka CSV (*.csv)");
     };
@@ -47,7 +47,7 @@ void ModuleScanDialog::Bind() {
     connect(ui.Button3, &QPushButton::clicked, this,
             [this] { Run([this] { logic_.Button3Click(); }); });
     connect(ui.Button4, &QPushButton::clicked, this, [this] {
-        const QString file = chooseExportFile ? chooseExportFile() : QString();
+        const QString file = ChooseExportFile ? ChooseExportFile() : QString();
         if (file.isEmpty()) return;
         logic_.Input().ExportFile = Utf8Of(file);
         Run([this] { logic_.Button4Click(); });

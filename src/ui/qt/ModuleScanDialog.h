@@ -27,7 +27,7 @@ public:
     void reject() override;
 
     // Asks the technician for the CSV file; empty: none. Tests replace it.
-    std::function<QString()> chooseExportFile;
+    std::function<QString()> ChooseExportFile;
 
 protected:
     WindowLogic& Logic() override { return logic_; }

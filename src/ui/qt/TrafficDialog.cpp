@@ -72,7 +72,7 @@ TrafficDialog::TrafficDialog(TData& record, QWidget* parent, const TraceRing* ri
     table->setAccessibleName(DisplayText("Výměny"));
     ui_->Grid1->setAccessibleName(DisplayText(logic_.State().StatisticsLabel));
     ui_->Histogram1->setAccessibleName(DisplayText(logic_.State().HistogramLabel));
-    chooseFile = [this](FileQuestion question) {
+    ChooseFile = [this](FileQuestion question) {
         const TrafficWindowLogic::FileQuestionText ask = logic_.QuestionText(question);
         return question == FileQuestion::Open
                    ? QFileDialog::getOpenFileName(this, DisplayText(ask.Title),
@@ -119,7 +119,7 @@ void TrafficDialog::Bind() {
     const auto bindFile = [this](QPushButton* button, FileQuestion question,
                                  void (TrafficWindowLogic::*handler)()) {
         connect(button, &QPushButton::clicked, this, [this, question, handler] {
-            const QString file = chooseFile ? chooseFile(question) : QString();
+            const QString file = ChooseFile ? ChooseFile(question) : QString();
             if (file.isEmpty()) return;
             logic_.Input().FileName = Utf8Of(file);
             Run([this, handler] { (logic_.*handler)(); });

@@ -27,7 +27,7 @@ public:
     ~TrafficDialog() override;
 
     // Asks for a file; empty: none. Tests replace it.
-    std::function<QString(FileQuestion)> chooseFile;
+    std::function<QString(FileQuestion)> ChooseFile;
 
     TrafficWindowLogic& WindowLogicOf() { return logic_; }
 

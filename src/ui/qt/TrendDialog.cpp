@@ -21,11 +21,11 @@ TrendDialog::TrendDialog(TData* record, QWidget* parent, StoreLimits limits)
     setModal(false);
     AddStatusPanel(ui_->StatusBar1);
     ui_->Plot1->SetLogic(&logic_);
-    ui_->Plot1->clicked = [this](double f) { Run([&] { logic_.PlotClick(f); }); };
-    ui_->Plot1->zoomed = [this](double factor, double anchor) {
+    ui_->Plot1->Clicked = [this](double f) { Run([&] { logic_.PlotClick(f); }); };
+    ui_->Plot1->Zoomed = [this](double factor, double anchor) {
         Run([&] { logic_.PlotZoom(factor, anchor); });
     };
-    ui_->Plot1->panned = [this](double f) { Run([&] { logic_.PlotPan(f); }); };
+    ui_->Plot1->Panned = [this](double f) { Run([&] { logic_.PlotPan(f); }); };
     ui_->ReadoutLabel->setAccessibleDescription(QString::fromUtf8("Hodnoty u kurzoru"));
     ui_->ResolutionLabel->setAccessibleDescription(QString::fromUtf8("Rozlišení"));
     ui_->LogLabel->setAccessibleDescription(QString::fromUtf8("Záznam do souboru"));
@@ -127,7 +127,7 @@ void TrendDialog::Render() {
 std::optional<std::string> TrendDialog::AskSaveFileName(const std::string& title,
                                                         const std::string& suggested,
                                                         const std::string& filter) {
-    if (chooseFile) return chooseFile(title);
+    if (ChooseFile) return ChooseFile(title);
     const QString name = QFileDialog::getSaveFileName(this, DisplayText(title),
                                                       DisplayText(suggested), DisplayText(filter));
     if (name.isEmpty()) return std::nullopt;

@@ -36,7 +36,7 @@ public:
 
     // Replaces the save dialog when set (a script, a test): the file name
     // for a title, or nothing.
-    std::function<std::optional<std::string>(const std::string& title)> chooseFile;
+    std::function<std::optional<std::string>(const std::string& title)> ChooseFile;
 
 protected:
     WindowLogic& Logic() override { return logic_; }

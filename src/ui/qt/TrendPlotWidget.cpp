@@ -194,20 +194,20 @@ void TrendPlotWidget::mouseMoveEvent(QMouseEvent* event) {
     const int x = event->position().toPoint().x();
     if (!dragged_ && std::abs(x - pressX_) < 4) return;
     dragged_ = true;
-    if (panned) panned(-double(x - lastX_) / double(PlotArea().width()));
+    if (Panned) Panned(-double(x - lastX_) / double(PlotArea().width()));
     lastX_ = x;
 }
 
 void TrendPlotWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || pressX_ < 0) return;
-    if (!dragged_ && clicked) clicked(FractionAt(pressX_));
+    if (!dragged_ && Clicked) Clicked(FractionAt(pressX_));
     pressX_ = -1;
 }
 
 void TrendPlotWidget::wheelEvent(QWheelEvent* event) {
     const int steps = event->angleDelta().y() / 120;
-    if (steps == 0 || !zoomed) return;
-    zoomed(std::pow(0.8, steps), FractionAt(event->position().toPoint().x()));
+    if (steps == 0 || !Zoomed) return;
+    Zoomed(std::pow(0.8, steps), FractionAt(event->position().toPoint().x()));
 }
 
 }  // namespace zk

@@ -33,9 +33,9 @@ public:
 
     void SetLogic(const TrendWindowLogic* logic) { logic_ = logic; }
     // What the mouse asks for; the dialog runs the logic's handlers.
-    std::function<void(double fraction)> clicked;
-    std::function<void(double factor, double anchor)> zoomed;
-    std::function<void(double fraction)> panned;
+    std::function<void(double fraction)> Clicked;
+    std::function<void(double factor, double anchor)> Zoomed;
+    std::function<void(double fraction)> Panned;
 
     // The plot area's left edge and width, where the columns are.
     QRect PlotArea() const;
