@@ -6,7 +6,7 @@
 
 namespace zkdrv {
 
-// The values of SetConfig. `stopBits` is the fourth value, which the tool
+// The values of SetConfig. `StopBits` is the fourth value, which the tool
 // always sends as 2: the libraries take it as the number of stop bits.
 struct LineConfig {
     std::uint32_t Baud = 9600;

@@ -15,7 +15,7 @@ struct LanConverterAddress {
     std::uint32_t IpVersion = 4;  // 4 or 6
 };
 
-// Resolves the converter (getaddrinfo, the address family of `ipVersion`) and
+// Resolves the converter (getaddrinfo, the address family of `IpVersion`) and
 // opens a UDP socket connected to it. Port 1..65535, time-out 1..65535 ms.
 std::uint32_t OpenLanConverter(const LanConverterAddress& address,
                                std::unique_ptr<Channel>& channel);

@@ -5,10 +5,10 @@
 namespace {
 
 using zk::InputKind;
-constexpr InputKind U = InputKind::Voltage;
-constexpr InputKind I = InputKind::Current;
+constexpr InputKind kU = InputKind::Voltage;
+constexpr InputKind kI = InputKind::Current;
 // A letter that names no kind.
-constexpr InputKind X = static_cast<InputKind>('X');
+constexpr InputKind kX = static_cast<InputKind>('X');
 
 TEST(RangeListsTest, ListsInOrder) {
     ASSERT_EQ(zk::FullRangeList().size(), 14u);
@@ -29,10 +29,10 @@ TEST(RangeListsTest, InputKindByModel) {
         InputKind Low;   // AIN0-AIN5
         InputKind High;  // AIN6-AIN11
     };
-    constexpr InputKind none = InputKind::Unknown;
-    const Case cases[] = {{"ZK-4410 v.1.03", U, U}, {"ZK-4411 v.1.03", U, I},
-                          {"ZK-4412", I, I},        {"ZK-4413", none, none},
-                          {"", none, none},         {"zk-4411", none, none}};
+    constexpr InputKind kNone = InputKind::Unknown;
+    const Case cases[] = {{"ZK-4410 v.1.03", kU, kU}, {"ZK-4411 v.1.03", kU, kI},
+                          {"ZK-4412", kI, kI},        {"ZK-4413", kNone, kNone},
+                          {"", kNone, kNone},         {"zk-4411", kNone, kNone}};
     for (const Case& c : cases) {
         for (unsigned input = 0; input < 12; ++input)
             EXPECT_EQ(zk::InputKindOf(c.Name, input), input < 6 ? c.Low : c.High)
@@ -46,9 +46,9 @@ TEST(RangeListsTest, IndexToCode) {
         int Position;
         unsigned Code;
     };
-    const Case cases[] = {{U, 0, 0},  {U, 5, 5},  {U, 6, 7}, {U, 11, 12},
-                          {U, 12, 0}, {U, -1, 0}, {I, 0, 6}, {I, 1, 13},
-                          {I, -1, 6}, {I, 2, 6},  {X, 3, 0}, {InputKind::Unknown, 1, 0}};
+    const Case cases[] = {{kU, 0, 0},  {kU, 5, 5},  {kU, 6, 7}, {kU, 11, 12},
+                          {kU, 12, 0}, {kU, -1, 0}, {kI, 0, 6}, {kI, 1, 13},
+                          {kI, -1, 6}, {kI, 2, 6},  {kX, 3, 0}, {InputKind::Unknown, 1, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(zk::RangeIndexToCode(c.Kind, c.Position), c.Code)
             << static_cast<char>(c.Kind) << c.Position;
@@ -60,9 +60,9 @@ TEST(RangeListsTest, CodeToIndex) {
         unsigned Code;
         int Position;
     };
-    const Case cases[] = {{U, 0, 0},  {U, 5, 5},  {U, 6, 0}, {U, 7, 6}, {U, 12, 11},
-                          {U, 13, 0}, {U, 99, 0}, {I, 0, 0}, {I, 6, 0}, {I, 7, 1},
-                          {I, 13, 1}, {I, 14, 0}, {X, 7, 0}};
+    const Case cases[] = {{kU, 0, 0},  {kU, 5, 5},  {kU, 6, 0}, {kU, 7, 6}, {kU, 12, 11},
+                          {kU, 13, 0}, {kU, 99, 0}, {kI, 0, 0}, {kI, 6, 0}, {kI, 7, 1},
+                          {kI, 13, 1}, {kI, 14, 0}, {kX, 7, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(zk::RangeCodeToIndex(c.Kind, c.Code), c.Position)
             << static_cast<char>(c.Kind) << c.Code;
@@ -72,11 +72,11 @@ TEST(RangeListsTest, CodeToIndex) {
 // by the first range of its family.
 TEST(RangeListsTest, RoundTripsPerKind) {
     for (unsigned code = 0; code < 20; ++code) {
-        const unsigned viaVoltage = zk::RangeIndexToCode(U, zk::RangeCodeToIndex(U, code));
+        const unsigned viaVoltage = zk::RangeIndexToCode(kU, zk::RangeCodeToIndex(kU, code));
         const bool voltage = code <= 12 && code != 6;
         EXPECT_EQ(viaVoltage, voltage ? code : 0u) << code;
 
-        const unsigned viaCurrent = zk::RangeIndexToCode(I, zk::RangeCodeToIndex(I, code));
+        const unsigned viaCurrent = zk::RangeIndexToCode(kI, zk::RangeCodeToIndex(kI, code));
         EXPECT_EQ(viaCurrent, code >= 7 && code <= 13 ? 13u : 6u) << code;
     }
 }

@@ -22,7 +22,7 @@ enum class SignalShape { Constant, Ramp, Sine, Square };
 
 // What is applied to an analog input, in its range's unit (V or mA). Ramp,
 // sine and square swing `amplitude` either side of `level` once every
-// `periodSeconds`, counted from when the signal was put on: the ramp rises
+// `PeriodSeconds`, counted from when the signal was put on: the ramp rises
 // from level - amplitude to level + amplitude and starts again, the square
 // holds level + amplitude for the first half. Every reading adds noise drawn
 // evenly within +/- `noise`.
@@ -65,7 +65,7 @@ struct ModuleSpec {
 // generator seeded with `seed`; schedules count exchanges from 1.
 enum class Fault {
     NoReply,
-    DelayedReply,  // replies after `delayMs`
+    DelayedReply,  // replies after `DelayMs`
     BadCrc,
     TruncatedFrame,
     Garbage,
