@@ -11,11 +11,10 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "LanConnection.h"
+#include "WindowBenchSetup.h"
 #include "ui/qt/AnalogLiveDialog.h"
 
 namespace {
@@ -35,23 +34,13 @@ double CpuSeconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int seconds = kDefaultSeconds;
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
-            seconds = std::max(1, std::atoi(argv[i] + 10));
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const int seconds = zkbench::SecondsArgument(argc, argv, kDefaultSeconds);
+    zkbench::PrepareWindowPlatform();
     zkbench::LanConnection connection({"--fault", "delay:prob=1", "--delay-ms", "50"});
     if (!connection.Connected()) {
         std::printf("%s\n", connection.Failure().c_str());
         return 1;
     }
-    // The offscreen platform says for every fixed-size window that it cannot
-    // pass size hints on; nothing to report here.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (!message.contains("propagateSizeHints"))
-            std::fprintf(stderr, "%d %s\n", type, qPrintable(message));
-    });
     QApplication app(argc, argv);
     zk::AnalogLiveDialog window(connection.Data(), nullptr);
     int ticks = 0;

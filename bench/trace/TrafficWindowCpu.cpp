@@ -12,12 +12,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <thread>
 
 #include "LanConnection.h"
+#include "WindowBenchSetup.h"
 #include "comm/ModuleCommand.h"
 #include "comm/ProcessTrace.h"
 #include "protocol/CommandSet.h"
@@ -37,21 +36,13 @@ double ThreadCpuSeconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int seconds = kDefaultSeconds;
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
-            seconds = std::max(1, std::atoi(argv[i] + 10));
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const int seconds = zkbench::SecondsArgument(argc, argv, kDefaultSeconds);
+    zkbench::PrepareWindowPlatform();
     zkbench::LanConnection connection;
     if (!connection.Connected()) {
         std::printf("%s\n", connection.Failure().c_str());
         return 1;
     }
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (!message.contains("propagateSizeHints"))
-            std::fprintf(stderr, "%d %s\n", type, qPrintable(message));
-    });
     QApplication app(argc, argv);
     zk::StartTrace();
     zk::TData& data = connection.Data();
