@@ -18,12 +18,12 @@ namespace {
 class DriverLoadTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        for (const InterfaceKind kind : kInterfaceKinds) DriverClose(kind, handle_);
+        for (const InterfaceKind kind : kInterfaceKinds) DriverClose(kind, handle);
         SetDriverSearchFolder({});
     }
 
-    DriverParamBlock block_{};
-    std::uint32_t handle_ = 0;
+    DriverParamBlock block{};
+    std::uint32_t handle = 0;
 };
 
 // A library of the same name that the process can reach by a plain name (here
@@ -33,13 +33,13 @@ protected:
 TEST_F(DriverLoadTest, AMissingLibraryIsNeverLookedUpByItsPlainName) {
     zktest::RecordingDriver planted("ZK9010.DLL");
     SetDriverSearchFolder(zktest::kEmptyFolder);
-    EXPECT_EQ(DriverOpen(ikLanConverter, handle_, block_, "127.0.0.1"), 104u);
+    EXPECT_EQ(DriverOpen(ikLanConverter, handle, block, "127.0.0.1"), 104u);
     EXPECT_FALSE(DriverLoaded());
     EXPECT_EQ(planted.CallsOf("Init").size(), 0u);
     EXPECT_EQ(DriverErrorString(ikLanConverter, 104), "chyba inicializace knihovny ZK9010.DLL");
 
     SetDriverSearchFolder("testlibs/recording");  // relative: loads nothing
-    EXPECT_EQ(DriverOpen(ikLanConverter, handle_, block_, "127.0.0.1"), 104u);
+    EXPECT_EQ(DriverOpen(ikLanConverter, handle, block, "127.0.0.1"), 104u);
     EXPECT_EQ(planted.CallsOf("Init").size(), 0u);
 }
 
@@ -75,12 +75,12 @@ TEST_F(DriverLoadTest, ADamagedLibraryIsRefusedBeforeItIsMapped) {
     const std::string path = folder.Path() + "/ZK9030.DLL";
     for (const Case& c : cases) {
         zktest::WriteFileBytes(path, c.Bytes);
-        EXPECT_EQ(DriverOpen(ikPciCard, handle_, block_), 102u) << c.What;
+        EXPECT_EQ(DriverOpen(ikPciCard, handle, block), 102u) << c.What;
         EXPECT_FALSE(DriverLoaded()) << c.What;
     }
     // The same file whole is loaded.
     zktest::WriteFileBytes(path, whole);
-    DriverOpen(ikPciCard, handle_, block_);
+    DriverOpen(ikPciCard, handle, block);
     EXPECT_TRUE(DriverLoaded());
 }
 

@@ -21,30 +21,30 @@ std::vector<std::uint32_t> FirstSlots(const std::uint32_t* slots, std::size_t n)
 
 class ModuleCommandTest : public ::testing::Test {
 protected:
-    void Open(InterfaceKind kind) {
-        kind_ = kind;
-        recorder_ = std::make_unique<RecordingDriver>(std::string(DriverFileName(kind)));
+    void Open(InterfaceKind which) {
+        kind = which;
+        recorder = std::make_unique<RecordingDriver>(std::string(DriverFileName(kind)));
         DriverParamBlock block{};
-        ASSERT_EQ(DriverOpen(kind, handle_, block), 0u);
+        ASSERT_EQ(DriverOpen(kind, handle, block), 0u);
     }
     void SetUp() override { SetDriverSearchFolder(zktest::kRecordingFolder); }
     void TearDown() override {
-        if (IsInterfaceKind(kind_)) DriverClose(kind_, handle_);
+        if (IsInterfaceKind(kind)) DriverClose(kind, handle);
         SetDriverSearchFolder({});
     }
 
-    InterfaceKind kind_ = static_cast<InterfaceKind>(99);  // none opened
-    std::uint32_t handle_ = 0;
-    std::unique_ptr<RecordingDriver> recorder_;
-    SlotBuffer reply_{};
-    std::uint8_t status_ = 0;
+    InterfaceKind kind = static_cast<InterfaceKind>(99);  // none opened
+    std::uint32_t handle = 0;
+    std::unique_ptr<RecordingDriver> recorder;
+    SlotBuffer reply{};
+    std::uint8_t status = 0;
 };
 
 TEST_F(ModuleCommandTest, TrelbusRequestSlots) {
     Open(ikCom);
     FrameData data = ReadConfigData(63);
-    ModuleCommand(kind_, handle_, 5, cmdReadConfig, ConfigPage(63), data, status_, reply_);
-    const auto sends = recorder_->CallsOf("Send");
+    ModuleCommand(kind, handle, 5, cmdReadConfig, ConfigPage(63), data, status, reply);
+    const auto sends = recorder->CallsOf("Send");
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_EQ(FirstSlots(sends[0].Request, 9),
               (std::vector<std::uint32_t>{5, 102, 0, 0, 63, 63, 0, 0, 0}));
@@ -53,8 +53,8 @@ TEST_F(ModuleCommandTest, TrelbusRequestSlots) {
 TEST_F(ModuleCommandTest, ModbusRequestSlots) {
     Open(ikModbusCom);
     FrameData data = ReadConfigData(63);
-    ModuleCommand(kind_, handle_, 5, cmdReadConfig, 0, data, status_, reply_);
-    const auto sends = recorder_->CallsOf("Send");
+    ModuleCommand(kind, handle, 5, cmdReadConfig, 0, data, status, reply);
+    const auto sends = recorder->CallsOf("Send");
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_EQ(FirstSlots(sends[0].Request, 13),
               (std::vector<std::uint32_t>{5, 69, 0, 8, 5, 102, 0, 0, 63, 63, 0, 0, 0}));
@@ -62,20 +62,20 @@ TEST_F(ModuleCommandTest, ModbusRequestSlots) {
 
 TEST_F(ModuleCommandTest, ModbusReplyGivesDataBytes) {
     Open(ikModbusCom);
-    recorder_->SetSend(0, 0, {5, 69, 0, 8, 5, 102, 0, 0, 63, 63, 17, 0}, 12);
+    recorder->SetSend(0, 0, {5, 69, 0, 8, 5, 102, 0, 0, 63, 63, 17, 0}, 12);
     FrameData data = ReadConfigData(63);
-    status_ = 99;
-    ModuleCommand(kind_, handle_, 5, cmdReadConfig, 0, data, status_, reply_);
-    EXPECT_EQ(status_, 0);
+    status = 99;
+    ModuleCommand(kind, handle, 5, cmdReadConfig, 0, data, status, reply);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(data, (FrameData{0, 63, 63, 17, 0}));
 }
 
 TEST_F(ModuleCommandTest, TrelbusReplyTakesLowBytes) {
     Open(ikLanConverter);
-    recorder_->SetSend(0, 0x1FF, {0x139, 0x30, 0x80, 0x103});
+    recorder->SetSend(0, 0x1FF, {0x139, 0x30, 0x80, 0x103});
     FrameData data;
-    ModuleCommand(kind_, handle_, 1, cmdRead, regAinValue, data, status_, reply_);
-    EXPECT_EQ(status_, 0);
+    ModuleCommand(kind, handle, 1, cmdRead, regAinValue, data, status, reply);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(data, (FrameData{0xFF, 0x39, 0x30, 0x80, 0x03}));
     EXPECT_DOUBLE_EQ(ScaledValueOf(data), -12.345);
 }
@@ -88,32 +88,32 @@ TEST_F(ModuleCommandTest, FailuresZeroTheDataBytes) {
     };
     for (const Case c : {Case{3, 0, 3}, Case{0, 7, 7}, Case{3, 7, 3}}) {
         Open(ikCom);
-        recorder_->SetResult("Send", c.Result);
-        recorder_->SetSend(c.Status, 0x11, {1, 2, 3, 4});
+        recorder->SetResult("Send", c.Result);
+        recorder->SetSend(c.Status, 0x11, {1, 2, 3, 4});
         FrameData data{0, 9, 9, 9, 9};
-        ModuleCommand(kind_, handle_, 1, cmdRead, 0, data, status_, reply_);
-        EXPECT_EQ(status_, c.Expected);
+        ModuleCommand(kind, handle, 1, cmdRead, 0, data, status, reply);
+        EXPECT_EQ(status, c.Expected);
         EXPECT_EQ(data, FrameData{});
-        DriverClose(kind_, handle_);
+        DriverClose(kind, handle);
     }
 }
 
 TEST_F(ModuleCommandTest, HandleZeroChangesNothing) {
     Open(ikCom);
     FrameData data{1, 2, 3, 4, 5};
-    status_ = 42;
-    reply_.fill(0x77);
-    ModuleCommand(kind_, 0, 1, cmdRead, 0, data, status_, reply_);
+    status = 42;
+    reply.fill(0x77);
+    ModuleCommand(kind, 0, 1, cmdRead, 0, data, status, reply);
     EXPECT_EQ(data, (FrameData{1, 2, 3, 4, 5}));
-    EXPECT_EQ(status_, 42);
-    EXPECT_EQ(reply_[0], 0x77u);
-    EXPECT_TRUE(recorder_->CallsOf("Send").empty());
+    EXPECT_EQ(status, 42);
+    EXPECT_EQ(reply[0], 0x77u);
+    EXPECT_TRUE(recorder->CallsOf("Send").empty());
 }
 
 TEST_F(ModuleCommandTest, NoLibraryGivesStatusTen) {
     FrameData data{1, 2, 3, 4, 5};
-    ModuleCommand(ikCom, 0x1234, 1, cmdRead, 0, data, status_, reply_);
-    EXPECT_EQ(status_, 10);
+    ModuleCommand(ikCom, 0x1234, 1, cmdRead, 0, data, status, reply);
+    EXPECT_EQ(status, 10);
     EXPECT_EQ(data, FrameData{});
 }
 

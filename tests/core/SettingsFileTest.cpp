@@ -19,11 +19,11 @@ namespace fs = std::filesystem;
 class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetSettingsFolder(folder_.Path());
-        SetDefaults(&data_);
+        SetSettingsFolder(folder.Path());
+        SetDefaults(&data);
     }
     void TearDown() override {
-        chmod(folder_.Path().c_str(), 0700);  // so the folder can be removed
+        chmod(folder.Path().c_str(), 0700);  // so the folder can be removed
         SetSettingsFolder({});
     }
 
@@ -34,41 +34,41 @@ protected:
         return Win1250ToUtf8(zktest::ReadFileBytes(SettingsFilePath()));
     }
 
-    zktest::TempFolder folder_;
-    TData data_;
+    zktest::TempFolder folder;
+    TData data;
 };
 
 TEST_F(SettingsFileTest, NoFileKeepsDefaults) {
-    EXPECT_FALSE(ReadSettings(&data_));
+    EXPECT_FALSE(ReadSettings(&data));
     TData defaults;
     SetDefaults(&defaults);
-    EXPECT_EQ(data_.InterfaceType, defaults.InterfaceType);
-    EXPECT_EQ(data_.ModuleAddress, defaults.ModuleAddress);
-    EXPECT_EQ(data_.IpAddress, defaults.IpAddress);
+    EXPECT_EQ(data.InterfaceType, defaults.InterfaceType);
+    EXPECT_EQ(data.ModuleAddress, defaults.ModuleAddress);
+    EXPECT_EQ(data.IpAddress, defaults.IpAddress);
     EXPECT_FALSE(ReadSettings(nullptr));
     EXPECT_FALSE(WriteSettings(nullptr));
 }
 
 TEST_F(SettingsFileTest, OnlyInterfaceKey) {
     WriteFile("[Připojení]\nRozhraní=ZK-9020\n");
-    EXPECT_TRUE(ReadSettings(&data_));
-    EXPECT_EQ(data_.InterfaceType, 3);
-    EXPECT_EQ(data_.ModuleAddress, 1);
-    EXPECT_EQ(data_.BaudRate, 9600u);
-    EXPECT_EQ(data_.UdpPort, 5000u);
+    EXPECT_TRUE(ReadSettings(&data));
+    EXPECT_EQ(data.InterfaceType, 3);
+    EXPECT_EQ(data.ModuleAddress, 1);
+    EXPECT_EQ(data.BaudRate, 9600u);
+    EXPECT_EQ(data.UdpPort, 5000u);
 }
 
 TEST_F(SettingsFileTest, InterfaceValueJklMeansNoInterface) {
     WriteFile("[Připojení]\nRozhraní=jkl\nAdresa=9\n");
-    EXPECT_FALSE(ReadSettings(&data_));
-    EXPECT_EQ(data_.ModuleAddress, 1);
+    EXPECT_FALSE(ReadSettings(&data));
+    EXPECT_EQ(data.ModuleAddress, 1);
 }
 
 TEST_F(SettingsFileTest, InterfaceNameMatchesExactlyButOtherKeysAreRead) {
     WriteFile("[Připojení]\nRozhraní=zk-9020\nAdresa=7\n");
-    EXPECT_TRUE(ReadSettings(&data_));
-    EXPECT_EQ(data_.InterfaceType, 0);
-    EXPECT_EQ(data_.ModuleAddress, 7);
+    EXPECT_TRUE(ReadSettings(&data));
+    EXPECT_EQ(data.InterfaceType, 0);
+    EXPECT_EQ(data.ModuleAddress, 7);
 }
 
 TEST_F(SettingsFileTest, ValuesAreCutOrDefaulted) {
@@ -78,19 +78,19 @@ TEST_F(SettingsFileTest, ValuesAreCutOrDefaulted) {
         "[ZK-9040]\nBázová adresa=70000\n"
         "[ZK-9010]\nIP adresa=plc-hala.local\nUDP port=\nUDP timeout=2500\n"
         "[ZK-9050U]\nŘadič EUART=3\n");
-    data_.IpVersion = 5;
-    EXPECT_TRUE(ReadSettings(&data_));
-    EXPECT_EQ(data_.InterfaceType, 5);
-    EXPECT_EQ(data_.ModuleAddress, 44);
-    EXPECT_EQ(data_.BaudRate, 9600u);  // not a number: the current value
-    EXPECT_EQ(data_.Parity, 2);
-    EXPECT_EQ(data_.ComPort, 3);
-    EXPECT_EQ(data_.IsaBaseAddress, 70000 - 65536);
-    EXPECT_EQ(data_.IpAddress, "plc-hala.local");
-    EXPECT_EQ(data_.UdpPort, 5000u);  // empty: the current value
-    EXPECT_EQ(data_.UdpTimeout, 2500u);
-    EXPECT_EQ(data_.EuartController, 3);
-    EXPECT_EQ(data_.IpVersion, 4);
+    data.IpVersion = 5;
+    EXPECT_TRUE(ReadSettings(&data));
+    EXPECT_EQ(data.InterfaceType, 5);
+    EXPECT_EQ(data.ModuleAddress, 44);
+    EXPECT_EQ(data.BaudRate, 9600u);  // not a number: the current value
+    EXPECT_EQ(data.Parity, 2);
+    EXPECT_EQ(data.ComPort, 3);
+    EXPECT_EQ(data.IsaBaseAddress, 70000 - 65536);
+    EXPECT_EQ(data.IpAddress, "plc-hala.local");
+    EXPECT_EQ(data.UdpPort, 5000u);  // empty: the current value
+    EXPECT_EQ(data.UdpTimeout, 2500u);
+    EXPECT_EQ(data.EuartController, 3);
+    EXPECT_EQ(data.IpVersion, 4);
 }
 
 // The 32-bit fields take a negative number as its two's complement; saved and
@@ -99,18 +99,18 @@ TEST_F(SettingsFileTest, NegativeNumbersInUnsignedFieldsSaveAndReadBackTheSame) 
     WriteFile(
         "[Připojení]\nRozhraní=ZK-9010\nRychlost=-1\n"
         "[ZK-9010]\nUDP port=-2\nUDP timeout=-2147483648\n");
-    ASSERT_TRUE(ReadSettings(&data_));
-    EXPECT_EQ(data_.BaudRate, 4294967295u);
-    EXPECT_EQ(data_.UdpPort, 4294967294u);
-    EXPECT_EQ(data_.UdpTimeout, 2147483648u);
-    ASSERT_TRUE(WriteSettings(&data_));
+    ASSERT_TRUE(ReadSettings(&data));
+    EXPECT_EQ(data.BaudRate, 4294967295u);
+    EXPECT_EQ(data.UdpPort, 4294967294u);
+    EXPECT_EQ(data.UdpTimeout, 2147483648u);
+    ASSERT_TRUE(WriteSettings(&data));
 
     TData back;
     SetDefaults(&back);
     ASSERT_TRUE(ReadSettings(&back));
-    EXPECT_EQ(back.BaudRate, data_.BaudRate);
-    EXPECT_EQ(back.UdpPort, data_.UdpPort);
-    EXPECT_EQ(back.UdpTimeout, data_.UdpTimeout);
+    EXPECT_EQ(back.BaudRate, data.BaudRate);
+    EXPECT_EQ(back.UdpPort, data.UdpPort);
+    EXPECT_EQ(back.UdpTimeout, data.UdpTimeout);
 }
 
 TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
@@ -122,12 +122,12 @@ TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
         "; LAN\n[ZK-9010]\nIP adresa=10.0.0.9\nUDP port=6000\nUDP timeout=3000\n"
         "[ZK-9050U]\nŘadič EUART=2\n"
         "[Cizí]\nklíč=hodnota\n");
-    data_.InterfaceType = ikPciCard;
-    data_.ModuleAddress = 5;
-    data_.BaudRate = 19200;
-    data_.ComPort = 9;
-    data_.IsaBaseAddress = 0x100;
-    ASSERT_TRUE(WriteSettings(&data_));
+    data.InterfaceType = ikPciCard;
+    data.ModuleAddress = 5;
+    data.BaudRate = 19200;
+    data.ComPort = 9;
+    data.IsaBaseAddress = 0x100;
+    ASSERT_TRUE(WriteSettings(&data));
 
     TData back;
     SetDefaults(&back);
@@ -199,8 +199,8 @@ TEST_F(SettingsFileTest, ReadLikeTheWindowsProfileFunctions) {
 // section that holds the same key.
 TEST_F(SettingsFileTest, SaveAddsAMissingKeyToItsOwnSection) {
     WriteFile("[Připojení]\nRozhraní=COMx\n[Cizí]\nAdresa=7\n[Připojení]\nRychlost=1200\n");
-    data_.ModuleAddress = 5;
-    ASSERT_TRUE(WriteSettings(&data_));
+    data.ModuleAddress = 5;
+    ASSERT_TRUE(WriteSettings(&data));
     EXPECT_EQ(ReadFile(),
               "[Připojení]\nRozhraní=COMx\nAdresa=5\nRychlost=9600\n[Cizí]\nAdresa=7\n"
               "[Připojení]\nRychlost=1200\n\n[COMx]\nČíslo portu=1\n");
@@ -213,12 +213,12 @@ TEST_F(SettingsFileTest, SaveUpdatesNamesWrittenInAnotherCaseInPlace) {
         "; dílna\r\n[připojení]\r\nrozhraní=COMx\r\nADRESA=3\r\nRychlost=1200\r\n"
         "[comx]\r\nčíslo PORTU=4\r\n[Cizí]\r\nklíč = \"hodnota\"\r\n";
     WriteFile(before);
-    data_.InterfaceType = ikModbusCom;
-    data_.ModuleAddress = 8;
-    data_.BaudRate = 19200;
-    data_.ComPort = 6;
-    data_.Parity = 2;
-    ASSERT_TRUE(WriteSettings(&data_));
+    data.InterfaceType = ikModbusCom;
+    data.ModuleAddress = 8;
+    data.BaudRate = 19200;
+    data.ComPort = 6;
+    data.Parity = 2;
+    ASSERT_TRUE(WriteSettings(&data));
     EXPECT_EQ(ReadFile(),
               "; dílna\r\n[připojení]\r\nrozhraní=Modbus "
               "COMx\r\nADRESA=8\r\nRychlost=19200\r\nParita=2\r\n"
@@ -232,14 +232,14 @@ TEST_F(SettingsFileTest, LoneCarriageReturnEndsALine) {
     WriteFile(
         "[Připojení]\rRozhraní=ZK-9010\r\nAdresa=4\n[ZK-9010]\r"
         "IP adresa=10.0.0.9\r\r; dílna\nUDP port=6000\r");
-    ASSERT_TRUE(ReadSettings(&data_));
-    EXPECT_EQ(data_.InterfaceType, 4);
-    EXPECT_EQ(data_.ModuleAddress, 4);
-    EXPECT_EQ(data_.IpAddress, "10.0.0.9");
-    EXPECT_EQ(data_.UdpPort, 6000u);
+    ASSERT_TRUE(ReadSettings(&data));
+    EXPECT_EQ(data.InterfaceType, 4);
+    EXPECT_EQ(data.ModuleAddress, 4);
+    EXPECT_EQ(data.IpAddress, "10.0.0.9");
+    EXPECT_EQ(data.UdpPort, 6000u);
 
-    data_.ModuleAddress = 5;
-    ASSERT_TRUE(WriteSettings(&data_));
+    data.ModuleAddress = 5;
+    ASSERT_TRUE(WriteSettings(&data));
     EXPECT_EQ(ReadFile(),
               "[Připojení]\rRozhraní=ZK-9010\r\nAdresa=5\nRychlost=9600\r[ZK-9010]\r"
               "IP adresa=10.0.0.9\r\r; dílna\nUDP port=6000\rUDP timeout=2000\r");
@@ -251,9 +251,9 @@ TEST_F(SettingsFileTest, LoneCarriageReturnEndsALine) {
 }
 
 TEST_F(SettingsFileTest, FileIsWindows1250) {
-    data_.InterfaceType = ikPciEuartCard;
-    data_.EuartController = 1;
-    ASSERT_TRUE(WriteSettings(&data_));
+    data.InterfaceType = ikPciEuartCard;
+    data.EuartController = 1;
+    ASSERT_TRUE(WriteSettings(&data));
     const std::string raw = zktest::ReadFileBytes(SettingsFilePath());
     EXPECT_NE(raw.find(Utf8ToWin1250("[Připojení]")), std::string::npos);
     EXPECT_NE(raw.find(Utf8ToWin1250("Řadič EUART=1")), std::string::npos);
@@ -296,12 +296,12 @@ TEST_F(SettingsFileTest, PerKindKeysRoundTrip) {
 }
 
 TEST_F(SettingsFileTest, ParityFromEarlierModbusSaveSurvivesComSave) {
-    data_.InterfaceType = ikModbusCom;
-    data_.Parity = 2;
-    ASSERT_TRUE(WriteSettings(&data_));
-    data_.InterfaceType = ikCom;
-    data_.Parity = 0;
-    ASSERT_TRUE(WriteSettings(&data_));
+    data.InterfaceType = ikModbusCom;
+    data.Parity = 2;
+    ASSERT_TRUE(WriteSettings(&data));
+    data.InterfaceType = ikCom;
+    data.Parity = 0;
+    ASSERT_TRUE(WriteSettings(&data));
     TData back;
     SetDefaults(&back);
     ASSERT_TRUE(ReadSettings(&back));
@@ -310,9 +310,9 @@ TEST_F(SettingsFileTest, ParityFromEarlierModbusSaveSurvivesComSave) {
 }
 
 TEST_F(SettingsFileTest, LineBreakInIpAddressCannotAddKeys) {
-    data_.InterfaceType = ikLanConverter;
-    data_.IpAddress = "10.0.0.1\n[Připojení]\nAdresa=99";
-    ASSERT_TRUE(WriteSettings(&data_));
+    data.InterfaceType = ikLanConverter;
+    data.IpAddress = "10.0.0.1\n[Připojení]\nAdresa=99";
+    ASSERT_TRUE(WriteSettings(&data));
     TData back;
     SetDefaults(&back);
     ASSERT_TRUE(ReadSettings(&back));
@@ -324,16 +324,16 @@ TEST_F(SettingsFileTest, LineBreakInIpAddressCannotAddKeys) {
 // they were set, every other line as it was.
 TEST_F(SettingsFileTest, CalibrationSectionRoundTrips) {
     WriteFile("; dílna\n[Kalibrace]\nTechnik=Jiří Dvořák\nPoznámka=nechat\n");
-    EXPECT_FALSE(ReadSettings(&data_));  // no interface named
-    EXPECT_TRUE(data_.Calibration.Remembered);
-    EXPECT_EQ(data_.Calibration.Technician, "Jiří Dvořák");
-    EXPECT_EQ(data_.Calibration.ReferenceMaker, "");
+    EXPECT_FALSE(ReadSettings(&data));  // no interface named
+    EXPECT_TRUE(data.Calibration.Remembered);
+    EXPECT_EQ(data.Calibration.Technician, "Jiří Dvořák");
+    EXPECT_EQ(data.Calibration.ReferenceMaker, "");
 
-    data_.Calibration.ReferenceMaker = "Kalibrátory a.s.";
-    data_.Calibration.ReferenceCertificateDue = "31.12.2026";
-    data_.Calibration.ReferenceUncertainty = "0,01 % ± 0,2 mV";
-    data_.Calibration.Ambient = "23 °C\n[Připojení]\nAdresa=99";  // one line in the file
-    ASSERT_TRUE(WriteSettings(&data_));
+    data.Calibration.ReferenceMaker = "Kalibrátory a.s.";
+    data.Calibration.ReferenceCertificateDue = "31.12.2026";
+    data.Calibration.ReferenceUncertainty = "0,01 % ± 0,2 mV";
+    data.Calibration.Ambient = "23 °C\n[Připojení]\nAdresa=99";  // one line in the file
+    ASSERT_TRUE(WriteSettings(&data));
     TData back;
     SetDefaults(&back);
     ASSERT_TRUE(ReadSettings(&back));
@@ -379,11 +379,11 @@ TEST_F(SettingsFileTest, HugeFileIsReadButNeverOverwritten) {
     bytes += "[Výplň]\n";
     while (bytes.size() < (6u << 20)) bytes += "klíč=" + std::string(100, 'x') + "\n";
     WriteRaw(bytes);
-    EXPECT_TRUE(ReadSettings(&data_));
-    EXPECT_EQ(data_.InterfaceType, 4);
-    EXPECT_EQ(data_.ModuleAddress, 12);
+    EXPECT_TRUE(ReadSettings(&data));
+    EXPECT_EQ(data.InterfaceType, 4);
+    EXPECT_EQ(data.ModuleAddress, 12);
     std::string failure;
-    EXPECT_FALSE(WriteSettings(&data_, failure));
+    EXPECT_FALSE(WriteSettings(&data, failure));
     EXPECT_NE(failure.find(SettingsFilePath()), std::string::npos) << failure;
     EXPECT_EQ(fs::file_size(SettingsFilePath()), bytes.size());
 }
@@ -391,18 +391,18 @@ TEST_F(SettingsFileTest, HugeFileIsReadButNeverOverwritten) {
 TEST_F(SettingsFileTest, UnwritableFolderReportsFalseAndKeepsTheFile) {
     WriteFile("[Připojení]\nRozhraní=ZK-9020\n");
     if (geteuid() != 0) {
-        chmod(folder_.Path().c_str(), 0500);
-        EXPECT_FALSE(WriteSettings(&data_));
-        chmod(folder_.Path().c_str(), 0700);
+        chmod(folder.Path().c_str(), 0500);
+        EXPECT_FALSE(WriteSettings(&data));
+        chmod(folder.Path().c_str(), 0700);
         EXPECT_NE(ReadFile().find("ZK-9020"), std::string::npos);
     }
     // Even root cannot create files in /proc.
     SetSettingsFolder("/proc");
     zktest::ScopedEnv config("XDG_CONFIG_HOME", "/proc/no-such-folder");
     std::string failure;
-    EXPECT_FALSE(WriteSettings(&data_, failure));
+    EXPECT_FALSE(WriteSettings(&data, failure));
     EXPECT_NE(failure.find("/proc/no-such-folder"), std::string::npos) << failure;
-    SetSettingsFolder(folder_.Path());
+    SetSettingsFolder(folder.Path());
 }
 
 // An installed copy: the program's folder cannot be written, so the settings
@@ -410,12 +410,12 @@ TEST_F(SettingsFileTest, UnwritableFolderReportsFalseAndKeepsTheFile) {
 // there at the next start.
 TEST_F(SettingsFileTest, AnUnwritableProgramFolderKeepsTheSettingsInTheConfigFolder) {
     SetSettingsFolder("/proc");
-    const std::string configHome = folder_.Path() + "/config";
+    const std::string configHome = folder.Path() + "/config";
     zktest::ScopedEnv config("XDG_CONFIG_HOME", configHome);
-    data_.InterfaceType = ikLanConverter;
-    data_.ModuleAddress = 17;
+    data.InterfaceType = ikLanConverter;
+    data.ModuleAddress = 17;
     std::string failure;
-    ASSERT_TRUE(WriteSettings(&data_, failure)) << failure;
+    ASSERT_TRUE(WriteSettings(&data, failure)) << failure;
     const std::string file = configHome + "/zksetup/zksetup.ini";
     EXPECT_EQ(SettingsFilePath(), file);
     EXPECT_NE(Win1250ToUtf8(zktest::ReadFileBytes(file)).find("Adresa=17"), std::string::npos);
@@ -429,10 +429,10 @@ TEST_F(SettingsFileTest, AnUnwritableProgramFolderKeepsTheSettingsInTheConfigFol
 }
 
 TEST_F(SettingsFileTest, SaveLeavesNoTemporaryFiles) {
-    ASSERT_TRUE(WriteSettings(&data_));
-    ASSERT_TRUE(WriteSettings(&data_));
+    ASSERT_TRUE(WriteSettings(&data));
+    ASSERT_TRUE(WriteSettings(&data));
     int files = 0;
-    for (const auto& entry : fs::directory_iterator(folder_.Path())) {
+    for (const auto& entry : fs::directory_iterator(folder.Path())) {
         EXPECT_EQ(entry.path().filename(), "zksetup.ini");
         ++files;
     }
@@ -442,7 +442,7 @@ TEST_F(SettingsFileTest, SaveLeavesNoTemporaryFiles) {
 TEST_F(SettingsFileTest, SaveKeepsFilePermissions) {
     WriteFile("[Připojení]\nRozhraní=COMx\n");
     chmod(SettingsFilePath().c_str(), 0640);
-    ASSERT_TRUE(WriteSettings(&data_));
+    ASSERT_TRUE(WriteSettings(&data));
     struct stat st {};
     ASSERT_EQ(stat(SettingsFilePath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);

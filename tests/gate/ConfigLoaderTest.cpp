@@ -37,19 +37,19 @@ protected:
     void SetUp() override { Secret("s3cret-Pass\n", 0600); }
 
     void Secret(const std::string& text, mode_t mode) {
-        const std::string path = folder_.Path() + "/secret";
+        const std::string path = folder.Path() + "/secret";
         std::ofstream(path) << text;
         chmod(path.c_str(), mode);
     }
-    std::string Path() const { return folder_.Path() + "/zkgate.toml"; }
+    std::string Path() const { return folder.Path() + "/zkgate.toml"; }
     bool Parse(const std::string& text) {
         std::ofstream(Path()) << text;
-        return LoadGatewayConfig(Path(), config_, error_);
+        return LoadGatewayConfig(Path(), config, error);
     }
 
-    zktest::TempFolder folder_;
-    GatewayConfig config_;
-    ConfigError error_;
+    zktest::TempFolder folder;
+    GatewayConfig config;
+    ConfigError error;
 };
 
 TEST_F(ConfigLoaderTest, APlantsFileArrivesInTheGateway) {
@@ -85,15 +85,15 @@ reply_timeout = 200
   [[bus.module]]
   address = 7
   din = { period_ms = 50 }
-)")) << error_.Text();
-    EXPECT_EQ(config_.Id, "gw1");
-    EXPECT_EQ(config_.TopicPrefix, "zk");
-    EXPECT_EQ(config_.Broker.Port, 1883u);
-    EXPECT_EQ(config_.Broker.Password, "s3cret-Pass");
-    EXPECT_EQ(config_.Broker.PasswordFile, folder_.Path() + "/secret");
-    ASSERT_EQ(config_.Buses.size(), 2u);
+)")) << error.Text();
+    EXPECT_EQ(config.Id, "gw1");
+    EXPECT_EQ(config.TopicPrefix, "zk");
+    EXPECT_EQ(config.Broker.Port, 1883u);
+    EXPECT_EQ(config.Broker.Password, "s3cret-Pass");
+    EXPECT_EQ(config.Broker.PasswordFile, folder.Path() + "/secret");
+    ASSERT_EQ(config.Buses.size(), 2u);
 
-    const BusConfig& lan = config_.Buses[0];
+    const BusConfig& lan = config.Buses[0];
     EXPECT_EQ(lan.Interface.InterfaceType, ikLanConverter);
     EXPECT_EQ(lan.Interface.IpAddress, "10.0.0.5");
     EXPECT_EQ(lan.Interface.UdpPort, 5001u);
@@ -110,17 +110,17 @@ reply_timeout = 200
     EXPECT_FALSE(first.Group(ValueGroup::Din).Enabled);
     EXPECT_EQ(lan.Modules[1].Group(ValueGroup::Status).Period, std::chrono::milliseconds(0));
 
-    const BusConfig& modbus = config_.Buses[1];
+    const BusConfig& modbus = config.Buses[1];
     EXPECT_EQ(modbus.Interface.InterfaceType, ikModbusCom);
     EXPECT_EQ(modbus.Interface.ComPort, 3);
     EXPECT_EQ(modbus.Line.SpeedIndex, 5);   // 19200 Bd
     EXPECT_EQ(modbus.Line.ParityIndex, 2);  // none
     EXPECT_EQ(modbus.Line.ReplyTimeoutMs, 200u);
 
-    EXPECT_TRUE(config_.Commands.Enabled);
-    ASSERT_EQ(config_.Commands.Allow.size(), 1u);
-    EXPECT_EQ(config_.Commands.Allow[0].Outputs, 0x9u);
-    EXPECT_EQ(config_.Commands.Allow[0].Counters, 0x2u);
+    EXPECT_TRUE(config.Commands.Enabled);
+    ASSERT_EQ(config.Commands.Allow.size(), 1u);
+    EXPECT_EQ(config.Commands.Allow[0].Outputs, 0x9u);
+    EXPECT_EQ(config.Commands.Allow[0].Counters, 0x2u);
 }
 
 TEST_F(ConfigLoaderTest, AnInputListLeftOutMeansAllTwelveAndCommandsAreOffByDefault) {
@@ -132,10 +132,10 @@ port = 1
   [[bus.module]]
   address = 1
   ain = { period_ms = 100 }
-)")) << error_.Text();
-    EXPECT_EQ(config_.Buses[0].Modules[0].Group(ValueGroup::Ain).Inputs.size(), 12u);
-    EXPECT_FALSE(config_.Commands.Enabled);
-    EXPECT_EQ(config_.Buses[0].Line.SpeedIndex, 4);  // 9600 Bd
+)")) << error.Text();
+    EXPECT_EQ(config.Buses[0].Modules[0].Group(ValueGroup::Ain).Inputs.size(), 12u);
+    EXPECT_FALSE(config.Commands.Enabled);
+    EXPECT_EQ(config.Buses[0].Line.SpeedIndex, 4);  // 9600 Bd
 }
 
 struct Mistake {
@@ -205,12 +205,12 @@ TEST_F(ConfigLoaderTest, AFileWithAMistakeIsRefusedWithItsLineAndReason) {
     for (const Mistake& m : mistakes) {
         SCOPED_TRACE(m.Name);
         EXPECT_FALSE(Parse(m.Text));
-        EXPECT_EQ(error_.Line, m.Line) << error_.Text();
-        EXPECT_NE(error_.Reason.find(m.Reason), std::string::npos) << error_.Text();
-        EXPECT_EQ(error_.Text().rfind(
+        EXPECT_EQ(error.Line, m.Line) << error.Text();
+        EXPECT_NE(error.Reason.find(m.Reason), std::string::npos) << error.Text();
+        EXPECT_EQ(error.Text().rfind(
                       Path() + (m.Line > 0 ? ":" + std::to_string(m.Line) : "") + ": ", 0),
                   0u)
-            << error_.Text();
+            << error.Text();
     }
 }
 
@@ -218,24 +218,24 @@ TEST_F(ConfigLoaderTest, APasswordFileOthersMayReadIsRefusedAndItsContentNeverSh
     for (const mode_t mode : {0640, 0604, 0660, 0622}) {
         Secret("s3cret-Pass\n", mode);
         EXPECT_FALSE(Parse(kHead + kLanBus));
-        EXPECT_EQ(error_.Line, 7) << error_.Text();
-        EXPECT_NE(error_.Reason.find("chmod 600 " + folder_.Path() + "/secret"), std::string::npos)
-            << error_.Text();
-        EXPECT_EQ(error_.Text().find("s3cret"), std::string::npos);
+        EXPECT_EQ(error.Line, 7) << error.Text();
+        EXPECT_NE(error.Reason.find("chmod 600 " + folder.Path() + "/secret"), std::string::npos)
+            << error.Text();
+        EXPECT_EQ(error.Text().find("s3cret"), std::string::npos);
     }
     Secret("", 0600);
     EXPECT_FALSE(Parse(kHead + kLanBus));
-    EXPECT_NE(error_.Reason.find("je prázdný"), std::string::npos) << error_.Text();
-    std::remove((folder_.Path() + "/secret").c_str());
+    EXPECT_NE(error.Reason.find("je prázdný"), std::string::npos) << error.Text();
+    std::remove((folder.Path() + "/secret").c_str());
     EXPECT_FALSE(Parse(kHead + kLanBus));
-    EXPECT_NE(error_.Reason.find("nelze otevřít"), std::string::npos) << error_.Text();
+    EXPECT_NE(error.Reason.find("nelze otevřít"), std::string::npos) << error.Text();
 }
 
 TEST_F(ConfigLoaderTest, TheFirstLineOfThePasswordFileIsThePassword) {
     for (const char* text : {"s3cret-Pass", "s3cret-Pass\n", "s3cret-Pass\r\nsecond line\n"}) {
         Secret(text, 0400);
-        ASSERT_TRUE(Parse(kHead + kLanBus)) << error_.Text();
-        EXPECT_EQ(config_.Broker.Password, "s3cret-Pass");
+        ASSERT_TRUE(Parse(kHead + kLanBus)) << error.Text();
+        EXPECT_EQ(config.Broker.Password, "s3cret-Pass");
     }
 }
 

@@ -239,9 +239,9 @@ TEST_F(Gateway, ABrokerRestartLosesNothingButTheCountedOverflowAndKeepsTheOrder)
     ASSERT_TRUE(reader->WaitFor(
         "zk/gw/line1/1/din", [](const json& j) { return j["seq"] > 10; }, 10s));
 
-    broker_->Stop();
+    broker->Stop();
     std::this_thread::sleep_for(1500ms);  // ~75 readings for 20 places
-    ASSERT_TRUE(broker_->Start());
+    ASSERT_TRUE(broker->Start());
     const auto dropped = reader->WaitFor(
         "zk/gw/dropped", [](const json& j) { return j["dropped"] > 0; }, 10s);
     ASSERT_TRUE(dropped);
@@ -278,7 +278,7 @@ TEST_F(Gateway, ACommandOnTheListIsCarriedOutAndReadBackAndOneOffItIsRefused) {
     direct.Write(1, zk::regCounter1, zk::Unsigned32Data(55));
 
     auto reader = Subscriber();
-    MqttTestClient operatorClient(broker_->Port(), "operator", kOperatorPassword, "operator");
+    MqttTestClient operatorClient(broker->Port(), "operator", kOperatorPassword, "operator");
     ASSERT_TRUE(operatorClient.Connected());
     auto gateway = StartGateway(Configuration(
         "[commands]\nenabled = true\nallow = [ { bus = \"line1\", address = 1, dout = [0, 1], "
@@ -347,10 +347,10 @@ TEST_F(Gateway, AWrongPasswordIsRefusedWithAClearLineThatDoesNotShowIt) {
     std::string log;
     EXPECT_EQ(Terminate(*gateway, log), 0);
     EXPECT_NE(
-        log.find("broker 127.0.0.1:" + std::to_string(broker_->Port()) + " odmítl přihlášení: "),
+        log.find("broker 127.0.0.1:" + std::to_string(broker->Port()) + " odmítl přihlášení: "),
         std::string::npos)
         << log;
-    EXPECT_NE(log.find("(uživatel \"gw\", heslo ze souboru " + folder_.Path() + "/gw.password)"),
+    EXPECT_NE(log.find("(uživatel \"gw\", heslo ze souboru " + folder.Path() + "/gw.password)"),
               std::string::npos)
         << log;
     EXPECT_EQ(log.find(wrong), std::string::npos) << log;
@@ -362,12 +362,12 @@ TEST_F(Gateway, AConfigurationWithAMistakeIsRefusedWithItsLine) {
     ASSERT_EQ(gateway->Wait(10000), 2);
     const std::string log = gateway->ErrorText();
     // [gateway] 3 lines, blank, [broker] 7 lines, blank, the bus 5 lines, blank, the module.
-    EXPECT_EQ(log, "zkgate: chyba: konfigurace odmítnuta: " + folder_.Path() +
+    EXPECT_EQ(log, "zkgate: chyba: konfigurace odmítnuta: " + folder.Path() +
                        "/zkgate.toml:21: neznámý klíč \"x\" v \"din\"\n");
 }
 
 TEST_F(Gateway, ASecondGatewayOnTheSameSerialLineIsRefused) {
-    comPorts_ = {1};
+    comPorts = {1};
     ASSERT_TRUE(StartSimulator());
     const std::string serial =
         "[[bus]]\nid = \"serial\"\ninterface = \"com\"\nport = 1\n"
@@ -464,36 +464,36 @@ private:
 
 class GatewayOverTls : public Gateway {
 protected:
-    void ConfigureBroker(MosquittoBroker& broker) override {
-        ASSERT_TRUE(certificates_.Ok()) << "openssl could not make the certificates";
-        broker.SetListenerOptions("cafile " + certificates_.File("ca.crt") + "\ncertfile " +
-                                  certificates_.File("server.crt") + "\nkeyfile " +
-                                  certificates_.File("server.key") +
+    void ConfigureBroker(MosquittoBroker& server) override {
+        ASSERT_TRUE(certificates.Ok()) << "openssl could not make the certificates";
+        server.SetListenerOptions("cafile " + certificates.File("ca.crt") + "\ncertfile " +
+                                  certificates.File("server.crt") + "\nkeyfile " +
+                                  certificates.File("server.key") +
                                   "\nrequire_certificate true\nuse_identity_as_username true\n");
     }
 
-    TempFolder tls_;
-    Certificates certificates_{tls_.Path()};
+    TempFolder tls;
+    Certificates certificates{tls.Path()};
 };
 
 TEST_F(GatewayOverTls, PublishesOverTlsWithAClientCertificate) {
     ASSERT_TRUE(StartSimulator());
-    MqttTestClient reader(broker_->Port(), "operator", kOperatorPassword, "reader", false,
-                          certificates_.File("ca.crt"), certificates_.File("operator.crt"),
-                          certificates_.File("operator.key"));
+    MqttTestClient reader(broker->Port(), "operator", kOperatorPassword, "reader", false,
+                          certificates.File("ca.crt"), certificates.File("operator.crt"),
+                          certificates.File("operator.key"));
     ASSERT_TRUE(reader.Subscribe("zk/#"));
-    const std::string tls = "ca_file = \"" + certificates_.File("ca.crt") + "\"\ncert_file = \"" +
-                            certificates_.File("gw.crt") + "\"\nkey_file = \"" +
-                            certificates_.File("gw.key") + "\"\n";
+    const std::string tlsKeys = "ca_file = \"" + certificates.File("ca.crt") +
+                                "\"\ncert_file = \"" + certificates.File("gw.crt") +
+                                "\"\nkey_file = \"" + certificates.File("gw.key") + "\"\n";
     std::string text = Configuration(
         LanBus("line1", "  [[bus.module]]\n  address = 1\n  din = { period_ms = 100 }\n"));
-    text.insert(text.find("retry_min_ms"), tls);
+    text.insert(text.find("retry_min_ms"), tlsKeys);
     auto gateway = StartGateway(text);
     EXPECT_TRUE(reader.WaitFor("zk/gw/line1/1/din", kOk, 10s));
     std::string log;
     EXPECT_EQ(Terminate(*gateway, log), 0);
     EXPECT_NE(
-        log.find("spojení s brokerem 127.0.0.1:" + std::to_string(broker_->Port()) + " navázáno"),
+        log.find("spojení s brokerem 127.0.0.1:" + std::to_string(broker->Port()) + " navázáno"),
         std::string::npos)
         << log;
 }

@@ -31,43 +31,43 @@ protected:
     void SetUp() override {
         if (MosquittoBroker::Program().empty())
             GTEST_SKIP() << "Mosquitto is not installed (scripts/deps.sh installs it)";
-        broker_ = std::make_unique<MosquittoBroker>(folder_.Path());
-        broker_->AddUser("gw", kGatewayPassword);
-        broker_->AddUser("gw2", kGatewayPassword);
-        broker_->AddUser("operator", kOperatorPassword);
-        broker_->SetAcl(
+        broker = std::make_unique<MosquittoBroker>(folder.Path());
+        broker->AddUser("gw", kGatewayPassword);
+        broker->AddUser("gw2", kGatewayPassword);
+        broker->AddUser("operator", kOperatorPassword);
+        broker->SetAcl(
             "user gw\ntopic readwrite zk/#\ntopic readwrite homeassistant/#\n"
             "user gw2\ntopic readwrite zk/#\n"
             "user operator\ntopic read zk/#\ntopic read homeassistant/#\n"
             "topic write zk/+/+/+/cmd/#\n");
-        ConfigureBroker(*broker_);
-        ASSERT_TRUE(broker_->Start()) << broker_->ErrorText();
+        ConfigureBroker(*broker);
+        ASSERT_TRUE(broker->Start()) << broker->ErrorText();
     }
     // Before the broker starts.
     virtual void ConfigureBroker(MosquittoBroker&) {}
 
     // The simulator on UDP only; a second start serves the same port.
     bool StartSimulator(zksim::SimulatorOptions options = {}) {
-        options.ComPorts = comPorts_;
+        options.ComPorts = comPorts;
         options.Cards = false;
         options.UdpHost6.clear();
-        options.UdpPort = simulatorPort_;
+        options.UdpPort = simulatorPort;
         std::string error;
-        simulator_ = zksim::Simulator::Start(options, error);
-        if (simulator_ && simulatorPort_ == 0) simulatorPort_ = simulator_->UdpPort();
-        EXPECT_TRUE(simulator_) << error;
-        return simulator_ != nullptr;
+        simulator = zksim::Simulator::Start(options, error);
+        if (simulator && simulatorPort == 0) simulatorPort = simulator->UdpPort();
+        EXPECT_TRUE(simulator) << error;
+        return simulator != nullptr;
     }
     void StopSimulator() {
-        if (simulator_) simulator_->Stop();
-        simulator_.reset();
+        if (simulator) simulator->Stop();
+        simulator.reset();
     }
-    zksim::Simulator& Sim() { return *simulator_; }
-    std::uint16_t SimulatorPort() const { return simulatorPort_; }
+    zksim::Simulator& Sim() { return *simulator; }
+    std::uint16_t SimulatorPort() const { return simulatorPort; }
 
     // A file in the test's folder.
     std::string Write(const std::string& name, const std::string& text, mode_t mode = 0600) {
-        const std::string path = folder_.Path() + "/" + name;
+        const std::string path = folder.Path() + "/" + name;
         std::ofstream(path) << text;
         chmod(path.c_str(), mode);
         return path;
@@ -80,7 +80,7 @@ protected:
                               const std::string& gatewayExtra = "") {
         Write(id + ".password", password + "\n");
         return "[gateway]\nid = \"" + id + "\"\ntopic_prefix = \"zk\"\n" + gatewayExtra +
-               "\n[broker]\nhost = \"127.0.0.1\"\nport = " + std::to_string(broker_->Port()) +
+               "\n[broker]\nhost = \"127.0.0.1\"\nport = " + std::to_string(broker->Port()) +
                "\nuser = \"" + user + "\"\npassword_file = \"" + id +
                ".password\"\nretry_min_ms = 100\nretry_max_ms = 400\n\n" + rest;
     }
@@ -90,7 +90,7 @@ protected:
         return "[[bus]]\nid = \"" + id +
                "\"\ninterface = \"lan\"\nip = \"127.0.0.1\"\n"
                "udp_port = " +
-               std::to_string(simulatorPort_) + "\n" + extra + "\n" + modules;
+               std::to_string(simulatorPort) + "\n" + extra + "\n" + modules;
     }
 
     std::unique_ptr<ProgramChild> StartGateway(const std::string& configText,
@@ -101,7 +101,7 @@ protected:
     std::unique_ptr<MqttTestClient> Subscriber(const std::string& filter = "zk/#",
                                                const std::string& clientId = "reader",
                                                bool persistent = false) {
-        auto client = std::make_unique<MqttTestClient>(broker_->Port(), "operator",
+        auto client = std::make_unique<MqttTestClient>(broker->Port(), "operator",
                                                        kOperatorPassword, clientId, persistent);
         EXPECT_TRUE(client->Subscribe(filter));
         return client;
@@ -119,12 +119,12 @@ protected:
         return code;
     }
 
-    TempFolder folder_;
-    RuntimeFolderScope runtime_;
-    std::unique_ptr<MosquittoBroker> broker_;
-    std::vector<unsigned> comPorts_;
-    std::uint16_t simulatorPort_ = 0;
-    std::unique_ptr<zksim::Simulator> simulator_;
+    TempFolder folder;
+    RuntimeFolderScope runtime;
+    std::unique_ptr<MosquittoBroker> broker;
+    std::vector<unsigned> comPorts;
+    std::uint16_t simulatorPort = 0;
+    std::unique_ptr<zksim::Simulator> simulator;
 };
 
 }  // namespace zktest

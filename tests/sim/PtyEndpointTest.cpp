@@ -29,27 +29,27 @@ class PtyEndpointSteps : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string reason;
-        endpoint_ = PtyEndpoint::Open(runtime_.ZkFolder() + "/com1", 9600, bus_, reason);
-        ASSERT_TRUE(endpoint_) << reason;
-        line_ = std::make_unique<zksimtest::SerialClient>(runtime_.ZkFolder() + "/com1", 9600);
-        ASSERT_TRUE(line_->Valid());
+        endpoint = PtyEndpoint::Open(runtime.ZkFolder() + "/com1", 9600, bus, reason);
+        ASSERT_TRUE(endpoint) << reason;
+        line = std::make_unique<zksimtest::SerialClient>(runtime.ZkFolder() + "/com1", 9600);
+        ASSERT_TRUE(line->Valid());
     }
 
     // The line brings `bytes`; the endpoint reads them.
     void Arrive(const Bytes& bytes) {
-        line_->Write(bytes);
-        ASSERT_TRUE(WaitReadable(endpoint_->Fd()));
-        ASSERT_TRUE(endpoint_->OnReady(false));
+        line->Write(bytes);
+        ASSERT_TRUE(WaitReadable(endpoint->Fd()));
+        ASSERT_TRUE(endpoint->OnReady(false));
     }
 
-    zktest::RuntimeFolderScope runtime_{zktest::ZkSubfolder::Created};
-    SharedBus bus_{
+    zktest::RuntimeFolderScope runtime{zktest::ZkSubfolder::Created};
+    SharedBus bus{
         ModuleBus({Module({}, ConfigMemory::Factory(ModuleSpec{}.Model, 1, ModuleSpec{}.BaudCode),
                           SimClock::now())},
                   {}),
         ""};
-    std::unique_ptr<PtyEndpoint> endpoint_;
-    std::unique_ptr<zksimtest::SerialClient> line_;
+    std::unique_ptr<PtyEndpoint> endpoint;
+    std::unique_ptr<zksimtest::SerialClient> line;
 };
 
 // The simulator may look at the silence deadline late (it was not scheduled
@@ -58,14 +58,14 @@ protected:
 TEST_F(PtyEndpointSteps, APartialFrameWhoseRestIsWaitingOutlivesALateSilenceDeadline) {
     const Bytes request = zksimtest::TrelbusRequest(kIdentify);
     Arrive(Bytes(request.begin(), request.begin() + 4));
-    ASSERT_TRUE(endpoint_->Deadline());
-    line_->Write(Bytes(request.begin() + 4, request.end()));
-    ASSERT_TRUE(WaitReadable(endpoint_->Fd()));
+    ASSERT_TRUE(endpoint->Deadline());
+    line->Write(Bytes(request.begin() + 4, request.end()));
+    ASSERT_TRUE(WaitReadable(endpoint->Fd()));
 
-    endpoint_->OnDeadline(*endpoint_->Deadline() + 1s);
-    ASSERT_TRUE(endpoint_->OnReady(false));
-    EXPECT_EQ(bus_.ExchangeCount(), 1u);
-    const auto reply = zkwire::DecodeSerialFrame(line_->Read(zkwire::kSerialFrameSize, 2000));
+    endpoint->OnDeadline(*endpoint->Deadline() + 1s);
+    ASSERT_TRUE(endpoint->OnReady(false));
+    EXPECT_EQ(bus.ExchangeCount(), 1u);
+    const auto reply = zkwire::DecodeSerialFrame(line->Read(zkwire::kSerialFrameSize, 2000));
     ASSERT_TRUE(reply);
     EXPECT_EQ((*reply)[1], zk::cmdIdentify);
 }
@@ -75,15 +75,15 @@ TEST_F(PtyEndpointSteps, APartialFrameWhoseRestIsWaitingOutlivesALateSilenceDead
 TEST_F(PtyEndpointSteps, APartialFrameIsDroppedWhenTheLineIsSilent) {
     const Bytes request = zksimtest::TrelbusRequest(kIdentify);
     Arrive(Bytes(request.begin(), request.begin() + 4));
-    ASSERT_TRUE(endpoint_->Deadline());
-    endpoint_->OnDeadline(*endpoint_->Deadline());
-    EXPECT_FALSE(endpoint_->Deadline());
+    ASSERT_TRUE(endpoint->Deadline());
+    endpoint->OnDeadline(*endpoint->Deadline());
+    EXPECT_FALSE(endpoint->Deadline());
 
     Arrive(Bytes(request.begin() + 4, request.end()));
-    EXPECT_EQ(bus_.ExchangeCount(), 0u);
-    endpoint_->OnDeadline(*endpoint_->Deadline());
+    EXPECT_EQ(bus.ExchangeCount(), 0u);
+    endpoint->OnDeadline(*endpoint->Deadline());
     Arrive(request);
-    EXPECT_EQ(bus_.ExchangeCount(), 1u);
+    EXPECT_EQ(bus.ExchangeCount(), 1u);
 }
 
 }  // namespace

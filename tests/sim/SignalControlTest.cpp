@@ -145,7 +145,7 @@ protected:
         options.Cards = false;
         return options;
     }
-    void SetUp() override { ASSERT_TRUE(sim_.Running()) << sim_.StartError(); }
+    void SetUp() override { ASSERT_TRUE(sim.Running()) << sim.StartError(); }
 
     // `zkmodsim ctl` with these words: exit code, standard output, error.
     struct Outcome {
@@ -159,7 +159,7 @@ protected:
     }
     // AIN `input` of module `module` without its calibration, in counts.
     double Uncalibrated(std::uint8_t module, unsigned input) {
-        auto client = zksimtest::DatagramClient::Udp("127.0.0.1", false, sim_.Sim().UdpPort());
+        auto client = zksimtest::DatagramClient::Udp("127.0.0.1", false, sim.Sim().UdpPort());
         const auto reply = client.Exchange(zksimtest::MakeFrame(
             module, zk::cmdRead, static_cast<std::uint8_t>(zk::regAinUncalibratedValue + input)));
         EXPECT_TRUE(reply);
@@ -168,7 +168,7 @@ protected:
     }
     std::string SocketPath() const { return zkplatform::RuntimeFolderPath() + "/control.sock"; }
 
-    zktest::InProcessSimulator sim_{Options()};
+    zktest::InProcessSimulator sim{Options()};
 };
 
 TEST_F(ControlSocket, SetsSignalsAndSkewsOfEveryModuleOrOne) {
@@ -263,7 +263,7 @@ TEST_F(ControlSocket, ASecondSimulatorGoesWithoutOne) {
 }
 
 TEST_F(ControlSocket, WithoutASimulatorCtlSaysSo) {
-    sim_.Stop();
+    sim.Stop();
     const Outcome outcome = Ctl("show");
     EXPECT_EQ(outcome.Code, 1);
     EXPECT_NE(outcome.Err.find("control.sock"), std::string::npos) << outcome.Err;

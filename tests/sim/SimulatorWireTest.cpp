@@ -36,34 +36,34 @@ protected:
         options.Modules = {ModuleSpec{}, second, fast};
         options.UdpPort = 0;
         std::string error;
-        simulator_ = Simulator::Start(options, error);
-        ASSERT_TRUE(simulator_) << error;
+        simulator = Simulator::Start(options, error);
+        ASSERT_TRUE(simulator) << error;
     }
 
-    std::string Path(const std::string& name) const { return runtime_.ZkFolder() + "/" + name; }
+    std::string Path(const std::string& name) const { return runtime.ZkFolder() + "/" + name; }
     DatagramClient Udp4() const {
-        return DatagramClient::Udp("127.0.0.1", false, simulator_->UdpPort());
+        return DatagramClient::Udp("127.0.0.1", false, simulator->UdpPort());
     }
     void Fault(Fault fault, unsigned delayMs = 3000) {
-        simulator_->SetFaults({1, delayMs, {{fault, 0, 1, 0}}});  // the next exchange
+        simulator->SetFaults({1, delayMs, {{fault, 0, 1, 0}}});  // the next exchange
     }
     bool WaitForExchanges(std::uint64_t count) const {
         const auto giveUp = std::chrono::steady_clock::now() + 20s;
-        while (simulator_->ExchangeCount() < count) {
+        while (simulator->ExchangeCount() < count) {
             if (std::chrono::steady_clock::now() > giveUp) return false;
             std::this_thread::sleep_for(5ms);
         }
         return true;
     }
 
-    zktest::RuntimeFolderScope runtime_;
-    std::unique_ptr<Simulator> simulator_;
+    zktest::RuntimeFolderScope runtime;
+    std::unique_ptr<Simulator> simulator;
 };
 
 TEST_F(SimulatorWire, EveryDatagramEndpointAnswersWithTheRequestsSequence) {
     std::vector<std::pair<std::string, DatagramClient>> clients;
     clients.emplace_back("udp4", Udp4());
-    clients.emplace_back("udp6", DatagramClient::Udp("::1", true, simulator_->UdpPort()));
+    clients.emplace_back("udp6", DatagramClient::Udp("::1", true, simulator->UdpPort()));
     for (const std::string& name :
          {zkplatform::IsaCardEndpointName(0x300), zkplatform::PciCardEndpointName(),
           zkplatform::UsbConverterEndpointName(), zkplatform::EuartEndpointName(0),
@@ -80,11 +80,11 @@ TEST_F(SimulatorWire, EveryDatagramEndpointAnswersWithTheRequestsSequence) {
         EXPECT_EQ(datagram->Frame, (zkwire::Frame{7, zk::cmdIdentify, 1, 0, '4', '1', '2', ' '}))
             << name;
     }
-    EXPECT_EQ(simulator_->ExchangeCount(), clients.size());
+    EXPECT_EQ(simulator->ExchangeCount(), clients.size());
 }
 
 TEST_F(SimulatorWire, EndpointsAreListedAndPrivate) {
-    const auto endpoints = simulator_->Endpoints();
+    const auto endpoints = simulator->Endpoints();
     // com1, UDP v4+v6, ISA, PCI, USB, four EUARTs, the control socket
     EXPECT_EQ(endpoints.size(), 1u + 2u + 7u + 1u);
     for (const std::string& name :
@@ -100,9 +100,9 @@ TEST_F(SimulatorWire, EndpointsAreListedAndPrivate) {
 TEST_F(SimulatorWire, AbsentAddressGetsNoReplyAndIsNotCounted) {
     auto client = Udp4();
     EXPECT_FALSE(client.Exchange(MakeFrame(2, zk::cmdIdentify, 0), 200));
-    EXPECT_EQ(simulator_->ExchangeCount(), 0u);
+    EXPECT_EQ(simulator->ExchangeCount(), 0u);
     EXPECT_EQ(client.Exchange(kIdentify0), kIdentify0Reply);
-    EXPECT_EQ(simulator_->ExchangeCount(), 1u);
+    EXPECT_EQ(simulator->ExchangeCount(), 1u);
 }
 
 TEST_F(SimulatorWire, SerialLineSpeaksBothProtocols) {
@@ -171,7 +171,7 @@ TEST_F(SimulatorWire, NoReplyFault) {
     Fault(Fault::NoReply);
     EXPECT_FALSE(client.Exchange(kIdentify0, 300));
     EXPECT_EQ(client.Exchange(kIdentify0), kIdentify0Reply);
-    EXPECT_EQ(simulator_->ExchangeCount(), 2u);
+    EXPECT_EQ(simulator->ExchangeCount(), 2u);
 }
 
 TEST_F(SimulatorWire, DelayedReplyComesLateWithoutHoldingTheBus) {
@@ -264,9 +264,9 @@ TEST_F(SimulatorWire, RefusedConfigWriteShowsInTheReadBack) {
     const auto readBack = card.Exchange(MakeFrame(1, zk::cmdReadConfig, 0, 40, 40));
     ASSERT_TRUE(readBack);
     EXPECT_EQ((*readBack)[6], 255);
-    EXPECT_EQ(simulator_->ConfigByte(1, 40), 255);
+    EXPECT_EQ(simulator->ConfigByte(1, 40), 255);
     EXPECT_EQ(card.Exchange(write), write);  // the next write is stored
-    EXPECT_EQ(simulator_->ConfigByte(1, 40), 0x0F);
+    EXPECT_EQ(simulator->ConfigByte(1, 40), 0x0F);
 }
 
 TEST_F(SimulatorWire, AnalogSignalChangesWhileRunning) {
@@ -279,18 +279,18 @@ TEST_F(SimulatorWire, AnalogSignalChangesWhileRunning) {
                      : 0.0;
     };
     // AIN2 of the ZK-4411 measures +/- 10 V: counts of 1 mV.
-    EXPECT_TRUE(simulator_->SetInputSkew(1, 2, {1.01, -3}));
-    EXPECT_TRUE(simulator_->SetAnalogSignal(1, 2, {SignalShape::Constant, 4.5}));
+    EXPECT_TRUE(simulator->SetInputSkew(1, 2, {1.01, -3}));
+    EXPECT_TRUE(simulator->SetAnalogSignal(1, 2, {SignalShape::Constant, 4.5}));
     EXPECT_DOUBLE_EQ(uncalibrated(1), 4542.0);
-    EXPECT_TRUE(simulator_->SetAnalogSignal(1, 2, {SignalShape::Constant, 0.0}));
+    EXPECT_TRUE(simulator->SetAnalogSignal(1, 2, {SignalShape::Constant, 0.0}));
     EXPECT_DOUBLE_EQ(uncalibrated(1), -3.0) << "the skew stays with the input";
     // The module at 7 is untouched.
     EXPECT_NE(uncalibrated(7), -3.0);
 
-    EXPECT_FALSE(simulator_->SetAnalogSignal(1, 12, {}));
-    EXPECT_FALSE(simulator_->SetAnalogSignal(2, 0, {}));
-    EXPECT_FALSE(simulator_->SetInputSkew(1, 12, {}));
-    EXPECT_FALSE(simulator_->SetInputSkew(2, 0, {}));
+    EXPECT_FALSE(simulator->SetAnalogSignal(1, 12, {}));
+    EXPECT_FALSE(simulator->SetAnalogSignal(2, 0, {}));
+    EXPECT_FALSE(simulator->SetInputSkew(1, 12, {}));
+    EXPECT_FALSE(simulator->SetInputSkew(2, 0, {}));
 }
 
 TEST_F(SimulatorWire, ModbusExceptionReply) {
@@ -313,7 +313,7 @@ TEST_F(SimulatorWire, SerialClientThatNeverReadsHoldsUpNothing) {
         flood.insert(flood.end(), request.begin(), request.end());
     }
     ASSERT_TRUE(line.WriteAll(flood, 10000));
-    ASSERT_TRUE(WaitForExchanges(kRequests)) << simulator_->ExchangeCount();
+    ASSERT_TRUE(WaitForExchanges(kRequests)) << simulator->ExchangeCount();
 
     EXPECT_EQ(Udp4().Exchange(kIdentify0), kIdentify0Reply);
     line.DiscardInput();
@@ -334,10 +334,10 @@ TEST_F(SimulatorWire, HeldReplyOnTheLineDoesNotHoldUpOtherEndpoints) {
 }
 
 TEST_F(SimulatorWire, StopRemovesLinksAndSockets) {
-    EXPECT_FALSE(std::filesystem::is_empty(runtime_.ZkFolder()));
-    simulator_->Stop();
-    simulator_->Stop();
-    EXPECT_TRUE(std::filesystem::is_empty(runtime_.ZkFolder()));
+    EXPECT_FALSE(std::filesystem::is_empty(runtime.ZkFolder()));
+    simulator->Stop();
+    simulator->Stop();
+    EXPECT_TRUE(std::filesystem::is_empty(runtime.ZkFolder()));
 }
 
 // --- A paced line keeps a real line's timing ---------------------------------------
