@@ -207,9 +207,9 @@ TEST_F(ConfigLoaderTest, AFileWithAMistakeIsRefusedWithItsLineAndReason) {
         EXPECT_FALSE(Parse(m.Text));
         EXPECT_EQ(error.Line, m.Line) << error.Text();
         EXPECT_NE(error.Reason.find(m.Reason), std::string::npos) << error.Text();
-        EXPECT_EQ(error.Text().rfind(
-                      Path() + (m.Line > 0 ? ":" + std::to_string(m.Line) : "") + ": ", 0),
-                  0u)
+        EXPECT_EQ(
+            error.Text().rfind(Path() + (m.Line > 0 ? ":" + std::to_string(m.Line) : "") + ": ", 0),
+            0u)
             << error.Text();
     }
 }
