@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -63,49 +64,70 @@ private:
 struct TraceCost {
     double OffRate = 0;          // exchanges per second, trace off
     double OnRate = 0;           // trace on, nobody reading
-    std::vector<double> Ratios;  // on / off of each pair of blocks
+    std::vector<double> Ratios;  // rate on / off of each pair of blocks
+    double OffCpuUs = 0;         // CPU of the exchanging thread per exchange
+    double OnCpuUs = 0;
+    std::vector<double> CpuRatios;  // its CPU off / on of each pair
 };
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 // The trace on and off in alternating blocks over one connection, the order
 // within a pair alternating too: the machine's slow swings (which core the
 // simulator lands on, other processes, the clock) fall on both alike, where
-// separate runs of each differ by a third between themselves.
+// separate runs of each differ by a third between themselves. Beside the
+// rate, the CPU time of the exchanging thread, which the scheduler's wake-ups
+// do not blur.
 std::optional<TraceCost> InterleavedExchanges(int pairs) {
     constexpr int kBlock = 250;
     UdpLine line;
     if (!line.Open()) return std::nullopt;
     using Clock = std::chrono::steady_clock;
-    const auto block = [&](bool traced) -> std::optional<double> {
+    struct Spent {
+        double wall;
+        double cpu;
+    };
+    const auto block = [&](bool traced) -> std::optional<Spent> {
         if (traced)
             zk::StartTrace();
         else
             zk::StopTrace();
         const Clock::time_point begin = Clock::now();
+        const double cpuBegin = ThreadCpuSeconds();
         for (int i = 0; i < kBlock; ++i)
             if (!line.Exchange()) return std::nullopt;
-        return std::chrono::duration<double>(Clock::now() - begin).count();
+        return Spent{std::chrono::duration<double>(Clock::now() - begin).count(),
+                     ThreadCpuSeconds() - cpuBegin};
     };
     for (int i = 0; i < 2 * kBlock; ++i) line.Exchange();  // warm up both ends
     TraceCost cost;
-    double onSeconds = 0;
-    double offSeconds = 0;
+    Spent on{0, 0};
+    Spent off{0, 0};
     for (int pair = 0; pair < pairs; ++pair) {
         const bool onFirst = pair % 2 == 0;
-        const std::optional<double> first = block(onFirst);
-        const std::optional<double> second = block(!onFirst);
+        const std::optional<Spent> first = block(onFirst);
+        const std::optional<Spent> second = block(!onFirst);
         if (!first || !second) {
             zk::StopTrace();
             return std::nullopt;
         }
-        const double on = onFirst ? *first : *second;
-        const double off = onFirst ? *second : *first;
-        onSeconds += on;
-        offSeconds += off;
-        cost.Ratios.push_back(off / on);
+        const Spent& pairOn = onFirst ? *first : *second;
+        const Spent& pairOff = onFirst ? *second : *first;
+        on = {on.wall + pairOn.wall, on.cpu + pairOn.cpu};
+        off = {off.wall + pairOff.wall, off.cpu + pairOff.cpu};
+        cost.Ratios.push_back(pairOff.wall / pairOn.wall);
+        cost.CpuRatios.push_back(pairOff.cpu / pairOn.cpu);
     }
     zk::StopTrace();
-    cost.OnRate = kBlock * pairs / onSeconds;
-    cost.OffRate = kBlock * pairs / offSeconds;
+    const double exchanges = kBlock * pairs;
+    cost.OnRate = exchanges / on.wall;
+    cost.OffRate = exchanges / off.wall;
+    cost.OnCpuUs = 1e6 * on.cpu / exchanges;
+    cost.OffCpuUs = 1e6 * off.cpu / exchanges;
     return cost;
 }
 
@@ -250,6 +272,10 @@ int main(int argc, char** argv) {
             "off of %zu pairs %s (target >= 0.98)\n",
             cost->OffRate, cost->OnRate, cost->Ratios.size(),
             zkbench::RatioText(cost->Ratios, 3).c_str());
+        std::printf(
+            "the exchanging thread's CPU per exchange: trace off %.2f us, on %.2f us; off / on "
+            "%s\n",
+            cost->OffCpuUs, cost->OnCpuUs, zkbench::RatioText(cost->CpuRatios, 3).c_str());
         const double recordNs = keeper.MedianOf("RecordingOneCall", Measure::Time);
         if (recordNs > 0)
             std::printf("recording one call: %.0f ns, %.2f %% of an exchange with the trace off\n",
