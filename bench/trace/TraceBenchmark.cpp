@@ -88,8 +88,8 @@ std::optional<TraceCost> InterleavedExchanges(int pairs) {
     if (!line.Open()) return std::nullopt;
     using Clock = std::chrono::steady_clock;
     struct Spent {
-        double wall;
-        double cpu;
+        double Wall;
+        double Cpu;
     };
     const auto block = [&](bool traced) -> std::optional<Spent> {
         if (traced)
@@ -117,17 +117,17 @@ std::optional<TraceCost> InterleavedExchanges(int pairs) {
         }
         const Spent& pairOn = onFirst ? *first : *second;
         const Spent& pairOff = onFirst ? *second : *first;
-        on = {on.wall + pairOn.wall, on.cpu + pairOn.cpu};
-        off = {off.wall + pairOff.wall, off.cpu + pairOff.cpu};
-        cost.Ratios.push_back(pairOff.wall / pairOn.wall);
-        cost.CpuRatios.push_back(pairOff.cpu / pairOn.cpu);
+        on = {on.Wall + pairOn.Wall, on.Cpu + pairOn.Cpu};
+        off = {off.Wall + pairOff.Wall, off.Cpu + pairOff.Cpu};
+        cost.Ratios.push_back(pairOff.Wall / pairOn.Wall);
+        cost.CpuRatios.push_back(pairOff.Cpu / pairOn.Cpu);
     }
     zk::StopTrace();
     const double exchanges = kBlock * pairs;
-    cost.OnRate = exchanges / on.wall;
-    cost.OffRate = exchanges / off.wall;
-    cost.OnCpuUs = 1e6 * on.cpu / exchanges;
-    cost.OffCpuUs = 1e6 * off.cpu / exchanges;
+    cost.OnRate = exchanges / on.Wall;
+    cost.OffRate = exchanges / off.Wall;
+    cost.OnCpuUs = 1e6 * on.Cpu / exchanges;
+    cost.OffCpuUs = 1e6 * off.Cpu / exchanges;
     return cost;
 }
 
