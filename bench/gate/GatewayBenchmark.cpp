@@ -38,6 +38,7 @@
 
 #include "BenchmarkRounds.h"
 #include "MosquittoBroker.h"
+#include "ProcessMeasures.h"
 #include "SimulatorChild.h"
 #include "TempFolder.h"
 #include "comm/BusLine.h"
@@ -96,20 +97,6 @@ Options Parse(int argc, char** argv) {
     return o;
 }
 
-double ThreadCpu(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-double ResidentMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return 0;
-}
-
 // When each message's reply arrived, by its number (the last 2^22).
 class SampledTimes {
 public:
@@ -159,7 +146,7 @@ public:
         mosquitto_destroy(mosq_);
     }
     bool Connected() const { return connected_.load(); }
-    double Cpu() const { return clock_.load() != 0 ? ThreadCpu(clock_.load()) : 0; }
+    double Cpu() const { return clock_.load() != 0 ? zkbench::CpuSeconds(clock_.load()) : 0; }
     std::uint64_t Count(int bus) const { return counts_[static_cast<std::size_t>(bus)].load(); }
     void Record(bool on) { recording_.store(on); }
     std::vector<double> TakeLatencies() {
@@ -312,12 +299,12 @@ std::vector<double> BareRates(const std::vector<std::uint16_t>& ports, int modul
     std::this_thread::sleep_for(milliseconds(300));
     if (!bare.Ready()) return {};
     const auto before = bare.Counts();
-    const double cpu = ThreadCpu(CLOCK_PROCESS_CPUTIME_ID) - subscriber.Cpu();
+    const double cpu = zkbench::CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - subscriber.Cpu();
     const auto start = Clock::now();
     std::this_thread::sleep_for(duration<double>(measured));
     const auto after = bare.Counts();
     const double elapsed = duration<double>(Clock::now() - start).count();
-    cpuPerExchangeUs = ThreadCpu(CLOCK_PROCESS_CPUTIME_ID) - subscriber.Cpu() - cpu;
+    cpuPerExchangeUs = zkbench::CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - subscriber.Cpu() - cpu;
     std::vector<double> rates;
     double exchanges = 0;
     for (std::size_t b = 0; b < ports.size(); ++b) {
@@ -366,14 +353,15 @@ GatewayRun GatewayRates(const zk::gate::GatewayConfig& config, Subscriber& subsc
     const auto before = gateway.ExchangeCounts();
     std::vector<std::uint64_t> delivered(buses);
     for (std::size_t b = 0; b < buses; ++b) delivered[b] = subscriber.Count(static_cast<int>(b));
-    const double cpu = ThreadCpu(CLOCK_PROCESS_CPUTIME_ID) - subscriber.Cpu();
+    const double cpu = zkbench::CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - subscriber.Cpu();
     subscriber.Record(true);
     const auto start = Clock::now();
     std::this_thread::sleep_for(duration<double>(measured));
     const auto after = gateway.ExchangeCounts();
     const double elapsed = duration<double>(Clock::now() - start).count();
     subscriber.Record(false);
-    run.CpuCores = (ThreadCpu(CLOCK_PROCESS_CPUTIME_ID) - subscriber.Cpu() - cpu) / elapsed;
+    run.CpuCores =
+        (zkbench::CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - subscriber.Cpu() - cpu) / elapsed;
     for (std::size_t b = 0; b < buses; ++b) {
         run.Rates.push_back(static_cast<double>(after[b] - before[b]) / elapsed);
         run.Delivered.push_back(
@@ -579,7 +567,7 @@ int main(int argc, char** argv) {
             std::uint64_t total = 0, received = 0;
             for (const auto c : gateway.ExchangeCounts()) total += c;
             for (int b = 0; b < o.Buses; ++b) received += subscriber.Count(b);
-            last = ResidentMb();
+            last = static_cast<double>(zkbench::ResidentKb()) / 1024.0;
             if (first == 0) first = last;
             highest = std::max(highest, last);
             std::printf("%6.0f s  %7.2f MB  %llu exchanges  %llu messages  buffer %zu\n",

@@ -5,8 +5,6 @@
 //
 //     live_window_cpu [--seconds=30]
 
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QTimer>
 #include <chrono>
@@ -14,6 +12,7 @@
 #include <string>
 
 #include "LanConnection.h"
+#include "ProcessMeasures.h"
 #include "WindowBenchSetup.h"
 #include "ui/qt/AnalogLiveDialog.h"
 
@@ -21,15 +20,6 @@ namespace {
 
 constexpr double kTargetPercent = 5.0;
 constexpr int kDefaultSeconds = 30;
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 }  // namespace
 
@@ -47,13 +37,13 @@ int main(int argc, char** argv) {
     QObject::connect(window.findChild<QTimer*>("Timer1"), &QTimer::timeout, [&ticks] { ++ticks; });
     window.show();
 
-    const double cpuBefore = CpuSeconds();
+    const double cpuBefore = zkbench::CpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
     QTimer::singleShot(seconds * 1000, &window, [&window] { window.reject(); });
     window.exec();
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-    const double cpu = CpuSeconds() - cpuBefore;
+    const double cpu = zkbench::CpuSeconds() - cpuBefore;
 
     const double percent = 100.0 * cpu / wall;
     std::printf(

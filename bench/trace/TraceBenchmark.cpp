@@ -13,6 +13,7 @@
 
 #include "BenchmarkRounds.h"
 #include "DriverTestSupport.h"
+#include "ProcessMeasures.h"
 #include "SimulatorChild.h"
 #include "SimulatorSession.h"
 #include "comm/DriverLayer.h"
@@ -70,12 +71,6 @@ struct TraceCost {
     std::vector<double> CpuRatios;  // its CPU off / on of each pair
 };
 
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
 // The trace on and off in alternating blocks over one connection, the order
 // within a pair alternating too: the machine's slow swings (which core the
 // simulator lands on, other processes, the clock) fall on both alike, where
@@ -97,11 +92,11 @@ std::optional<TraceCost> InterleavedExchanges(int pairs) {
         else
             zk::StopTrace();
         const Clock::time_point begin = Clock::now();
-        const double cpuBegin = ThreadCpuSeconds();
+        const double cpuBegin = zkbench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         for (int i = 0; i < kBlock; ++i)
             if (!line.Exchange()) return std::nullopt;
         return Spent{std::chrono::duration<double>(Clock::now() - begin).count(),
-                     ThreadCpuSeconds() - cpuBegin};
+                     zkbench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuBegin};
     };
     for (int i = 0; i < 2 * kBlock; ++i) line.Exchange();  // warm up both ends
     TraceCost cost;
@@ -225,16 +220,9 @@ void WindowTakesRecords(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 20'000);
 }
 
-long ResidentKb() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
-
 // The ring of a million records, every slot written.
 void PrintMemory() {
-    const long before = ResidentKb();
+    const long before = zkbench::ResidentKb();
     {
         zk::TraceRing ring(zk::kDefaultTraceCapacity);
         for (std::size_t n = 0; n < zk::kDefaultTraceCapacity; ++n) ring.Push(Typical(n));
@@ -243,7 +231,7 @@ void PrintMemory() {
             "200 MB)\n",
             zk::kDefaultTraceCapacity,
             static_cast<double>(zk::TraceRing::BytesFor(zk::kDefaultTraceCapacity)) / 1e6,
-            static_cast<double>(ResidentKb() - before) * 1024 / 1e6);
+            static_cast<double>(zkbench::ResidentKb() - before) * 1024 / 1e6);
     }
 }
 

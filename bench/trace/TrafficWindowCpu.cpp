@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "LanConnection.h"
+#include "ProcessMeasures.h"
 #include "WindowBenchSetup.h"
 #include "comm/ModuleCommand.h"
 #include "comm/ProcessTrace.h"
@@ -26,12 +27,6 @@ namespace {
 
 constexpr double kTargetPercent = 20.0;
 constexpr int kDefaultSeconds = 20;
-
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 }  // namespace
 
@@ -65,13 +60,13 @@ int main(int argc, char** argv) {
         }
     });
 
-    const double cpuBefore = ThreadCpuSeconds();
+    const double cpuBefore = zkbench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     const auto wallBefore = std::chrono::steady_clock::now();
     QTimer::singleShot(seconds * 1000, &window, [&window] { window.reject(); });
     window.exec();
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-    const double cpu = ThreadCpuSeconds() - cpuBefore;
+    const double cpu = zkbench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuBefore;
     stop = true;
     line.join();
     zk::StopTrace();

@@ -11,8 +11,6 @@
 //
 //   trend_window_cpu [--seconds=S] [--fastest]    (offscreen, or a display / Xvfb)
 
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -25,27 +23,13 @@
 #include <string>
 
 #include "LanConnection.h"
+#include "ProcessMeasures.h"
 #include "ui/qt/TrendDialog.h"
 
 namespace {
 
 constexpr std::int64_t kPeriodNs = 100'000'000;
 constexpr int kHourRows = 36'000;
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Resident memory, kB.
-long ResidentKb() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
 
 std::int64_t Now(bool wall) {
     const auto since = wall ? std::chrono::system_clock::now().time_since_epoch()
@@ -98,7 +82,7 @@ int main(int argc, char** argv) {
     dialog.show();
     zk::TrendWindowLogic& logic = dialog.TrendLogic();
     QApplication::processEvents();
-    const long idleKb = ResidentKb();
+    const long idleKb = zkbench::ResidentKb();
     logic.SetStoreFactory(HourBefore);
     // The twelve analog inputs, every 100 ms or as fast as the line allows.
     logic.Input().ComboBox1Index =
@@ -111,18 +95,18 @@ int main(int argc, char** argv) {
     logic.Button5Click();  // the whole hour
     logic.Input().CheckBox1Checked = true;
     logic.CheckBox1Click();  // following the newest sample
-    const long filledKb = ResidentKb();
+    const long filledKb = zkbench::ResidentKb();
 
     PaintCount paints;
     if (QWidget* plot = dialog.findChild<QWidget*>("Plot1")) plot->installEventFilter(&paints);
-    const double cpuStart = CpuSeconds();
+    const double cpuStart = zkbench::CpuSeconds();
     QElapsedTimer wall;
     wall.start();
     QTimer::singleShot(int(seconds * 1000), &app, &QApplication::quit);
     app.exec();
-    const double cpu = CpuSeconds() - cpuStart;
+    const double cpu = zkbench::CpuSeconds() - cpuStart;
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
-    const long endKb = ResidentKb();
+    const long endKb = zkbench::ResidentKb();
     const zk::TrendStore* store = logic.Store();
     std::printf("platform %s, %.0f s: CPU %.1f %% of one core (target under 30 %%)\n",
                 QApplication::platformName().toUtf8().constData(), elapsed, 100 * cpu / elapsed);
